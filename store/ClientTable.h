@@ -1,0 +1,163 @@
+#pragma once
+// In-memory table bound to one file (a SQLite database per table file).
+// See docs/table-files.md for the file encoding.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+enum class FieldType { AutoInc, Text, Memo, Blob, Boolean, Int32, Int64, DateTime };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0;            // text(n): at most n characters
+    bool required = false;   // an empty value refuses the post
+    bool readOnly = false;   // shown only; the engine fills it (ID)
+};
+using FieldDefList = QList<FieldDef>;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// Every failure of the engine (a refused post, a bad file, a write while browsing).
+class TableError : public std::runtime_error {
+public:
+    explicit TableError(const QString &msg) : std::runtime_error(msg.toStdString()), text(msg) {}
+    QString text;
+};
+
+class TClientTable;
+class RowStore;
+
+// A handle on one field of a table's current record.
+class TField {
+public:
+    TField(TClientTable *table, int index) : t(table), i(index) {}
+    int Index() const { return i; }
+    QString FieldName() const;
+    FieldType DataType() const;
+    int Size() const;
+
+    bool IsNull() const;
+    QVariant Value() const;          // null QVariant when null
+    QString AsString() const;        // empty when null
+    int AsInteger() const;           // 0 when null
+    qint64 AsLargeInt() const;
+    bool AsBoolean() const;
+    QDateTime AsDateTime() const;    // invalid when null
+    QByteArray AsBytes() const;      // blob bytes (loaded on first use)
+    QImage AsImage() const;          // blob decoded as a picture; null image when none
+
+    // Writing puts nothing into editing: the table must be editing or inserting,
+    // otherwise TableError("... not in edit or insert mode").
+    void SetValue(const QVariant &v);
+    void SetAsString(const QString &s);   // empty text stores null; long text is cut
+    void SetAsInteger(int v);
+    void SetAsLargeInt(qint64 v);
+    void SetAsBoolean(bool v);
+    void SetAsDateTime(const QDateTime &v);
+    void SetAsBytes(const QByteArray &b);
+    void SetAsImage(const QImage &img);   // stored as PNG data
+    void Clear();                          // null
+
+private:
+    TClientTable *t;
+    int i;
+};
+
+class TClientTable : public QObject {
+    Q_OBJECT
+public:
+    explicit TClientTable(QObject *parent = nullptr);
+    TClientTable(const FieldDefList &defs, QObject *parent = nullptr);
+    ~TClientTable() override;   // closes (and so writes when changed)
+
+    FieldDefList FieldDefs;      // layout; set before CreateDataSet/Open
+
+    QString FileName() const { return fileName; }
+    void SetFileName(const QString &path);   // only while closed; an open table keeps its file
+
+    // Lifecycle.
+    void CreateDataSet();              // empty open table from the layout
+    void Open();                       // loads FileName; missing file is an error; no-op when open
+    void Close();                      // writes when changed or file-less; discards a pending edit
+    bool Active() const;
+    // Opens a file that came from outside (restore folder, LAN peer): read-only check,
+    // defensive, layout must equal FieldDefs. Throws TableError naming the file.
+    void OpenExternal(const QString &path);
+    static void CheckFile(const QString &path, const FieldDefList &expected);
+
+    // Editing.
+    void Append();
+    void Edit();
+    void Delete();
+    void Post();
+    void Cancel();
+    DataSetState State() const;
+    bool Modified() const;             // a field was written since Append/Edit
+
+    // Navigation over the visible records in index order.
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecNo() const;                 // 1-based position among the visible rows; 0 when none
+    void SetRecNo(int recNo);          // moves (ends a pending edit like any move)
+    bool Locate(const QString &fieldNames, const QVariantList &values);
+    bool Locate(const QString &fieldName, const QVariant &value) { return Locate(fieldName, QVariantList{value}); }
+
+    QString IndexFieldNames() const { return indexFieldNames; }
+    void SetIndexFieldNames(const QString &names);
+    QString Filter() const { return filterText; }
+    void SetFilter(const QString &text);    // grammar: [Field] = 'v' AND [F2] >= 'a' ...
+    bool Filtered() const { return filtered; }
+    void SetFiltered(bool on);
+    int RecordCount() const;
+
+    int FieldCount() const { return FieldDefs.size(); }
+    TField Fields(int index) { return TField(this, index); }
+    TField FieldByName(const QString &name);   // unknown name: TableError
+    int FieldIndex(const QString &name) const; // -1 when unknown
+
+    void SaveToFile(const QString &path = QString());   // given path: full copy, FileName unchanged
+    void LoadFromFile(const QString &path);
+
+    // Second cursor: holds the live rows of every record of the file (a fresh look at the store).
+    void Refresh();
+
+    // Values of a visible row without moving (grids). row is 0-based in index order.
+    QVariant RowValue(int row, int field) const;
+    int CurrentRow() const;            // 0-based; -1 when none
+
+    // Record events; run inside Append/Post.
+    std::function<void(TClientTable &)> OnNewRecord;
+    std::function<void(TClientTable &)> BeforePost;
+    std::function<void(TClientTable &)> AfterPost;
+
+signals:
+    void DataChanged();      // rows added, removed, reordered or refiltered; table opened or closed
+    void RecordChanged();    // the current record moved, or its values changed
+    void StateChanged();     // browse / edit / insert / inactive
+    void FieldWritten(int field);
+
+private:
+    friend class TField;
+    friend class RowStore;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QString fileName;
+    QString indexFieldNames;
+    QString filterText;
+    bool filtered = false;
+};
