@@ -1,15 +1,44 @@
 #include "app/Program.h"
 
+#include "app/LarkdexM.h"
+#include "app/SignalClose.h"
+#include "platform/Dialogs.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <memory>
 
 int ProgramMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("larkdex");
-    QMainWindow w;
-    w.setWindowTitle("Larkdex Desk 4.3 for Windows");
-    w.resize(985, 788);
-    w.show();
-    return app.exec();
+
+    std::unique_ptr<TLark1> main;
+    try {
+        main = std::make_unique<TLark1>();
+    } catch (const std::exception &e) {
+        // A data folder the program cannot use: say why and stop before anything runs on it.
+        ShowErrorBox(QString::fromStdString(e.what()));
+        return 1;
+    }
+    Lark1 = main.get();
+    int rc = 0;
+    try {
+        main->CreateSecondaryWindows();
+    } catch (const std::exception &e) {
+        ShowErrorBox(QString::fromStdString(e.what()));
+        return 1;
+    }
+    TSignalClose closeOnSignal(main.get());
+    main->show();
+    main->activateWindow();
+    rc = app.exec();
+    if (QWidget *f = QApplication::focusWidget())
+        f->clearFocus();
+    try {
+        main->CloseTables();
+    } catch (const std::exception &e) {
+        ShowErrorBox(QString::fromStdString(e.what()));
+        rc = 1;
+    }
+    return rc;
 }

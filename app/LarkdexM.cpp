@@ -1,0 +1,367 @@
+#include "app/LarkdexM.h"
+
+#include "app/AddrBook.h"
+#include "app/HelpWin.h"
+#include "app/QuikStart.h"
+#include "pages/ContactsPage.h"
+#include "pages/LettersPage.h"
+#include "pages/NotesPage.h"
+#include "pages/SchedulePage.h"
+#include "pages/SharePage.h"
+#include "platform/DateEdit.h"
+#include "platform/Dialogs.h"
+#include "platform/FieldBinding.h"
+#include "printing/PrntPrmpt.h"
+#include "store/DateText.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <stdexcept>
+
+TLark1 *Lark1 = nullptr;
+
+namespace {
+
+// The toolbar's strip: buttons at fixed places, the book selector and "Help" kept at the right edge.
+class TToolStrip : public QWidget {
+public:
+    explicit TToolStrip(QWidget *parent) : QWidget(parent) { setFixedHeight(41); }
+    QWidget *rightBook = nullptr;
+    QWidget *rightHelp = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        // Design width 985: the selector ends 61 and "Help" 6 units from the right edge.
+        if (rightBook)
+            rightBook->move(width() - 61 - rightBook->width(), rightBook->y());
+        if (rightHelp)
+            rightHelp->move(width() - 6 - rightHelp->width(), rightHelp->y());
+    }
+};
+
+} // namespace
+
+TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName("Lark1");
+    // Client area of the window's definition, at the screen's top-left corner.
+    move(0, 0);
+    resize(985, 788);
+
+    Contacts = new TContactsPage(*this);
+    Schedule = new TSchedulePage(*this);
+    Notes = new TNotesPage(*this);
+    Letters = new TLettersPage(*this);
+    Share = new TSharePage(*this);
+    Edit34 = Share->Edit34;
+
+    BuildToolBar();
+    BuildStatusBar();
+    TabControl1 = new QTabWidget(this);
+    TabControl1->setObjectName("TabControl1");
+    TabControl1->setTabPosition(QTabWidget::South);
+    TabControl1->addTab(Contacts, "Contacts");
+    TabControl1->addTab(Schedule, "Schedule");
+    TabControl1->addTab(Notes, "Notes");
+    TabControl1->addTab(Letters, "Letters");
+    BuildOptionsPage();
+    TabControl1->addTab(TabOptions, "Options");
+    setCentralWidget(TabControl1);
+    // The field being typed in writes its text before the page changes.
+    connect(TabControl1->tabBar(), &QTabBar::tabBarClicked, this, [this] { CommitFocusedField(); });
+    connect(TabControl1, &QTabWidget::currentChanged, this, [this] { CommitFocusedField(); });
+
+    try {
+        FormCreate();
+    } catch (...) {
+        ReleaseWindows();
+        throw;
+    }
+}
+
+TLark1::~TLark1()
+{
+    if (Lark1 == this)
+        Lark1 = nullptr;
+    ReleaseWindows();
+    try {
+        CloseTables();
+    } catch (const std::exception &e) {
+        ShowErrorBox(QString::fromStdString(e.what()));
+    }
+}
+
+void TLark1::ReleaseWindows()
+{
+    if (Timer1)
+        Timer1->stop();
+    if (QWidget *f = QApplication::focusWidget(); f && isAncestorOf(f))
+        f->clearFocus();
+    // Windows and controls go first, while the tables they show are still there.
+    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(children);
+    Contacts = nullptr;
+    Schedule = nullptr;
+    Notes = nullptr;
+    Letters = nullptr;
+    Share = nullptr;
+    TClientTable *const ruled[] = {&ClientDataSet1, &ClientDataSet2, &ClientDataSet3, &ClientDataSet10};
+    for (TClientTable *t : ruled) {
+        t->OnNewRecord = nullptr;
+        t->BeforePost = nullptr;
+        t->AfterPost = nullptr;
+    }
+}
+
+void TLark1::FormCreate()
+{
+    FIRST_TIME_FLG = true;
+    ROOTPATH = QDir::currentPath();
+    FILE_DELIM = QStringLiteral("/");
+    FILE_DELIM2 = QLatin1Char('/');
+    STYLE_PATH = ROOTPATH + FILE_DELIM + QStringLiteral("Styles") + FILE_DELIM;
+    HLDCAPTION = QStringLiteral("Larkdex Desk 4.3 for Windows");
+    STYLE_NAME = QStringLiteral("Air.Style");
+    CANCEL_FLG = false;
+    HGRIDLINES_FLG = VGRIDLINES_FLG = false;
+    FRMPRNT_FLG = FRMBOOK_FLG = FRMMEMO_FLG = false;
+    ADDRESSUPD_FLG = ADDRCHANGE_FLG = false;
+    SKIP_FLG = false;
+    IPUSER_NAME.clear();
+    USEGOGSCHD_FLG = false;
+    WKCOUNTER = 1;
+    Share->ImportFileBtn->setEnabled(false);
+    Share->ExportFileBtn->setEnabled(false);
+    Share->DelGSchdBtn->setEnabled(false);
+    SHOWBANDS_FLG = true;
+    MULTPLYFONT = 4;
+    SCBOOKID = QStringLiteral("*DEFAULT");
+    QUICKSTART_FLG = true;
+    HLDTYPE = QStringLiteral("Friend");
+    const QString styles = ROOTPATH + FILE_DELIM + QStringLiteral("Styles");
+    if (!QFileInfo(styles).isDir() && !QDir().mkpath(styles))
+        throw std::runtime_error(QStringLiteral("The folder %1 cannot be created.").arg(styles).toStdString());
+    GRID_FONT_COLOR = 0xFFF5F5DC;
+    // A table file that is not one of ours stops the start before anything is opened or written.
+    CheckTableFiles();
+    SetDefaultOptions();
+    LoadOptions();
+    Schedule->Calendar1->setSelectedDate(QDate::currentDate());
+    startupSkip.emplace(SKIP_FLG);
+    OpenAddrBookFile();
+    OpenAddressFile();
+    OpenScheduleFile();
+    OpenNoteFile();
+    OpenLetterFile();
+    OpenTypeFile();
+    CHKBANDS->setChecked(SHOWBANDS_FLG);
+}
+
+void TLark1::CreateSecondaryWindows()
+{
+    AddrBook1 = new TAddrBook1(*this, this);
+    QuikStart1 = new TQuikStart1(*this, this);
+    // TTextVew1, TMessageWin1 (made for each question), THelpWin1, TPhotoFm1 follow in this order.
+    HelpWin1 = new THelpWin1(*this, this);
+    PrntPrmpt1 = new TPrntPrmpt1(*this, this);
+}
+
+void TLark1::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (shown)
+        return;
+    shown = true;
+    Guarded([this] { FormShow(); });
+}
+
+void TLark1::FormShow()
+{
+    ToolBar1->setVisible(true);
+    Panel7->move(width() / 2 - Panel7->width() / 2, Panel7->y());
+    Panel7->setVisible(false);
+    Letters->DateEdit1x->SetDate(QDate::currentDate());
+    for (int i = 0; i < ListBox1->count(); ++i)
+        ListBox1->item(i)->setFlags(ListBox1->item(i)->flags() & ~Qt::ItemIsUserCheckable);
+    const int number = static_cast<int>(QRandomGenerator::global()->bounded(150));
+    LanProfileText = QStringLiteral("Larkdex2:") +
+                     (IPUSER_NAME.trimmed().isEmpty() ? QString() : IPUSER_NAME + QLatin1Char(' ')) +
+                     QString::number(number);
+    setWindowTitle(HLDCAPTION);
+    startupSkip.reset();
+    Schedule->Calendar1->setVisible(true);
+    Schedule->Calendar1->setSelectedDate(QDate::currentDate());
+    // The letter combos start on their first entry; a letter already shown keeps its own values.
+    if (ClientDataSet10.IsEmpty()) {
+        QComboBox *const combos[] = {Letters->CMBGRTCLN, Letters->CMBCLOSE, Letters->CMBSALPNC, Letters->CMBSALTNFMT};
+        for (QComboBox *c : combos) {
+            const QSignalBlocker block(c);
+            c->setCurrentIndex(0);
+        }
+    }
+    FRMLTRADDRID = 1;
+    if (QUICKSTART_FLG && QuikStart1)
+        QuikStart1->show();
+    SetPlannerColors();
+    TabControl1->setCurrentWidget(Contacts);
+}
+
+bool TLark1::event(QEvent *e)
+{
+    const bool r = QMainWindow::event(e);
+    if (e->type() == QEvent::WindowActivate && FIRST_TIME_FLG)
+        Guarded([this] { FormActivate(); });
+    return r;
+}
+
+void TLark1::FormActivate()
+{
+    if (!FIRST_TIME_FLG)
+        return;
+    SetGridColumns();
+    ClientDataSet1.First();
+    FIRST_TIME_FLG = false;
+    Contacts->Edit1ChangeTracking();
+    Notes->Edit12Change();
+}
+
+void TLark1::closeEvent(QCloseEvent *e)
+{
+    CommitFocusedField();
+    Guarded([this] { FormClose(); });
+    e->accept();
+}
+
+void TLark1::FormClose()
+{
+    if (FIRST_TIME_FLG)
+        return;
+    WINLEFT = x();
+    WINTOP = y();
+    WINHEIGHT = height();
+    WINWIDTH = width();
+    if (!ClientDataSet5.FileName().isEmpty() && QFileInfo::exists(ClientDataSet5.FileName()))
+        SaveOptions();
+}
+
+void TLark1::Timer1Timer()
+{
+    Label35->setText(datetext::NowText());
+}
+
+void TLark1::CommitFocusedField()
+{
+    Guarded([this] { FieldBinding::CommitFocused(this); });
+}
+
+void TLark1::TSaveBtnClick()
+{
+    CommitFocusedField();
+    Guarded([this] {
+        QWidget *page = TabControl1->currentWidget();
+        if (page == Contacts)
+            Contacts->TSaveBtnClick();
+        else if (page == Schedule)
+            Schedule->TSaveBtnClick();
+        else if (page == Notes)
+            Notes->TSaveBtnClick();
+        else if (page == Letters)
+            Letters->TSaveBtnClick();
+        else if (page == TabOptions) {
+            SetGridFontColor();
+            SaveOptions();
+        }
+    });
+}
+
+void TLark1::BuildToolBar()
+{
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->toggleViewAction()->setVisible(false);
+    auto *strip = new TToolStrip(ToolBar1);
+    strip->setObjectName("ToolStrip");
+    strip->setMinimumWidth(600);
+    ToolBar1->addWidget(strip);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    QFont f = font();
+    f.setPixelSize(14);
+    auto button = [&](const char *name, const QString &caption, int x, int w, const QString &hint) {
+        auto *b = new QToolButton(strip);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setToolTip(hint);
+        b->setFont(f);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(x, 9, w, 22);
+        return b;
+    };
+    TAddBtn = button("TAddBtn", "Add", 2, 50, "Add Address, Schedule or Note Record  by Tab.");
+    TEditBtn = button("TEditBtn", "Edit", 56, 60, "Go into Edit mode as required");
+    TSaveBtn = button("TSaveBtn", "Save", 120, 60, "Save changed or added information.");
+    TDeleteBtn = button("TDeleteBtn", "Delete", 184, 60, "Delete Address, Schedule or Note Record by Tab");
+    TPreviousBtn = button("TPreviousBtn", "Prior", 248, 60, "Go to previous record");
+    TNextBtn = button("TNextBtn", "Next", 312, 64, "Go to next record");
+    TPrntBtn = button("TPrntBtn", "Print", 380, 60, "Print Addresses, Schedule Items or Notes");
+    SortBtn = button("SortBtn", "Sort", 448, 60, "Popup Menu to Select Sort Order");
+    AdBookBtn = button("AdBookBtn", "Books", 516, 73, "Add and Maintain Address Books");
+    TMenuBtn = button("TMenuBtn", "Menu", 619, 60, "Popup Menu for Copy/Paste");
+    CMBADDRBOOK = new QComboBox(strip);
+    CMBADDRBOOK->setObjectName("CMBADDRBOOK");
+    CMBADDRBOOK->setAccessibleName("Address Book");
+    CMBADDRBOOK->setGeometry(740, 9, 184, 22);
+    HelpBtn = button("HelpBtn", "Help", 927, 52, "Help with Larkdex");
+    strip->rightBook = CMBADDRBOOK;
+    strip->rightHelp = HelpBtn;
+    Label11 = new QLabel(strip);
+    Label11->setObjectName("Label11");
+    Label11->setTextFormat(Qt::PlainText);
+    Label11->setGeometry(4, 0, 346, 40);
+    Label11->setVisible(false);
+
+    connect(TSaveBtn, &QToolButton::clicked, this, [this] { TSaveBtnClick(); });
+}
+
+void TLark1::BuildStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setFixedHeight(26);
+    setStatusBar(StatusBar1);
+    Label34 = new QLabel(StatusBar1);
+    Label34->setObjectName("Label34");
+    Label34->setTextFormat(Qt::PlainText);
+    StatusBar1->addWidget(Label34, 1);
+    Label35 = new QLabel(StatusBar1);
+    Label35->setObjectName("Label35");
+    Label35->setTextFormat(Qt::PlainText);
+    Label35->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StatusBar1->addPermanentWidget(Label35);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1->start();
+}

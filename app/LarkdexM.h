@@ -1,0 +1,148 @@
+#pragma once
+// The main window: a thin shell that owns the pages, the shared state and tables
+// (TWorkspace), the toolbar, the status bar and the "Options" page.
+
+#include "pages/Workspace.h"
+
+#include <QMainWindow>
+#include <QPrinter>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TAddrBook1;
+class TQuikStart1;
+class TTextVew1;
+class TMessageWin1;
+class THelpWin1;
+class TPhotoFm1;
+class TPrntPrmpt1;
+class TSelColor1;
+
+class TLark1 : public QMainWindow, public TWorkspace {
+    Q_OBJECT
+public:
+    // Creation (FormCreate): the data folder is the working directory at this moment.
+    explicit TLark1(QWidget *parent = nullptr);
+    ~TLark1() override;
+
+    QWidget *MainWidget() override { return this; }
+
+    // Shared question and answer of the message and colour windows.
+    bool CANCEL_FLG = false;
+    QString MESSAGEWIN_MSG;
+
+    // ---- toolbar and status bar ----
+    QToolBar *ToolBar1 = nullptr;
+    QToolButton *TAddBtn = nullptr;
+    QToolButton *TEditBtn = nullptr;
+    QToolButton *TSaveBtn = nullptr;
+    QToolButton *TDeleteBtn = nullptr;
+    QToolButton *TPreviousBtn = nullptr;
+    QToolButton *TNextBtn = nullptr;
+    QToolButton *TPrntBtn = nullptr;
+    QToolButton *SortBtn = nullptr;
+    QToolButton *AdBookBtn = nullptr;
+    QToolButton *TMenuBtn = nullptr;
+    QToolButton *HelpBtn = nullptr;
+    QLabel *Label11 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *Label34 = nullptr;  // result line
+    QLabel *Label35 = nullptr;  // clock
+    QTimer *Timer1 = nullptr;
+
+    // ---- pages ----
+    QTabWidget *TabControl1 = nullptr;
+    QWidget *TabOptions = nullptr;
+    QTabWidget *TabControl2 = nullptr;
+    QWidget *TabItem1 = nullptr;  // "Styles/Options"
+    QWidget *TabItem4 = nullptr;  // "Backup/Restore"
+
+    // ---- "Styles/Options" tab ----
+    QListWidget *ListBox1 = nullptr;
+    QLineEdit *Edit41 = nullptr;
+    QCheckBox *CHKBANDS = nullptr;
+    QCheckBox *CHKQCKSTRT = nullptr;
+    QSpinBox *SPNPRTSZ = nullptr;
+    QPushButton *PrntSetBtn = nullptr;
+    QWidget *Panel9 = nullptr;
+
+    // ---- "Backup/Restore" tab ----
+    QWidget *Panel6 = nullptr;
+    QRadioButton *RDBACKUP = nullptr;
+    QRadioButton *RDRESTORE = nullptr;
+    QPushButton *OKBtn2 = nullptr;
+    QWidget *Panel7 = nullptr;
+    QLabel *Label32 = nullptr;
+
+    // Profile text offered to other instances on the local network.
+    QString LanProfileText;
+
+    // The printer that printing uses; "Print Setup" changes it for the run.
+    QPrinter Printer;
+
+    // ---- secondary windows (created by CreateSecondaryWindows) ----
+    TAddrBook1 *AddrBook1 = nullptr;
+    TQuikStart1 *QuikStart1 = nullptr;
+    TTextVew1 *TextVew1 = nullptr;
+    TMessageWin1 *MessageWin1 = nullptr;  // made for each question, not at start
+    THelpWin1 *HelpWin1 = nullptr;
+    TPhotoFm1 *PhotoFm1 = nullptr;
+    TPrntPrmpt1 *PrntPrmpt1 = nullptr;
+    TSelColor1 *SelColor1 = nullptr;
+    void CreateSecondaryWindows();
+
+    // ---- lifecycle ----
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+    void Timer1Timer();
+
+    // ---- toolbar ----
+    // Every toolbar command, menu command and page change starts here: the focused
+    // field writes what was typed into it.
+    void CommitFocusedField();
+    void TSaveBtnClick();
+
+    // ---- options ----
+    void SetDefaultOptions();
+    void LoadOptions();
+    void SaveOptions();
+    void ApplyStyleFile();
+    void CHKBANDSChange();
+    void CHKQCKSTRTChange();
+    void SPNPRTSZChange();
+    void PrntSetBtnClick();
+    void SetGridColumns();
+    void SetGridFontColor();
+    void SetPlannerColors();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool event(QEvent *e) override;
+
+private:
+    void FormCreate();
+    // Deletes the windows and controls while the tables they show still exist.
+    void ReleaseWindows();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void BuildOptionsPage();
+    QWidget *BuildStylesTab();
+    QWidget *BuildBackupTab();
+    bool shown = false;
+};
+
+// The program's one main window.
+extern TLark1 *Lark1;

@@ -1,0 +1,384 @@
+// The "Options" page and the options record (Options.cds) of the main window.
+
+#include "app/LarkdexM.h"
+
+#include "pages/ContactsPage.h"
+#include "pages/LettersPage.h"
+#include "pages/NotesPage.h"
+#include "pages/SharePage.h"
+#include "platform/Dialogs.h"
+#include "platform/TableGrid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const StyleNames[] = {
+    "Air",           "Amakrits",     "AquaGraphite",   "Blend",          "Dark",
+    "BlackLarge",    "BlueLarge",    "GreenLarge",     "GoldenGraphite", "Copper",
+    "MaterialOxfordBlue", "Light",   "BeigeGreen",     "MaterialOxfordBlueSE", "Win10ModernGreen",
+    "RubyGraphite",  "GrayGraphite", "CoralCrystal",   "CoralDark",      "EmeraldCrystal",
+    "EmeraldDark",   "Diamond",      "Jet",            "Radiant",        "Sterling",
+    "Vapor",         "Transparent",  "Blue",           "Gray",           "Green",
+    "Purple",        "Modern",       "Calypso",        "PuertoRico",     "Stellar",
+    "WedgewoodLight",
+};
+
+qint64 StoredColor(QRgb c) { return static_cast<qint64>(static_cast<quint32>(c)); }
+QRgb ReadColor(const TField &f) { return static_cast<QRgb>(static_cast<quint32>(f.AsLargeInt() & 0xFFFFFFFF)); }
+
+QLineEdit *ColorField(QWidget *parent, const char *name, const QString &text)
+{
+    auto *e = new QLineEdit(text, parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    e->setAlignment(Qt::AlignCenter);
+    e->setAccessibleName(text);
+    return e;
+}
+
+void ApplyWidths(TableGrid *grid, const QList<QPair<int, int>> &widths)
+{
+    for (const auto &[col, w] : widths) {
+        if (col >= grid->model()->columnCount())
+            continue;
+        grid->setColumnHidden(col, w == 0);
+        if (w > 0)
+            grid->setColumnWidth(col, w);
+    }
+}
+
+} // namespace
+
+void TLark1::BuildOptionsPage()
+{
+    TabOptions = new QWidget(this);
+    TabOptions->setObjectName("TabOptions");
+    auto *v = new QVBoxLayout(TabOptions);
+    v->setContentsMargins(0, 0, 0, 0);
+    TabControl2 = new QTabWidget(TabOptions);
+    TabControl2->setObjectName("TabControl2");
+    v->addWidget(TabControl2);
+    TabItem1 = BuildStylesTab();
+    TabControl2->addTab(TabItem1, "Styles/Options");
+    TabControl2->addTab(Share, "Share");
+    TabItem4 = BuildBackupTab();
+    TabControl2->addTab(TabItem4, "Backup/Restore");
+}
+
+QWidget *TLark1::BuildStylesTab()
+{
+    auto *tab = new QWidget;
+    tab->setObjectName("TabItem1");
+    auto *g = new QGridLayout(tab);
+
+    ListBox1 = new QListWidget(tab);
+    ListBox1->setObjectName("ListBox1");
+    ListBox1->setAccessibleName("Styles");
+    for (const char *name : StyleNames)
+        ListBox1->addItem(QString::fromLatin1(name));
+    g->addWidget(ListBox1, 0, 0, 4, 1);
+
+    auto *colours = new QGroupBox("Click Field Below to Set Schedule Item Colors", tab);
+    colours->setObjectName("Panel8");
+    auto *cl = new QVBoxLayout(colours);
+    Edit36 = ColorField(colours, "Edit36", "Schedule Title Background Color");
+    Edit37 = ColorField(colours, "Edit37", "Schedule Title Font Color");
+    Edit38 = ColorField(colours, "Edit38", "Schedule Item Background Color");
+    Edit39 = ColorField(colours, "Edit39", "Schedule Item Font Color");
+    Edit49 = ColorField(colours, "Edit49", "Grid Font Color");
+    Edit41 = ColorField(colours, "Edit41", "Grid Background Color");
+    Edit41->setVisible(false);
+    for (QLineEdit *e : {Edit36, Edit37, Edit38, Edit39, Edit49, Edit41})
+        cl->addWidget(e);
+    g->addWidget(colours, 0, 1);
+
+    auto *general = new QWidget(tab);
+    general->setObjectName("Panel10");
+    auto *gl = new QGridLayout(general);
+    auto *addrLabel = new QLabel("Select Address for Letters Return Address", general);
+    CMBADDR = new QComboBox(general);
+    CMBADDR->setObjectName("CMBADDR");
+    addrLabel->setBuddy(CMBADDR);
+    CMBADDR->setAccessibleName("Select Address for Letters Return Address");
+    gl->addWidget(addrLabel, 0, 0, 1, 2);
+    gl->addWidget(CMBADDR, 1, 0, 1, 2);
+    CHKBANDS = new QCheckBox("Show Bands on Grids", general);
+    CHKBANDS->setObjectName("CHKBANDS");
+    CHKBANDS->setToolTip("Show Bands on all Grids");
+    gl->addWidget(CHKBANDS, 2, 0, 1, 2);
+    CHKQCKSTRT = new QCheckBox("Show Quick Start Tips on using Larkdex", general);
+    CHKQCKSTRT->setObjectName("CHKQCKSTRT");
+    CHKQCKSTRT->setToolTip(
+        "Show Quick Start Tips on using Larkdex for Contacts, Schedules, Notes, and Form Letters.");
+    gl->addWidget(CHKQCKSTRT, 3, 0, 1, 2);
+    auto *sizeLabel = new QLabel("Select Font Size for Printout:", general);
+    SPNPRTSZ = new QSpinBox(general);
+    SPNPRTSZ->setObjectName("SPNPRTSZ");
+    SPNPRTSZ->setRange(2, 7);
+    SPNPRTSZ->setSingleStep(1);
+    SPNPRTSZ->setValue(3);
+    SPNPRTSZ->setToolTip("Select Font Size for Printouts:");
+    sizeLabel->setBuddy(SPNPRTSZ);
+    SPNPRTSZ->setAccessibleName("Select Font Size for Printout");
+    gl->addWidget(sizeLabel, 4, 0);
+    gl->addWidget(SPNPRTSZ, 4, 1);
+    PrntSetBtn = new QPushButton("Print Setup", general);
+    PrntSetBtn->setObjectName("PrntSetBtn");
+    gl->addWidget(PrntSetBtn, 5, 1);
+    gl->setRowStretch(6, 1);
+    g->addWidget(general, 1, 1);
+
+    Panel9 = new QGroupBox(tab);
+    Panel9->setObjectName("Panel9");
+    auto *pl = new QVBoxLayout(Panel9);
+    auto *label48 = new QLabel(QStringLiteral("Set Up Name and Address Labels for 8-1/2\" x 11 \""), Panel9);
+    label48->setObjectName("Label48");
+    auto *label57 = new QLabel("1 inch = 25.4 mm and 1 mm = 0.0393 inches. 1", Panel9);
+    label57->setObjectName("Label57");
+    label57->setToolTip(label57->text());
+    pl->addWidget(label48);
+    pl->addWidget(label57);
+    pl->addStretch(1);
+    g->addWidget(Panel9, 2, 1);
+    g->setColumnStretch(0, 1);
+    g->setRowStretch(3, 1);
+
+    connect(CHKBANDS, &QCheckBox::toggled, this, [this] { Guarded([this] { CHKBANDSChange(); }); });
+    connect(CHKQCKSTRT, &QCheckBox::toggled, this, [this] { CHKQCKSTRTChange(); });
+    connect(SPNPRTSZ, &QSpinBox::valueChanged, this, [this] { SPNPRTSZChange(); });
+    connect(PrntSetBtn, &QPushButton::clicked, this, [this] {
+        CommitFocusedField();
+        Guarded([this] { PrntSetBtnClick(); });
+    });
+    return tab;
+}
+
+QWidget *TLark1::BuildBackupTab()
+{
+    auto *tab = new QWidget;
+    tab->setObjectName("TabItem4");
+    auto *v = new QVBoxLayout(tab);
+    Panel6 = new QWidget(tab);
+    Panel6->setObjectName("Panel6");
+    auto *pl = new QVBoxLayout(Panel6);
+    RDBACKUP = new QRadioButton("Backup Files", Panel6);
+    RDBACKUP->setObjectName("RDBACKUP");
+    RDBACKUP->setChecked(true);
+    RDRESTORE = new QRadioButton("Restore Files", Panel6);
+    RDRESTORE->setObjectName("RDRESTORE");
+    OKBtn2 = new QPushButton("OK", Panel6);
+    OKBtn2->setObjectName("OKBtn2");
+    pl->addWidget(RDBACKUP);
+    pl->addWidget(RDRESTORE);
+    pl->addWidget(OKBtn2);
+    v->addWidget(Panel6, 0, Qt::AlignHCenter);
+    Panel7 = new QWidget(tab);
+    Panel7->setObjectName("Panel7");
+    auto *rl = new QVBoxLayout(Panel7);
+    Label32 = new QLabel("Copy Files", Panel7);
+    Label32->setObjectName("Label32");
+    Label32->setTextFormat(Qt::PlainText);
+    rl->addWidget(Label32);
+    v->addWidget(Panel7, 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    return tab;
+}
+
+void TLark1::SetDefaultOptions()
+{
+    STYLE_NAME = QStringLiteral("Air.Style");
+    WINLEFT = 50;
+    WINTOP = 50;
+    WINHEIGHT = 788;
+    WINWIDTH = 839;
+    SetFontColorOf(Edit36, 0xFF000000);
+    SetFontColorOf(Edit37, 0xFFFFFFFF);
+    SetFontColorOf(Edit38, 0xFF000000);
+    SetFontColorOf(Edit39, 0xFFFFFFFF);
+    SetFontColorOf(Edit49, 0xFF000000);
+}
+
+void TLark1::LoadOptions()
+{
+    TClientTable &t = ClientDataSet5;
+    const QString path = TablePath(layouts::OptionsFile);
+    if (t.Active() && t.FileName() != path)
+        t.Close();
+    if (!t.Active())
+        t.SetFileName(path);
+    if (!QFileInfo::exists(path)) {
+        t.CreateDataSet();
+        t.Close();
+        return;
+    }
+    t.Open();
+    t.SetIndexFieldNames(QStringLiteral("ID"));
+    if (t.RecordCount() > 0) {
+        t.First();
+        auto has = [&](const char *name) { return !t.FieldByName(QString::fromLatin1(name)).IsNull(); };
+        auto field = [&](const char *name) { return t.FieldByName(QString::fromLatin1(name)); };
+        if (has("Style"))
+            STYLE_NAME = field("Style").AsString().trimmed();
+        if (has("UseHGrid"))
+            HGRIDLINES_FLG = field("UseHGrid").AsBoolean();
+        if (has("UseVGrid"))
+            VGRIDLINES_FLG = field("UseVGrid").AsBoolean();
+        if (has("Left"))
+            WINLEFT = qMax(0, field("Left").AsInteger());
+        if (has("Top"))
+            WINTOP = qMax(0, field("Top").AsInteger());
+        if (has("Height"))
+            WINHEIGHT = field("Height").AsInteger();
+        if (has("Width"))
+            WINWIDTH = field("Width").AsInteger();
+        if (has("UserID")) {
+            Edit34->setText(field("UserID").AsString());
+            IPUSER_NAME = field("UserID").AsString();
+        }
+        const QPair<const char *, QLineEdit *> colours[] = {{"SchTitleBkClr", Edit36},  {"SchtitleFntClt", Edit37},
+                                                            {"SchItmBkClr", Edit38},    {"SchItmFntClr", Edit39},
+                                                            {"GridFontClr", Edit49}};
+        for (const auto &[name, edit] : colours) {
+            if (has(name))
+                SetFontColorOf(edit, ReadColor(field(name)));
+        }
+        GRID_FONT_COLOR = FontColorOf(Edit49);
+        if (has("GridBands")) {
+            const bool bands = field("GridBands").AsBoolean();
+            CHKBANDS->setChecked(bands);
+            SHOWBANDS_FLG = bands;
+        }
+        if (has("FmLtrAdrID"))
+            FRMLTRADDRID = static_cast<int>(field("FmLtrAdrID").AsLargeInt());
+        if (has("QuickStart")) {
+            const bool quick = field("QuickStart").AsBoolean();
+            CHKQCKSTRT->setChecked(quick);
+            QUICKSTART_FLG = quick;
+        }
+        move(WINLEFT, WINTOP);
+        resize(WINWIDTH, WINHEIGHT);
+        t.Close();
+        for (int i = 0; i < ListBox1->count(); ++i) {
+            if (ListBox1->item(i)->text().trimmed() + QStringLiteral(".Style") == STYLE_NAME) {
+                ListBox1->setCurrentRow(i);
+                break;
+            }
+        }
+    }
+    CHKBANDSChange();
+    ApplyStyleFile();
+}
+
+void TLark1::SaveOptions()
+{
+    TClientTable &t = ClientDataSet5;
+    const QString path = TablePath(layouts::OptionsFile);
+    if (t.Active() && t.FileName() != path)
+        t.Close();
+    if (!t.Active())
+        t.SetFileName(path);
+    if (QFileInfo::exists(path))
+        t.Open();
+    else if (!t.Active())
+        t.CreateDataSet();
+    t.SetIndexFieldNames(QStringLiteral("ID"));
+    if (t.RecordCount() == 0) {
+        t.Append();
+    } else {
+        t.First();
+        t.Edit();
+    }
+    auto field = [&](const char *name) { return t.FieldByName(QString::fromLatin1(name)); };
+    field("Style").SetAsString(STYLE_NAME);
+    field("UseHGrid").SetAsBoolean(HGRIDLINES_FLG);
+    field("UseVGrid").SetAsBoolean(VGRIDLINES_FLG);
+    field("Left").SetAsInteger(WINLEFT);
+    field("Top").SetAsInteger(WINTOP);
+    field("Height").SetAsInteger(WINHEIGHT);
+    field("Width").SetAsInteger(WINWIDTH);
+    if (IPUSER_NAME.isEmpty() && !Edit34->text().isEmpty())
+        IPUSER_NAME = Edit34->text();
+    field("UserID").SetAsString(IPUSER_NAME);
+    field("SchTitleBkClr").SetAsLargeInt(StoredColor(FontColorOf(Edit36)));
+    field("SchtitleFntClt").SetAsLargeInt(StoredColor(FontColorOf(Edit37)));
+    field("SchItmBkClr").SetAsLargeInt(StoredColor(FontColorOf(Edit38)));
+    field("SchItmFntClr").SetAsLargeInt(StoredColor(FontColorOf(Edit39)));
+    field("GridFontClr").SetAsLargeInt(StoredColor(FontColorOf(Edit49)));
+    field("GridBands").SetAsBoolean(SHOWBANDS_FLG);
+    field("FmLtrAdrID").SetAsLargeInt(FRMLTRADDRID);
+    field("QuickStart").SetAsBoolean(CHKQCKSTRT->isChecked());
+    GRID_FONT_COLOR = FontColorOf(Edit49);
+    t.Post();
+    t.SaveToFile();
+}
+
+void TLark1::ApplyStyleFile()
+{
+    QFile file(STYLE_PATH + STYLE_NAME);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error(QStringLiteral("The style file %1 cannot be read.").arg(file.fileName()).toStdString());
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+}
+
+void TLark1::CHKBANDSChange()
+{
+    SHOWBANDS_FLG = CHKBANDS->isChecked();
+    for (TableGrid *grid : {Contacts->StringGrid1, Letters->StringGrid2, Notes->StringGrid4})
+        grid->SetBands(SHOWBANDS_FLG);
+}
+
+void TLark1::CHKQCKSTRTChange()
+{
+    QUICKSTART_FLG = CHKQCKSTRT->isChecked();
+}
+
+void TLark1::SPNPRTSZChange()
+{
+    MULTPLYFONT = SPNPRTSZ->value();
+}
+
+void TLark1::PrntSetBtnClick()
+{
+    Dialogs().PrinterSetup(&Printer, this);
+}
+
+void TLark1::SetGridColumns()
+{
+    ApplyWidths(Contacts->StringGrid1, {{0, 0},    {1, 120},  {2, 120},  {3, 0},    {4, 0},   {5, 120},  {6, 120},
+                                        {7, 80},   {8, 90},   {9, 90},   {10, 60},  {11, 60}, {12, 90},  {13, 90},
+                                        {14, 120}, {15, 0},   {16, 90},  {17, 0},   {18, 0},  {19, 0},   {20, 0}});
+    ApplyWidths(Letters->StringGrid2, {{0, 0},    {1, 160},  {2, 160},  {3, 160},  {4, 0},   {5, 0},
+                                       {6, 0},    {7, 120},  {8, 120},  {9, 120},  {10, 120}, {11, 120},
+                                       {12, 120}, {13, 0},   {14, 0},   {15, 0},   {16, 120}});
+    ApplyWidths(Notes->StringGrid4, {{0, 0},   {1, 160}, {2, 160}, {3, 160}, {4, 160},
+                                     {5, 160}, {6, 160}, {7, 0},   {8, 120}});
+    SetGridFontColor();
+}
+
+void TLark1::SetGridFontColor()
+{
+    for (TableGrid *grid : {Contacts->StringGrid1, Letters->StringGrid2, Notes->StringGrid4})
+        grid->SetFontColor(QColor::fromRgba(GRID_FONT_COLOR));
+}
+
+void TLark1::SetPlannerColors()
+{
+    // The planner takes its item-state colours from the four schedule colour fields.
+}

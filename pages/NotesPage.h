@@ -1,0 +1,49 @@
+#pragma once
+// "Notes" page: the notes grid, the bound fields of the current note, its picture,
+// the notes record rules and the page's "Save".
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class TableGrid;
+class TPictureControl;
+class TWorkspace;
+
+class TNotesPage : public QWidget {
+    Q_OBJECT
+public:
+    TNotesPage(TWorkspace &workspace, QWidget *parent = nullptr);
+
+    TableGrid *StringGrid4 = nullptr;
+    QSplitter *Splitter4 = nullptr;
+    QWidget *Panel2 = nullptr;
+    QLineEdit *Edit12 = nullptr;     // NoteName
+    QLineEdit *Edit13 = nullptr;     // NoteDescription
+    QPlainTextEdit *Memo3 = nullptr; // Note
+    QLineEdit *Edit19 = nullptr;     // URL1
+    QLineEdit *Edit20 = nullptr;     // URL2
+    QLineEdit *Edit21 = nullptr;     // URL3
+    QLabel *Label26 = nullptr;
+    QLabel *Label27 = nullptr;
+    QLabel *Label28 = nullptr;
+    TPictureControl *Image1 = nullptr;
+    QPushButton *OpenPhtBtn2 = nullptr;
+    QPushButton *ViewPhtBtn2 = nullptr;
+    QLabel *Label12 = nullptr;       // LastUpdated
+
+    void ClientDataSet3NewRecord();
+    void ClientDataSet3BeforePost();
+    void TSaveBtnClick();
+    // Shows the picture of the current note; runs when the current record changes.
+    void Edit12Change();
+    void FocusField(const QString &name);
+
+private:
+    void ShowPictureIfMoved();
+    TWorkspace &ws;
+    QString shownKey;
+};

@@ -1,0 +1,242 @@
+#include "pages/Workspace.h"
+
+#include "pages/ContactsPage.h"
+#include "pages/NotesPage.h"
+#include "pages/SchedulePage.h"
+#include "pages/SharePage.h"
+#include "store/FilterText.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+QRgb FontColorOf(const QLineEdit *edit)
+{
+    return edit->palette().color(QPalette::Text).rgba();
+}
+
+void SetFontColorOf(QLineEdit *edit, QRgb argb)
+{
+    QPalette pal = edit->palette();
+    const QColor c = QColor::fromRgba(argb);
+    pal.setColor(QPalette::Text, c);
+    pal.setColor(QPalette::WindowText, c);
+    edit->setPalette(pal);
+}
+
+TWorkspace::TWorkspace()
+{
+    ClientDataSet1.SetFiltered(true);
+}
+
+TWorkspace::~TWorkspace() = default;
+
+namespace {
+
+// The open pattern: the table file of the data folder, or an empty table from the layout.
+void OpenOrCreate(TClientTable &t, const QString &path)
+{
+    if (!t.Active())
+        t.SetFileName(path);
+    if (!QFileInfo::exists(path) && !t.Active())
+        t.CreateDataSet();
+    else
+        t.Open();
+}
+
+} // namespace
+
+void TWorkspace::CheckTableFiles() const
+{
+    for (const layouts::TableFile &tf : layouts::DataFolderTables()) {
+        const QString path = TablePath(tf.file);
+        if (QFileInfo::exists(path))
+            TClientTable::CheckFile(path, tf.layout());
+    }
+}
+
+void TWorkspace::OpenAddrBookFile()
+{
+    TClientTable &t = ClientDataSet0;
+    OpenOrCreate(t, TablePath(layouts::AddrBookFile));
+    if (t.RecordCount() == 0) {
+        t.Append();
+        t.FieldByName("AddrBookName").SetAsString(QStringLiteral("*DEFAULT"));
+        t.FieldByName("AddrBookDesc").SetAsString(QStringLiteral("Default Address Book"));
+        QImageReader icon(ROOTPATH + FILE_DELIM2 + QStringLiteral("Books.Ico"));
+        const QImage img = icon.read();
+        if (!img.isNull() && img.width() > 0 && img.height() > 0)
+            t.FieldByName("AddrBookIcon").SetAsImage(img);
+        t.FieldByName("Comments").SetAsString(QStringLiteral("Default Address Book"));
+        const QDateTime now = QDateTime::currentDateTime();
+        t.FieldByName("DateCreated").SetAsDateTime(now);
+        t.FieldByName("DateUpdated").SetAsDateTime(now);
+        t.Post();
+        t.SaveToFile();
+    } else {
+        t.Edit();
+    }
+    t.SetIndexFieldNames(QStringLiteral("AddrBookName"));
+    t.First();
+    LoadAddressBooks();
+}
+
+void TWorkspace::OpenAddressFile()
+{
+    TClientTable &t = ClientDataSet1;
+    OpenOrCreate(t, TablePath(layouts::AddressFile));
+    if (t.RecordCount() == 0) {
+        t.Append();
+        if (Contacts)
+            Contacts->FocusField(QStringLiteral("Edit1"));
+    } else {
+        t.Edit();
+        if (Contacts)
+            Contacts->FocusField(QStringLiteral("Edit2"));
+    }
+    t.SetIndexFieldNames(QStringLiteral("LastName;FirstName;Phone1"));
+    t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), SCBOOKID));
+    if (Share)
+        Share->LoadAddressLists();
+}
+
+void TWorkspace::OpenScheduleFile()
+{
+    TClientTable &t = ClientDataSet2;
+    OpenOrCreate(t, TablePath(layouts::ScheduleFile));
+    if (t.RecordCount() == 0) {
+        t.Append();
+        return;
+    }
+    t.SetIndexFieldNames(QStringLiteral("Date;BTime;ETime"));
+    t.First();
+    if (Schedule) {
+        Schedule->ClearEventTimes();
+        Schedule->LoadScheduleToPlanner();
+    }
+    if (Share)
+        Share->LoadScheduleTree();
+    t.Edit();
+}
+
+void TWorkspace::OpenNoteFile()
+{
+    TClientTable &t = ClientDataSet3;
+    OpenOrCreate(t, TablePath(layouts::NoteFile));
+    if (t.RecordCount() == 0) {
+        t.Append();
+        if (Notes)
+            Notes->FocusField(QStringLiteral("Edit12"));
+        return;
+    }
+    t.SetIndexFieldNames(QStringLiteral("NoteName"));
+    if (Share)
+        Share->LoadNoteTree();
+    t.First();
+    t.Edit();
+    if (Notes)
+        Notes->FocusField(QStringLiteral("Memo3"));
+}
+
+void TWorkspace::OpenLetterFile()
+{
+    TClientTable &t = ClientDataSet10;
+    OpenOrCreate(t, TablePath(layouts::LetterFile));
+    if (t.RecordCount() == 0)
+        t.Append();
+    else
+        t.Edit();
+    t.SetIndexFieldNames(QStringLiteral("LetterName"));
+    t.First();
+}
+
+void TWorkspace::OpenTypeFile()
+{
+    TClientTable &t = ClientDataSet11;
+    OpenOrCreate(t, TablePath(layouts::TypeFile));
+    if (t.RecordCount() == 0) {
+        static const char *const seeds[] = {"Father", "Mother", "Daughter", "Son",    "Uncle",  "Aunt",
+                                            "Cousin", "Sister", "Brother",  "Doctor", "Lawyer", "Business"};
+        for (const char *name : seeds) {
+            t.Append();
+            t.FieldByName("TypeName").SetAsString(QString::fromLatin1(name));
+            t.FieldByName("DateCreated").SetAsDateTime(QDateTime::currentDateTime());
+            t.Post();
+        }
+    }
+    t.SetIndexFieldNames(QStringLiteral("TypeName"));
+    LoadTypes();
+}
+
+void TWorkspace::LoadTypes()
+{
+    if (!Contacts)
+        return;
+    QComboBox *box = Contacts->CMBTYPE;
+    const QString shown = box->currentText();
+    {
+        const QSignalBlocker block(box);
+        box->clear();
+        TClientTable &t = ClientDataSet11;
+        for (t.First(); !t.Eof(); t.Next())
+            box->addItem(t.FieldByName("TypeName").AsString());
+        box->setCurrentIndex(box->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        box->setEditText(shown);
+    }
+}
+
+void TWorkspace::LoadAddressBooks()
+{
+    if (!CMBADDRBOOK)
+        return;
+    const QSignalBlocker block(CMBADDRBOOK);
+    CMBADDRBOOK->clear();
+    TClientTable &t = ClientDataSet0;
+    for (t.First(); !t.Eof(); t.Next())
+        CMBADDRBOOK->addItem(t.FieldByName("AddrBookName").AsString());
+    CMBADDRBOOK->setCurrentIndex(-1);
+}
+
+namespace {
+
+bool ContactsHold(TClientTable &cursor, const TClientTable &contacts, const QString &field, const QString &value)
+{
+    if (!cursor.Active())
+        cursor.SetFileName(contacts.FileName());
+    cursor.SetIndexFieldNames(field);
+    cursor.Open();
+    return cursor.Locate(field, QVariant(value));
+}
+
+} // namespace
+
+bool TWorkspace::ChkAddressesforType(const QString &typeName)
+{
+    return ContactsHold(ClientDataSet1b, ClientDataSet1, QStringLiteral("ADType"), typeName);
+}
+
+bool TWorkspace::ChkAddressesforBook(const QString &bookName)
+{
+    return ContactsHold(ClientDataSet1b, ClientDataSet1, QStringLiteral("ADBookid"), bookName);
+}
+
+void TWorkspace::CloseTables()
+{
+    TClientTable *const tables[] = {&ClientDataSet1b, &ClientDataSet2b, &ClientDataSet0,    &ClientDataSet1,
+                                    &ClientDataSet2,  &ClientDataSet3,  &ClientDataSet10,   &ClientDataSet11,
+                                    &ClientDataSet5,  &ClientDataSet6,  &ClientDataSet7,    &ClientDataSet0Trn,
+                                    &ClientDataSet8,  &ClientDataSet9};
+    QString firstError;
+    for (TClientTable *t : tables) {
+        try {
+            t->Close();
+        } catch (const std::exception &e) {
+            if (firstError.isEmpty())
+                firstError = QString::fromStdString(e.what());
+        }
+    }
+    if (!firstError.isEmpty())
+        throw TableError(firstError);
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The main window's shared state and tables. The main window class derives from it;
+// the pages, the secondary windows and the exchange code reach it through the one
+// main-window instance. Nothing here is global.
+
+#include "store/ClientTable.h"
+#include "store/Layouts.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+#include <optional>
+
+class QWidget;
+class QLineEdit;
+class QComboBox;
+class TContactsPage;
+class TSchedulePage;
+class TNotesPage;
+class TLettersPage;
+class TSharePage;
+
+// Sets a flag for the life of the guard and puts its earlier value back afterwards.
+class TFlagGuard {
+public:
+    explicit TFlagGuard(bool &flag) : f(flag), old(flag) { f = true; }
+    ~TFlagGuard() { f = old; }
+    TFlagGuard(const TFlagGuard &) = delete;
+    TFlagGuard &operator=(const TFlagGuard &) = delete;
+
+private:
+    bool &f;
+    bool old;
+};
+
+// Colour fields keep their colour as their own text colour.
+QRgb FontColorOf(const QLineEdit *edit);
+void SetFontColorOf(QLineEdit *edit, QRgb argb);
+
+class TWorkspace {
+public:
+    TWorkspace();
+    virtual ~TWorkspace();
+    TWorkspace(const TWorkspace &) = delete;
+    TWorkspace &operator=(const TWorkspace &) = delete;
+
+    // The window that owns the pages (parent of dialogs, target of focus).
+    virtual QWidget *MainWidget() = 0;
+
+    // ---- state ----
+    bool FIRST_TIME_FLG = true;
+    QString ROOTPATH;               // data folder, no trailing delimiter
+    QString FILE_DELIM = QStringLiteral("/");
+    QChar FILE_DELIM2 = QLatin1Char('/');
+    QString STYLE_PATH;
+    QString HLDCAPTION;
+    QString STYLE_NAME;
+    bool SKIP_FLG = false;          // record rules and change handlers idle while set
+    bool HGRIDLINES_FLG = false;
+    bool VGRIDLINES_FLG = false;
+    bool FRMPRNT_FLG = false;
+    bool FRMBOOK_FLG = false;
+    bool FRMMEMO_FLG = false;
+    bool PRNTPRMPT_FLG = false;
+    bool HELPWIN_FLG = false;
+    bool ADDRESSUPD_FLG = false;    // contacts posted since the share lists were rebuilt
+    bool ADDRCHANGE_FLG = false;    // contacts saved or deleted since the lists were rebuilt
+    QString IPUSER_NAME;
+    bool USEGOGSCHD_FLG = false;    // planner works on the cloud calendar
+    int WKCOUNTER = 1;
+    bool SHOWBANDS_FLG = true;
+    int MULTPLYFONT = 4;
+    QString SCBOOKID = QStringLiteral("*DEFAULT");
+    bool QUICKSTART_FLG = true;
+    QString HLDTYPE = QStringLiteral("Friend");
+    quint32 GRID_FONT_COLOR = 0xFFF5F5DC;
+    int FRMLTRADDRID = 0;
+    int WINLEFT = 0;
+    int WINTOP = 0;
+    int WINHEIGHT = 0;
+    int WINWIDTH = 0;
+    QString FLDFOCUSED;
+    QString BEG_TIME;
+    QString END_TIME;
+    QString WKFOLDER;
+    int WKHOUR = 0;
+    int WKMIN = 0;
+    bool Connected = false;
+
+    // ---- tables ----
+    TClientTable ClientDataSet0{layouts::AddrBooks()};     // AddrBook.cds
+    TClientTable ClientDataSet1{layouts::Contacts()};      // Addresses.cds, filtered by book
+    TClientTable ClientDataSet1b{layouts::Contacts()};     // second cursor over the contacts file
+    TClientTable ClientDataSet2{layouts::Schedule()};      // Schedules.cds
+    TClientTable ClientDataSet2b{layouts::Schedule()};     // second cursor over the schedule file
+    TClientTable ClientDataSet3{layouts::Notes()};         // Notes.cds
+    TClientTable ClientDataSet10{layouts::Letters()};      // Letters.cds
+    TClientTable ClientDataSet11{layouts::ContactTypes()}; // Type.cds
+    TClientTable ClientDataSet5{layouts::Options()};       // Options.cds
+    TClientTable ClientDataSet6;                           // scratch table of the restore
+    TClientTable ClientDataSet7{layouts::Contacts()};      // TranAddr.cds
+    TClientTable ClientDataSet0Trn{layouts::AddrBooks()};  // TranBook.cds
+    TClientTable ClientDataSet8{layouts::Schedule()};      // TranSchd.cds
+    TClientTable ClientDataSet9{layouts::Notes()};         // TranNote.cds
+
+    // ---- pages and the controls of other tabs that the pages use ----
+    TContactsPage *Contacts = nullptr;
+    TSchedulePage *Schedule = nullptr;
+    TNotesPage *Notes = nullptr;
+    TLettersPage *Letters = nullptr;
+    TSharePage *Share = nullptr;
+    QComboBox *CMBADDRBOOK = nullptr;  // toolbar address-book selector
+    QComboBox *CMBADDR = nullptr;      // return-address list ("Styles/Options" tab)
+    QLineEdit *Edit34 = nullptr;       // LAN display name ("Share" tab)
+    QLineEdit *Edit36 = nullptr;       // schedule title background colour
+    QLineEdit *Edit37 = nullptr;       // schedule title font colour
+    QLineEdit *Edit38 = nullptr;       // schedule item background colour
+    QLineEdit *Edit39 = nullptr;       // schedule item font colour
+    QLineEdit *Edit49 = nullptr;       // grid font colour
+
+    // ---- table store ----
+    QString TablePath(const QString &fileName) const { return ROOTPATH + FILE_DELIM + fileName; }
+    // Refuses a data folder whose table files are not our tables, before any table opens.
+    void CheckTableFiles() const;
+    void OpenAddrBookFile();
+    void OpenAddressFile();
+    void OpenScheduleFile();
+    void OpenNoteFile();
+    void OpenLetterFile();
+    void OpenTypeFile();
+    void LoadTypes();
+    void LoadAddressBooks();
+    bool ChkAddressesforType(const QString &typeName);
+    bool ChkAddressesforBook(const QString &bookName);
+    // Closes every table; each writes itself when it changed since its last write.
+    void CloseTables();
+
+protected:
+    // Set while the tables open at start; the main window's show ends it.
+    std::optional<TFlagGuard> startupSkip;
+};
