@@ -36,6 +36,7 @@ public:
 
 class TClientTable;
 class RowStore;
+class Row;
 
 // A handle on one field of a table's current record.
 class TField {
@@ -103,6 +104,7 @@ public:
     void Cancel();
     DataSetState State() const;
     bool Modified() const;             // a field was written since Append/Edit
+    bool HasChanges() const;           // posted changes not yet written to the file
 
     // Navigation over the visible records in index order.
     void First();
@@ -154,6 +156,23 @@ signals:
 private:
     friend class TField;
     friend class RowStore;
+    // Told by the shared row store; own = this table made the change.
+    void storeInserted(Row *row, bool own);
+    void storeUpdated(Row *row, bool own);
+    void storeRemoving(Row *row, bool own);
+    void storeRemoved(bool own);
+    void storeReset();
+
+    QVariant fieldValue(int field) const;
+    QByteArray fieldBytes(int field) const;
+    void writeField(int field, const QVariant &v);
+    const FieldDef &def(int field) const;
+    void checkActive() const;
+    void endPending();
+    void discardPending();
+    void attachStore(std::shared_ptr<RowStore> s);
+    void rebuild(bool keepCurrent);
+    void emitMoved();
     struct Impl;
     std::unique_ptr<Impl> d;
     QString fileName;
