@@ -497,6 +497,12 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
 {
     const QFileInfo target(path);
     const QString dir = target.absolutePath();
+    // Temporary files a killed write left behind for this target.
+    const QStringList stale = QDir(dir).entryList({QStringLiteral(".%1.*.tmp").arg(target.fileName()),
+                                                   QStringLiteral(".%1.*.tmp-journal").arg(target.fileName())},
+                                                  QDir::Files | QDir::Hidden);
+    for (const QString &name : stale)
+        QFile::remove(QDir(dir).filePath(name));
     QString tmp;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmp = QStringLiteral("%1/.%2.%3.tmp").arg(dir, target.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
