@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -62,70 +63,102 @@ QDateTime parseDateTime(const QString &text)
 }
 
 // ---- the one comparison ----------------------------------------------------
+// Null first, numbers by value, text case-insensitive with the case-sensitive
+// order as tie-break; equal keys keep the stored order (the caller's row key).
 
-struct KeyPart {
+struct CellRef {
     qint8 kind = 0;   // 0 null, 1 number, 2 text, 3 date text, 4 not ordered
-    qint64 n = 0;
-    QString fold;
-    QString raw;
+    const char *p = nullptr;
+    int n = 0;
+    qint64 num = 0;
 };
-using Key = QVarLengthArray<KeyPart, 3>;
 
-KeyPart partOf(const QByteArray &row, int field)
+CellRef refOf(const QByteArray &row, int field)
 {
-    KeyPart p;
+    CellRef r;
     const packed::Cell c = packed::cell(row, field);
     switch (c.tag) {
     case packed::Null:
         break;
     case packed::Int:
-        p.kind = 1;
-        p.n = c.integer();
+        r.kind = 1;
+        r.num = c.integer();
         break;
     case packed::Text:
-        p.kind = 2;
-        p.raw = c.text();
-        p.fold = p.raw.toCaseFolded();
+        r.kind = 2;
+        r.p = c.data;
+        r.n = c.size;
         break;
     case packed::Date:
-        p.kind = 3;
-        p.raw = c.text();
+        r.kind = 3;
+        r.p = c.data;
+        r.n = c.size;
         break;
     default:
-        p.kind = 4;
+        r.kind = 4;
         break;
     }
-    return p;
+    return r;
 }
 
-int compareParts(const KeyPart &a, const KeyPart &b)
+int compareBytes(const char *a, int la, const char *b, int lb)
+{
+    const int c = std::memcmp(a, b, size_t(std::min(la, lb)));
+    if (c)
+        return c < 0 ? -1 : 1;
+    return la < lb ? -1 : (la > lb ? 1 : 0);
+}
+
+int compareTextSlow(const char *a, int la, const char *b, int lb)
+{
+    const QString sa = QString::fromUtf8(a, la), sb = QString::fromUtf8(b, lb);
+    const int c = sa.toCaseFolded().compare(sb.toCaseFolded());
+    if (c)
+        return c < 0 ? -1 : 1;
+    const int d = sa.compare(sb);
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+int compareText(const char *a, int la, const char *b, int lb)
+{
+    // ASCII needs no case folding tables; anything else takes the full path.
+    const int n = std::min(la, lb);
+    for (int i = 0; i < n; ++i) {
+        const unsigned char x = a[i], y = b[i];
+        if ((x | y) & 0x80)
+            return compareTextSlow(a, la, b, lb);
+        if (x == y)
+            continue;
+        const unsigned char fx = (x >= 'A' && x <= 'Z') ? x + 32 : x;
+        const unsigned char fy = (y >= 'A' && y <= 'Z') ? y + 32 : y;
+        if (fx != fy)
+            return fx < fy ? -1 : 1;
+    }
+    if (la != lb) {
+        const char *rest = la > lb ? a + n : b + n;
+        const int restLen = std::abs(la - lb);
+        for (int i = 0; i < restLen; ++i)
+            if (static_cast<unsigned char>(rest[i]) & 0x80)
+                return compareTextSlow(a, la, b, lb);
+        return la < lb ? -1 : 1;
+    }
+    return compareBytes(a, la, b, lb);   // equal but for case: the case-sensitive order
+}
+
+int compareRefs(const CellRef &a, const CellRef &b)
 {
     if (a.kind != b.kind)
         return a.kind < b.kind ? -1 : 1;
     switch (a.kind) {
     case 1:
-        return a.n < b.n ? -1 : (a.n > b.n ? 1 : 0);
-    case 2: {
-        const int c = a.fold.compare(b.fold);
-        if (c)
-            return c;
-        return a.raw.compare(b.raw);
-    }
+        return a.num < b.num ? -1 : (a.num > b.num ? 1 : 0);
+    case 2:
+        return compareText(a.p, a.n, b.p, b.n);
     case 3:
-        return a.raw.compare(b.raw);
+        return compareBytes(a.p, a.n, b.p, b.n);
     default:
         return 0;
     }
-}
-
-int compareKeys(const Key &a, const Key &b)
-{
-    for (int i = 0; i < a.size(); ++i) {
-        const int c = compareParts(a[i], b[i]);
-        if (c)
-            return c;
-    }
-    return 0;
 }
 
 // ---- filter grammar --------------------------------------------------------
@@ -137,7 +170,18 @@ struct Cond {
     Op op = Op::Eq;
     QString literal;
     int field = -1;
-    KeyPart value;
+    qint8 kind = 0;      // as CellRef
+    QByteArray bytes;    // UTF-8 of a text or date literal
+    qint64 num = 0;
+    CellRef ref() const
+    {
+        CellRef r;
+        r.kind = kind;
+        r.p = bytes.constData();
+        r.n = bytes.size();
+        r.num = num;
+        return r;
+    }
 };
 
 QList<Cond> parseFilter(const QString &text)
@@ -265,30 +309,29 @@ void resolveConds(QList<Cond> &conds, const FieldDefList &defs)
             throw TableError(QStringLiteral("Filter field '%1' not found").arg(c.fieldName));
         const FieldDef &f = defs[c.field];
         if (c.literal.isEmpty()) {
-            c.value = KeyPart();   // empty text is null
+            c.kind = 0;   // empty text is null
             continue;
         }
         switch (f.type) {
         case FieldType::Text:
         case FieldType::Memo:
-            c.value.kind = 2;
-            c.value.raw = c.literal;
-            c.value.fold = c.literal.toCaseFolded();
+            c.kind = 2;
+            c.bytes = c.literal.toUtf8();
             break;
         case FieldType::DateTime: {
             const QDateTime dt = parseDateTime(c.literal);
             if (!dt.isValid())
                 throw TableError(QStringLiteral("Filter: '%1' is not a date and time").arg(c.literal));
-            c.value.kind = 3;
-            c.value.raw = packed::dateToText(dt);
+            c.kind = 3;
+            c.bytes = packed::dateToText(dt).toUtf8();
             break;
         }
         case FieldType::Boolean:
-            c.value.kind = 1;
+            c.kind = 1;
             if (c.literal.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-                c.value.n = 1;
+                c.num = 1;
             else if (c.literal.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-                c.value.n = 0;
+                c.num = 0;
             else
                 throw TableError(QStringLiteral("Filter: '%1' is not a Boolean").arg(c.literal));
             break;
@@ -296,8 +339,8 @@ void resolveConds(QList<Cond> &conds, const FieldDefList &defs)
             throw TableError(QStringLiteral("Filter: field '%1' cannot be compared").arg(f.name));
         default: {
             bool ok = false;
-            c.value.kind = 1;
-            c.value.n = c.literal.trimmed().toLongLong(&ok);
+            c.kind = 1;
+            c.num = c.literal.trimmed().toLongLong(&ok);
             if (!ok)
                 throw TableError(QStringLiteral("Filter: '%1' is not a number").arg(c.literal));
             break;
@@ -329,18 +372,10 @@ struct TClientTable::Impl {
     bool removedCurrent = false;
     int removedPos = -1;
 
-    Key keyOf(const Row *r) const
-    {
-        Key k;
-        for (int f : index)
-            k.append(partOf(r->data, f));
-        return k;
-    }
-
     bool less(const Row *a, const Row *b) const
     {
-        if (!index.isEmpty()) {
-            const int c = compareKeys(keyOf(a), keyOf(b));
+        for (int f : index) {
+            const int c = compareRefs(refOf(a->data, f), refOf(b->data, f));
             if (c)
                 return c < 0;
         }
@@ -352,8 +387,17 @@ struct TClientTable::Impl {
         if (!filterOn)
             return true;
         for (const Cond &c : conds) {
-            const KeyPart p = partOf(r->data, c.field);
-            const int cmp = compareParts(p, c.value);
+            const CellRef p = refOf(r->data, c.field);
+            int cmp;
+            if (c.op == Op::Eq) {
+                // equal in the one comparison means the very same value
+                cmp = (p.kind != c.kind) ? 1
+                      : (p.kind == 1) ? (p.num != c.num)
+                      : (p.kind == 0) ? 0
+                                      : compareBytes(p.p, p.n, c.bytes.constData(), c.bytes.size());
+            } else {
+                cmp = compareRefs(p, c.ref());
+            }
             if ((c.op == Op::Eq && cmp != 0) || (c.op == Op::Ge && cmp < 0) || (c.op == Op::Le && cmp > 0))
                 return false;
         }
@@ -1020,10 +1064,8 @@ void TClientTable::Delete()
 
 // ---- store notifications ----------------------------------------------------
 
-void TClientTable::rebuild(bool keepCurrent)
+void TClientTable::sortRows()
 {
-    Row *was = keepCurrent ? d->cur : nullptr;
-    const int wasPos = d->pos;
     const auto &rows = d->store->rows;
     d->order.clear();
     d->order.reserve(rows.size());
@@ -1031,17 +1073,35 @@ void TClientTable::rebuild(bool keepCurrent)
         for (const auto &r : rows)
             d->order.push_back(r.get());
     } else {
-        std::vector<std::pair<Key, Row *>> keyed;
-        keyed.reserve(rows.size());
-        for (const auto &r : rows)
-            keyed.emplace_back(d->keyOf(r.get()), r.get());
-        std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-            const int c = compareKeys(a.first, b.first);
-            return c ? c < 0 : a.second->key < b.second->key;
+        // Cells of the index fields looked up once per row, then sorted by them.
+        const int nf = d->index.size();
+        std::vector<CellRef> cells(rows.size() * size_t(nf));
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (int k = 0; k < nf; ++k)
+                cells[r * nf + k] = refOf(rows[r]->data, d->index[k]);
+        std::vector<int> idx(rows.size());
+        for (size_t r = 0; r < rows.size(); ++r)
+            idx[r] = int(r);
+        std::sort(idx.begin(), idx.end(), [&](int x, int y) {
+            for (int k = 0; k < nf; ++k) {
+                const int c = compareRefs(cells[size_t(x) * nf + k], cells[size_t(y) * nf + k]);
+                if (c)
+                    return c < 0;
+            }
+            return rows[x]->key < rows[y]->key;
         });
-        for (auto &k : keyed)
-            d->order.push_back(k.second);
+        for (int r : idx)
+            d->order.push_back(rows[r].get());
     }
+}
+
+void TClientTable::rebuild(bool keepCurrent, bool resort)
+{
+    Row *was = keepCurrent ? d->cur : nullptr;
+    const int wasPos = d->pos;
+    const auto &rows = d->store->rows;
+    if (resort || d->order.size() != rows.size())
+        sortRows();   // otherwise the order stands; only the filter changed
     d->vis.clear();
     if (!d->filterOn) {
         d->vis = d->order;
@@ -1377,7 +1437,7 @@ void TClientTable::SetFilter(const QString &text)
     filterText = text;
     d->conds = conds;
     d->filterOn = filtered && !conds.isEmpty();
-    rebuild(true);
+    rebuild(true, false);
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1393,7 +1453,7 @@ void TClientTable::SetFiltered(bool on)
     endPending();
     filtered = on;
     d->filterOn = on && !d->conds.isEmpty();
-    rebuild(true);
+    rebuild(true, false);
     emit DataChanged();
     emit RecordChanged();
 }

@@ -171,7 +171,8 @@ private:
     void endPending();
     void discardPending();
     void attachStore(std::shared_ptr<RowStore> s);
-    void rebuild(bool keepCurrent);
+    void rebuild(bool keepCurrent, bool resort = true);
+    void sortRows();
     void emitMoved();
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -181,6 +181,7 @@ void RowStore::save()
     if (file && QFileInfo::exists(path)) {
         // Only what changed since the last write, in one transaction.
         TableFile &f = *file;
+        std::vector<Row *> written;
         f.begin();
         try {
             for (qint64 k : deleted)
@@ -191,6 +192,7 @@ void RowStore::save()
                 if (it == rows.end() || (*it)->key != k)
                     continue;
                 f.writeRow(k, (*it)->data, {}, false);
+                written.push_back(it->get());
             }
             if (nextIdDirty || f.nextId() != nextId)
                 f.setNextId(nextId);
@@ -199,12 +201,16 @@ void RowStore::save()
             f.rollback();
             throw;
         }
+        for (Row *r : written)
+            leaveBlobsInFile(r);
     } else {
         // First write (or the file went away): a whole new file, renamed into place.
         TableFile::writeWhole(path, defs, nextId, [&](TableFile &f) { writeAllTo(f); });
         std::unique_ptr<TableFile> fresh = TableFile::open(path, TableFile::Mode::Own, defs);
         // Blobs still lazy keep their row keys, so the new file serves them too.
         file = std::move(fresh);
+        for (const auto &r : rows)
+            leaveBlobsInFile(r.get());
     }
     dirty.clear();
     deleted.clear();
@@ -261,4 +267,18 @@ std::shared_ptr<RowStore> RowStore::snapshot()
         s->rows.push_back(std::move(c));
     }
     return s;
+}
+
+void RowStore::leaveBlobsInFile(Row *row)
+{
+    bool any = false;
+    for (int i = 0; i < defs.size() && !any; ++i)
+        any = defs[i].type == FieldType::Blob && packed::cell(row->data, i).tag == packed::Bytes;
+    if (!any)
+        return;
+    QVector<QVariant> v = packed::unpack(row->data, defs);
+    for (int i = 0; i < defs.size(); ++i)
+        if (defs[i].type == FieldType::Blob && !v[i].isNull() && v[i].userType() != qMetaTypeId<LazyBlob>())
+            v[i] = QVariant::fromValue(LazyBlob{qint64(v[i].toByteArray().size())});
+    row->data = packed::pack(v, defs);
 }

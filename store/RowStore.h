@@ -64,6 +64,8 @@ public:
 private:
     RowStore() = default;
     void writeAllTo(TableFile &f);
+    // Written blob bytes are dropped from memory; the file serves them again.
+    void leaveBlobsInFile(Row *row);
     void markDirty(qint64 key) { dirty.insert(key); }
     std::set<qint64> dirty;
     std::set<qint64> deleted;

@@ -69,6 +69,7 @@ private slots:
     void filterBuilder();
     void indexOrder_data();
     void indexOrder();
+    void nonAsciiOrder();
     void locate_data();
     void locate();
     void postLeavingFilterMovesToNeighbour();
@@ -348,6 +349,21 @@ void TestClientTable::indexOrder()
         QCOMPARE(names(t), (QStringList{"", "0", "A", "a", "b", "b"}));
         QCOMPARE(t.CurrentRow(), 1);
     }
+}
+
+void TestClientTable::nonAsciiOrder()
+{
+    TClientTable t(layout());
+    t.SetIndexFieldNames(QStringLiteral("Name"));
+    t.SetFiltered(true);
+    t.CreateDataSet();
+    addNames(t, {QString::fromUtf8("éa"), QString::fromUtf8("Éa"), "eb", "Eb", "ea", QString::fromUtf8("Ébc")});
+    QCOMPARE(names(t), (QStringList{"ea", "Eb", "eb", QString::fromUtf8("Éa"), QString::fromUtf8("éa"),
+                                    QString::fromUtf8("Ébc")}));
+    t.SetFilter(QString::fromUtf8("[Name] >= 'éa' AND [Name] <= 'ÉB'"));
+    QCOMPARE(names(t), (QStringList{QString::fromUtf8("éa")}));
+    t.SetFilter(QString::fromUtf8("[Name] >= 'Éa'"));
+    QCOMPARE(names(t), (QStringList{QString::fromUtf8("Éa"), QString::fromUtf8("éa"), QString::fromUtf8("Ébc")}));
 }
 
 void TestClientTable::locate_data()
