@@ -109,14 +109,17 @@ int compareBytes(const char *a, int la, const char *b, int lb)
     return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
+// Code point order throughout: UTF-8 bytes compare as code points do.
+QByteArray foldUtf8(const char *a, int la)
+{
+    return QString::fromUtf8(a, la).toCaseFolded().toUtf8();
+}
+
 int compareTextSlow(const char *a, int la, const char *b, int lb)
 {
-    const QString sa = QString::fromUtf8(a, la), sb = QString::fromUtf8(b, lb);
-    const int c = sa.toCaseFolded().compare(sb.toCaseFolded());
-    if (c)
-        return c < 0 ? -1 : 1;
-    const int d = sa.compare(sb);
-    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+    const QByteArray fa = foldUtf8(a, la), fb = foldUtf8(b, lb);
+    const int c = compareBytes(fa.constData(), fa.size(), fb.constData(), fb.size());
+    return c ? c : compareBytes(a, la, b, lb);
 }
 
 int compareText(const char *a, int la, const char *b, int lb)
@@ -158,6 +161,59 @@ int compareRefs(const CellRef &a, const CellRef &b)
         return compareBytes(a.p, a.n, b.p, b.n);
     default:
         return 0;
+    }
+}
+
+// A byte string whose plain byte order is the order of compareRefs.
+void appendEscaped(QByteArray &out, const char *p, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == 0 || c == 1) {
+            out.append(char(1));
+            out.append(char(c + 1));
+        } else {
+            out.append(c);
+        }
+    }
+    out.append(char(0));
+}
+
+void appendBigEndian(QByteArray &out, quint64 v)
+{
+    for (int i = 7; i >= 0; --i)
+        out.append(char((v >> (8 * i)) & 0xff));
+}
+
+void appendSortKey(QByteArray &out, const CellRef &c)
+{
+    out.append(char(c.kind));
+    switch (c.kind) {
+    case 1:
+        appendBigEndian(out, quint64(c.num) ^ (quint64(1) << 63));
+        break;
+    case 2: {
+        bool ascii = true;
+        for (int i = 0; i < c.n && ascii; ++i)
+            ascii = !(static_cast<unsigned char>(c.p[i]) & 0x80);
+        if (ascii) {
+            const qsizetype at = out.size();
+            appendEscaped(out, c.p, c.n);
+            for (qsizetype i = at; i < out.size(); ++i)
+                if (out[i] >= 'A' && out[i] <= 'Z')
+                    out[i] = char(out[i] + 32);
+        } else {
+            const QByteArray f = foldUtf8(c.p, c.n);
+            appendEscaped(out, f.constData(), f.size());
+        }
+        appendEscaped(out, c.p, c.n);
+        break;
+    }
+    case 3:
+        appendEscaped(out, c.p, c.n);
+        break;
+    default:
+        break;
     }
 }
 
@@ -865,11 +921,11 @@ void TClientTable::Open()
 
 void TClientTable::OpenExternal(const QString &path)
 {
-    if (Active())
-        Close();
     if (FieldDefs.isEmpty())
         throw TableError(QStringLiteral("Table file \"%1\": no expected layout to check it against").arg(native(path)));
+    // Checked and read completely before anything live changes.
     std::shared_ptr<RowStore> s = RowStore::load(path, FieldDefs, TableFile::Mode::External, false);
+    Close();
     fileName = path;
     attachStore(std::move(s));
 }
@@ -923,13 +979,13 @@ void TClientTable::SaveToFile(const QString &path)
 
 void TClientTable::LoadFromFile(const QString &path)
 {
-    Close();
     std::shared_ptr<RowStore> s;
     if (std::shared_ptr<RowStore> live = RowStore::live(RowStore::canonical(path)))
         s = live->snapshot();   // the live rows, not a stale file
     else
         s = RowStore::load(path, {}, TableFile::Mode::External, false);
     s->external = false;
+    Close();
     attachStore(std::move(s));
 }
 
@@ -1073,23 +1129,36 @@ void TClientTable::sortRows()
         for (const auto &r : rows)
             d->order.push_back(r.get());
     } else {
-        // Cells of the index fields looked up once per row, then sorted by them.
-        const int nf = d->index.size();
-        std::vector<CellRef> cells(rows.size() * size_t(nf));
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (int k = 0; k < nf; ++k)
-                cells[r * nf + k] = refOf(rows[r]->data, d->index[k]);
-        std::vector<int> idx(rows.size());
-        for (size_t r = 0; r < rows.size(); ++r)
-            idx[r] = int(r);
-        std::sort(idx.begin(), idx.end(), [&](int x, int y) {
-            for (int k = 0; k < nf; ++k) {
-                const int c = compareRefs(cells[size_t(x) * nf + k], cells[size_t(y) * nf + k]);
-                if (c)
-                    return c < 0;
-            }
-            return rows[x]->key < rows[y]->key;
+        // One byte key per row (index fields, then the stored order), sorted with
+        // its first eight bytes kept inline.
+        struct Entry {
+            quint64 prefix;
+            quint32 off, len;
+            int row;
+        };
+        QByteArray arena;
+        arena.reserve(qsizetype(rows.size()) * 48);
+        std::vector<Entry> entries(rows.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const qsizetype off = arena.size();
+            for (int f : d->index)
+                appendSortKey(arena, refOf(rows[r]->data, f));
+            appendBigEndian(arena, quint64(rows[r]->key));
+            quint64 prefix = 0;
+            for (int k = 0; k < 8; ++k)
+                prefix = (prefix << 8) | quint8(off + k < arena.size() ? arena[off + k] : 0);
+            entries[r] = Entry{prefix, quint32(off), quint32(arena.size() - off), int(r)};
+        }
+        const char *base = arena.constData();
+        std::sort(entries.begin(), entries.end(), [base](const Entry &x, const Entry &y) {
+            if (x.prefix != y.prefix)
+                return x.prefix < y.prefix;
+            return compareBytes(base + x.off, int(x.len), base + y.off, int(y.len)) < 0;
         });
+        std::vector<int> idx;
+        idx.reserve(entries.size());
+        for (const Entry &e : entries)
+            idx.push_back(e.row);
         for (int r : idx)
             d->order.push_back(rows[r].get());
     }

@@ -118,7 +118,8 @@ Row *RowStore::insert(QByteArray &&data, TClientTable *origin)
     changed = true;
     const QList<TClientTable *> cs = cursors;
     for (TClientTable *c : cs)
-        c->storeInserted(row, c == origin);
+        if (cursors.contains(c))   // a slot may have closed it
+            c->storeInserted(row, c == origin);
     return row;
 }
 
@@ -129,14 +130,16 @@ void RowStore::update(Row *row, QByteArray &&data, TClientTable *origin)
     changed = true;
     const QList<TClientTable *> cs = cursors;
     for (TClientTable *c : cs)
-        c->storeUpdated(row, c == origin);
+        if (cursors.contains(c))   // a slot may have closed it
+            c->storeUpdated(row, c == origin);
 }
 
 void RowStore::remove(Row *row, TClientTable *origin)
 {
     const QList<TClientTable *> cs = cursors;
     for (TClientTable *c : cs)
-        c->storeRemoving(row, c == origin);
+        if (cursors.contains(c))   // a slot may have closed it
+            c->storeRemoving(row, c == origin);
     auto it = std::lower_bound(rows.begin(), rows.end(), row->key,
                                [](const std::unique_ptr<Row> &a, qint64 k) { return a->key < k; });
     const qint64 key = row->key;
@@ -146,7 +149,8 @@ void RowStore::remove(Row *row, TClientTable *origin)
     deleted.insert(key);
     changed = true;
     for (TClientTable *c : cs)
-        c->storeRemoved(c == origin);
+        if (cursors.contains(c))   // a slot may have closed it
+            c->storeRemoved(c == origin);
 }
 
 QByteArray RowStore::blob(const Row *row, int field)
@@ -246,7 +250,8 @@ void RowStore::reload()
     changed = false;
     const QList<TClientTable *> cs = cursors;
     for (TClientTable *c : cs)
-        c->storeReset();
+        if (cursors.contains(c))   // a slot may have closed it
+            c->storeReset();
     // fresh (the old rows) goes away only now that no cursor points into it.
 }
 

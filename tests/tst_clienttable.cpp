@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -70,6 +71,7 @@ private slots:
     void indexOrder_data();
     void indexOrder();
     void nonAsciiOrder();
+    void incrementalOrderEqualsFullSort();
     void locate_data();
     void locate();
     void postLeavingFilterMovesToNeighbour();
@@ -364,6 +366,36 @@ void TestClientTable::nonAsciiOrder()
     QCOMPARE(names(t), (QStringList{QString::fromUtf8("éa")}));
     t.SetFilter(QString::fromUtf8("[Name] >= 'Éa'"));
     QCOMPARE(names(t), (QStringList{QString::fromUtf8("Éa"), QString::fromUtf8("éa"), QString::fromUtf8("Ébc")}));
+}
+
+void TestClientTable::incrementalOrderEqualsFullSort()
+{
+    // Posts place records one by one; a full sort must give the same order.
+    TClientTable t(layout());
+    t.SetIndexFieldNames(QStringLiteral("Name;N32"));
+    t.CreateDataSet();
+    QRandomGenerator rng(7);
+    const QStringList parts{"a", "A", "b", "B", QString::fromUtf8("é"), QString::fromUtf8("É"), QString::fromUtf8("ß"),
+                            "ss", "SS", QString(QChar(1)), QString::fromUcs4(U"\U0001F600"), QString::fromUtf8("\uE000"), " ", "z"};
+    for (int i = 0; i < 300; ++i) {
+        QString name;
+        const int len = int(rng.bounded(4));
+        for (int k = 0; k < len; ++k)
+            name += parts[int(rng.bounded(parts.size()))];
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(name);
+        if (rng.bounded(4))
+            t.FieldByName(QStringLiteral("N32")).SetAsInteger(int(rng.bounded(5)) - 2);
+        t.Post();
+    }
+    QStringList incremental;
+    for (int r = 0; r < t.RecordCount(); ++r)
+        incremental << t.RowValue(r, 0).toString();
+    t.Refresh();
+    QStringList full;
+    for (int r = 0; r < t.RecordCount(); ++r)
+        full << t.RowValue(r, 0).toString();
+    QCOMPARE(incremental, full);
 }
 
 void TestClientTable::locate_data()
