@@ -356,7 +356,7 @@ void TLark1::SPNPRTSZChange()
 
 void TLark1::PrntSetBtnClick()
 {
-    Dialogs().PrinterSetup(&Printer, this);
+    Dialogs().PrinterSetup(&Printer);
 }
 
 void TLark1::SetGridColumns()

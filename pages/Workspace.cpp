@@ -203,10 +203,15 @@ namespace {
 
 bool ContactsHold(TClientTable &cursor, const TClientTable &contacts, const QString &field, const QString &value)
 {
-    if (!cursor.Active())
+    if (!cursor.Active()) {
         cursor.SetFileName(contacts.FileName());
+        // Before its first write the contacts file exists only as the live rows.
+        if (QFileInfo::exists(contacts.FileName()))
+            cursor.Open();
+        else
+            cursor.CreateDataSet();
+    }
     cursor.SetIndexFieldNames(field);
-    cursor.Open();
     return cursor.Locate(field, QVariant(value));
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+// Starting and stopping the real main window in the test's data folder, and reading
+// table files back independently of the running window.
+
+#include "app/LarkdexM.h"
+#include "store/ClientTable.h"
+#include "store/Layouts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace mainfixture {
+
+// Creates the main window in the current working directory, shows and activates it.
+inline std::unique_ptr<TLark1> Start()
+{
+    auto w = std::make_unique<TLark1>();
+    w->show();
+    if (!QTest::qWaitForWindowActive(w.get()))
+        w->FormActivate();
+    return w;
+}
+
+// Closes the window the user's way and destroys it (tables written on close).
+inline void Stop(std::unique_ptr<TLark1> &w)
+{
+    if (!w)
+        return;
+    w->close();
+    w.reset();
+}
+
+// A copy of a table file opened on its own, so a test reads what is on disk.
+class FileCopy {
+public:
+    FileCopy(const QString &path, const FieldDefList &layout)
+    {
+        copyPath = dir.filePath(QFileInfo(path).fileName());
+        ok = QFile::copy(path, copyPath);
+        table = std::make_unique<TClientTable>(layout);
+        if (ok) {
+            table->SetFileName(copyPath);
+            table->Open();
+        }
+    }
+    bool Exists() const { return ok; }
+    TClientTable &operator*() { return *table; }
+    TClientTable *operator->() { return table.get(); }
+
+private:
+    QTemporaryDir dir;
+    QString copyPath;
+    bool ok = false;
+    std::unique_ptr<TClientTable> table;
+};
+
+// Values of one field over all rows, in stored order of the table's index.
+inline QStringList Column(TClientTable &t, const QString &field)
+{
+    QStringList out;
+    for (t.First(); !t.Eof(); t.Next())
+        out << t.FieldByName(field).AsString();
+    return out;
+}
+
+inline QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace mainfixture

@@ -1,0 +1,316 @@
+// Start-up and shutdown of the main window in a data folder: files, layouts, seeds,
+// restart, refused table files, and closing on a termination signal.
+
+#include "fixture/Fixture.h"
+#include "MainWindowFixture.h"
+
+#include "pages/ContactsPage.h"
+#include "pages/SharePage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <csignal>
+
+using namespace mainfixture;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstStartCreatesAndSeedsFiles();
+    void restartKeepsSeedsAndBounds();
+    void negativeLeftIsReadAsZero();
+    void defaultBookGetsANewIdAfterDeletion();
+    void refusedTableFileStopsStart_data();
+    void refusedTableFileStopsStart();
+    void closeBeforeActivationStoresNothing();
+    void signalClosesNormally_data();
+    void signalClosesNormally();
+
+private:
+    QString Path(const QString &name) const { return folder->File(name); }
+    std::unique_ptr<fixture::TempDataFolder> folder;
+};
+
+void TestStartup::init()
+{
+    fixture::Scripted().Reset();
+    folder = std::make_unique<fixture::TempDataFolder>();
+}
+
+void TestStartup::cleanup()
+{
+    folder.reset();
+    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+}
+
+void TestStartup::firstStartCreatesAndSeedsFiles()
+{
+    auto w = Start();
+    QCOMPARE(w->ROOTPATH, QDir::currentPath());
+    QCOMPARE(w->FILE_DELIM, QStringLiteral("/"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Larkdex Desk 4.3 for Windows"));
+    QVERIFY(QFileInfo(Path("Styles")).isDir());
+    QCOMPARE(w->STYLE_PATH, Path("Styles") + "/");
+    QVERIFY(!w->SKIP_FLG);
+    QVERIFY(!w->FIRST_TIME_FLG);
+
+    // Pages and tabs with their captions.
+    QTabWidget *tabs = w->findChild<QTabWidget *>("TabControl1");
+    QVERIFY(tabs);
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i)
+        captions << tabs->tabText(i);
+    QCOMPARE(captions, (QStringList{"Contacts", "Schedule", "Notes", "Letters", "Options"}));
+    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("TabAddress"));
+    QTabWidget *options = w->findChild<QTabWidget *>("TabControl2");
+    QVERIFY(options);
+    QCOMPARE(options->tabText(0), QStringLiteral("Styles/Options"));
+    QCOMPARE(options->tabText(1), QStringLiteral("Share"));
+    QCOMPARE(options->tabText(2), QStringLiteral("Backup/Restore"));
+    for (const char *name : {"TAddBtn", "TEditBtn", "TSaveBtn", "TDeleteBtn", "TPreviousBtn", "TNextBtn", "TPrntBtn",
+                             "TMenuBtn", "HelpBtn", "CMBADDRBOOK"})
+        QVERIFY2(w->findChild<QWidget *>(name), name);
+
+    // The status-bar clock runs.
+    QLabel *clock = w->findChild<QLabel *>("Label35");
+    QVERIFY(clock);
+    QTRY_VERIFY(!clock->text().isEmpty());
+
+    // Written during start-up: the default book and an empty options file.
+    {
+        FileCopy books(Path("AddrBook.cds"), layouts::AddrBooks());
+        QVERIFY(books.Exists());
+        QCOMPARE(Column(*books, "AddrBookName"), QStringList{"*DEFAULT"});
+        books->First();
+        QCOMPARE(books->FieldByName("AddrBookDesc").AsString(), QStringLiteral("Default Address Book"));
+        QCOMPARE(books->FieldByName("Comments").AsString(), QStringLiteral("Default Address Book"));
+        QVERIFY(books->FieldByName("AddrBookIcon").IsNull());
+        QVERIFY(books->FieldByName("DateCreated").AsDateTime().isValid());
+        FileCopy opts(Path("Options.cds"), layouts::Options());
+        QVERIFY(opts.Exists());
+        QCOMPARE(opts->RecordCount(), 0);
+    }
+    QVERIFY(!QFileInfo::exists(Path("Type.cds")));
+    QCOMPARE(w->CMBADDRBOOK->count(), 1);
+    QCOMPARE(w->CMBADDRBOOK->currentIndex(), -1);
+    QCOMPARE(w->Contacts->CMBTYPE->count(), 12);
+    QCOMPARE(w->Contacts->CMBTYPE->itemText(0), QStringLiteral("Aunt"));  // alphabetical
+
+    Stop(w);
+
+    FileCopy types(Path("Type.cds"), layouts::ContactTypes());
+    QVERIFY(types.Exists());
+    types->SetIndexFieldNames("ID");
+    QCOMPARE(Column(*types, "TypeName"), (QStringList{"Father", "Mother", "Daughter", "Son", "Uncle", "Aunt", "Cousin",
+                                                      "Sister", "Brother", "Doctor", "Lawyer", "Business"}));
+    QCOMPARE(Column(*types, "ID"), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+    const QPair<QString, FieldDefList> empties[] = {{"Addresses.cds", layouts::Contacts()},
+                                                    {"Schedules.cds", layouts::Schedule()},
+                                                    {"Notes.cds", layouts::Notes()},
+                                                    {"Letters.cds", layouts::Letters()}};
+    for (const auto &[file, layout] : empties) {
+        FileCopy t(Path(file), layout);
+        QVERIFY2(t.Exists(), qPrintable(file));
+        QCOMPARE(t->RecordCount(), 0);
+    }
+    FileCopy opts(Path("Options.cds"), layouts::Options());
+    QCOMPARE(opts->RecordCount(), 1);
+    opts->First();
+    QCOMPARE(opts->FieldByName("Style").AsString(), QStringLiteral("Air.Style"));
+    QVERIFY(!opts->FieldByName("QuickStart").AsBoolean());
+    QCOMPARE(opts->FieldByName("GridBands").AsBoolean(), true);
+    QVERIFY(opts->FieldByName("LastUpdated").IsNull());
+}
+
+void TestStartup::restartKeepsSeedsAndBounds()
+{
+    auto w = Start();
+    Stop(w);
+    const QByteArray books = FileBytes(Path("AddrBook.cds"));
+    QVERIFY(!books.isEmpty());
+
+    w = Start();
+    QCOMPARE(w->Contacts->CMBTYPE->count(), 12);
+    const int left = w->WINLEFT, top = w->WINTOP, height = w->WINHEIGHT, width = w->WINWIDTH;
+    QCOMPARE(w->x(), left);
+    QCOMPARE(w->y(), top);
+    QCOMPARE(w->height(), height);
+    QCOMPARE(w->width(), width);
+    Stop(w);
+
+    {
+        FileCopy types(Path("Type.cds"), layouts::ContactTypes());
+        types->SetIndexFieldNames("ID");
+        QCOMPARE(Column(*types, "ID"), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+        FileCopy b(Path("AddrBook.cds"), layouts::AddrBooks());
+        QCOMPARE(Column(*b, "AddrBookName"), QStringList{"*DEFAULT"});
+        QCOMPARE(Column(*b, "ID"), QStringList{"1"});
+        FileCopy opts(Path("Options.cds"), layouts::Options());
+        QCOMPARE(opts->RecordCount(), 1);
+        opts->First();
+        QCOMPARE(opts->FieldByName("Left").AsInteger(), left);
+        QCOMPARE(opts->FieldByName("Top").AsInteger(), top);
+        QCOMPARE(opts->FieldByName("Height").AsInteger(), height);
+        QCOMPARE(opts->FieldByName("Width").AsInteger(), width);
+    }
+
+    // A third start places the window where the second one left it.
+    w = Start();
+    QCOMPARE(w->x(), left);
+    QCOMPARE(w->y(), top);
+    QCOMPARE(w->height(), height);
+    QCOMPARE(w->width(), width);
+    Stop(w);
+}
+
+void TestStartup::negativeLeftIsReadAsZero()
+{
+    {
+        TClientTable opts(layouts::Options());
+        opts.SetFileName(Path("Options.cds"));
+        opts.CreateDataSet();
+        opts.Append();
+        opts.FieldByName("Left").SetAsInteger(-1200);
+        opts.FieldByName("Top").SetAsInteger(40);
+        opts.FieldByName("Height").SetAsInteger(600);
+        opts.FieldByName("Width").SetAsInteger(800);
+        opts.Post();
+        opts.SaveToFile();
+        opts.Close();
+    }
+    auto w = Start();
+    QCOMPARE(w->WINLEFT, 0);
+    QCOMPARE(w->WINTOP, 40);
+    QCOMPARE(w->x(), 0);
+    QCOMPARE(w->y(), 40);
+    QCOMPARE(w->width(), 800);
+    QCOMPARE(w->height(), 600);
+    // The colours of a record without colour fields keep their defaults.
+    QCOMPARE(FontColorOf(w->Edit36), QRgb(0xFF000000));
+    QCOMPARE(FontColorOf(w->Edit37), QRgb(0xFFFFFFFF));
+    Stop(w);
+}
+
+void TestStartup::defaultBookGetsANewIdAfterDeletion()
+{
+    auto w = Start();
+    Stop(w);
+    {
+        TClientTable books(layouts::AddrBooks());
+        books.SetFileName(Path("AddrBook.cds"));
+        books.Open();
+        QVERIFY(books.Locate("AddrBookName", QVariant("*DEFAULT")));
+        books.Delete();
+        books.SaveToFile();
+        books.Close();
+    }
+    w = Start();
+    Stop(w);
+    FileCopy b(Path("AddrBook.cds"), layouts::AddrBooks());
+    QCOMPARE(Column(*b, "AddrBookName"), QStringList{"*DEFAULT"});
+    QCOMPARE(Column(*b, "ID"), QStringList{"2"});
+}
+
+void TestStartup::refusedTableFileStopsStart_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("kind");  // 0 text, 1 empty file, 2 a table of another layout
+    QTest::newRow("Notes.cds text") << "Notes.cds" << 0;
+    QTest::newRow("Notes.cds empty") << "Notes.cds" << 1;
+    QTest::newRow("Notes.cds letters table") << "Notes.cds" << 2;
+    QTest::newRow("Options.cds text") << "Options.cds" << 0;
+}
+
+void TestStartup::refusedTableFileStopsStart()
+{
+    QFETCH(QString, file);
+    QFETCH(int, kind);
+    if (kind == 2) {
+        TClientTable other(layouts::Letters());
+        other.SetFileName(Path(file));
+        other.CreateDataSet();
+        other.SaveToFile();
+        other.Close();
+    } else {
+        QFile f(Path(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == 0)
+            f.write("These are my notes, not a table.\n");
+        f.close();
+    }
+    const QByteArray before = FileBytes(Path(file));
+
+    QString error;
+    try {
+        TLark1 w;
+        QFAIL("the main window started on a refused table file");
+    } catch (const std::exception &e) {
+        error = QString::fromStdString(e.what());
+    }
+    QVERIFY2(error.contains(file), qPrintable(error));
+    QCOMPARE(FileBytes(Path(file)), before);
+    // Nothing else of the store was opened or written.
+    for (const char *name : {"AddrBook.cds", "Addresses.cds", "Schedules.cds", "Letters.cds", "Type.cds"}) {
+        if (file != QLatin1String(name) && !(kind == 2 && QLatin1String(name) == QLatin1String("Letters.cds")))
+            QVERIFY2(!QFileInfo::exists(Path(name)), name);
+    }
+}
+
+void TestStartup::closeBeforeActivationStoresNothing()
+{
+    {
+        TLark1 w;
+        QVERIFY(w.FIRST_TIME_FLG);
+        w.close();
+    }
+    FileCopy opts(Path("Options.cds"), layouts::Options());
+    QVERIFY(opts.Exists());
+    QCOMPARE(opts->RecordCount(), 0);
+}
+
+void TestStartup::signalClosesNormally_data()
+{
+    QTest::addColumn<int>("sig");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestStartup::signalClosesNormally()
+{
+    QFETCH(int, sig);
+    QProcess p;
+    p.setWorkingDirectory(folder->Path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LARKDEX_BIN), {});
+    QVERIFY(p.waitForStarted());
+    // The empty options file is written while the window is created; give the
+    // window time to be shown and activated after that.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Path("Options.cds")), 20000);
+    QTest::qWait(1500);
+    QVERIFY(!QFileInfo::exists(Path("Type.cds")));  // seeded types are posted, not yet written
+    ::kill(static_cast<pid_t>(p.processId()), sig);
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+
+    FileCopy types(Path("Type.cds"), layouts::ContactTypes());
+    QVERIFY(types.Exists());
+    QCOMPARE(types->RecordCount(), 12);
+    for (const char *name : {"Addresses.cds", "Schedules.cds", "Notes.cds", "Letters.cds"})
+        QVERIFY2(QFileInfo::exists(Path(name)), name);
+    FileCopy opts(Path("Options.cds"), layouts::Options());
+    QCOMPARE(opts->RecordCount(), 1);
+}
+
+LARKDEX_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"
