@@ -103,9 +103,16 @@ std::shared_ptr<TPlannerItem> TPlannerItems::AddShared()
     it->titleFontColor = d.TitleFontColor;
     it->color = d.Color;
     it->fontColor = d.FontColor;
-    const QDate today = QDate::currentDate();
-    it->start = QDateTime(today, QTime(6, 30));
-    it->end = QDateTime(today, QTime(7, 0));
+    // 06:30 to 07:00 today; local-time conversions are slow, so the pair is kept for a second.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!defaultStart.isValid() || now - defaultStamp > 1000 || now < defaultStamp) {
+        const QDate today = QDate::currentDate();
+        defaultStart = QDateTime(today, QTime(6, 30));
+        defaultEnd = QDateTime(today, QTime(7, 0));
+        defaultStamp = now;
+    }
+    it->start = defaultStart;
+    it->end = defaultEnd;
     it->UpdateSpan();
     it->planner = planner;
     it->index = int(list.size());
@@ -249,6 +256,7 @@ TDayPlanner::TDayPlanner(QWidget *parent)
     appearance.DisabledTitleFill = appearance.DisabledFill = QColor(0x9A, 0x9A, 0x9A);
     appearance.DisabledTitleFont = appearance.DisabledFont = QColor(0x60, 0x60, 0x60);
 
+    UpdateMetrics();
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -315,8 +323,16 @@ void TDayPlanner::ItemRemoved(TPlannerItem *item)
 
 // ---------------------------------------------------------------- geometry
 
-int TDayPlanner::HeaderHeight() const { return fontMetrics().height() + 12; }
-int TDayPlanner::RulerWidth() const { return fontMetrics().horizontalAdvance("00:00") + 18; }
+int TDayPlanner::HeaderHeight() const { return headerH; }
+int TDayPlanner::RulerWidth() const { return rulerW; }
+
+void TDayPlanner::UpdateMetrics()
+{
+    const QFontMetrics fm = fontMetrics();
+    headerH = fm.height() + 12;
+    rulerW = fm.horizontalAdvance("00:00") + 18;
+    deleteHandle = std::min(14, fm.height());
+}
 
 int TDayPlanner::ColumnWidth() const
 {
@@ -505,7 +521,7 @@ const TDayPlanner::Laid *TDayPlanner::HitItem(const QPoint &pos, int *column) co
 
 QRect TDayPlanner::DeleteHandleRect(const QRect &r) const
 {
-    const int s = std::min(14, std::min(r.width() - 2, fontMetrics().height()));
+    const int s = std::min(deleteHandle, r.width() - 2);
     return QRect(r.right() - s - 1, r.top() + 2, s, s);
 }
 
@@ -1053,6 +1069,10 @@ void TDayPlanner::resizeEvent(QResizeEvent *e)
 
 void TDayPlanner::changeEvent(QEvent *e)
 {
+    if (e->type() == QEvent::FontChange) {
+        UpdateMetrics();
+        UpdateScrollRange();
+    }
     if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange)
         update();
     QWidget::changeEvent(e);
@@ -1066,8 +1086,8 @@ void TDayPlanner::DrawItem(QPainter &p, const QRect &r, const TPlannerItem *it, 
     const bool disabled = !isEnabled();
     const bool active = it == activeItem;
     const bool selected = it->selected;
-    const QFontMetrics fm = fontMetrics();
-    const int titleH = std::min(r.height(), fm.height() + 4);
+    const int lineH = headerH - 12;
+    const int titleH = std::min(r.height(), lineH + 4);
     const QRect titleR(r.left(), r.top(), r.width(), titleH);
     const QRect bodyR(r.left(), r.top() + titleH, r.width(), r.height() - titleH);
 
@@ -1082,16 +1102,14 @@ void TDayPlanner::DrawItem(QPainter &p, const QRect &r, const TPlannerItem *it, 
     if (r.width() > 14) {
         const QColor titleFont = disabled ? appearance.DisabledTitleFont : it->titleFontColor;
         const QColor bodyFont = disabled ? appearance.DisabledFont : it->fontColor;
-        QFont bold = font();
-        bold.setBold(true);
-        p.setFont(bold);
+        p.setFont(boldFont);
         p.setPen(titleFont);
         const int handle = active ? DeleteHandleRect(r).width() + 2 : 0;
         const QRect tr = titleR.adjusted(3, 0, -3 - handle, 0);
         p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(bold).elidedText(startsHere ? it->title : "… " + it->title, Qt::ElideRight, tr.width()));
+                   boldMetrics.elidedText(startsHere ? it->title : "… " + it->title, Qt::ElideRight, tr.width()));
         p.setFont(font());
-        if (bodyR.height() >= fm.height() && !it->text.isEmpty()) {
+        if (bodyR.height() >= lineH && !it->text.isEmpty()) {
             p.setPen(bodyFont);
             p.drawText(bodyR.adjusted(3, 1, -3, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, it->text);
         }
@@ -1132,9 +1150,9 @@ void TDayPlanner::DrawItem(QPainter &p, const QRect &r, const TPlannerItem *it, 
         // Resize grips and the delete handle.
         const int gw = std::min(24, r.width() / 3);
         if (startsHere)
-            p.fillRect(QRect(r.center().x() - gw / 2, r.top(), gw, 3), tFont);
+            p.fillRect(QRect(r.center().x() - gw / 2, r.top(), gw, w + 2), tFill);
         if (endsHere && bodyR.height() > 0)
-            p.fillRect(QRect(r.center().x() - gw / 2, r.bottom() - 2, gw, 3), bFont);
+            p.fillRect(QRect(r.center().x() - gw / 2, r.bottom() - w - 1, gw, w + 2), bFill);
         const QRect h = DeleteHandleRect(r);
         if (h.width() >= 8) {
             p.setPen(QPen(tFont, 1.5));
@@ -1191,6 +1209,9 @@ void TDayPlanner::paintEvent(QPaintEvent *ev)
 
     // Items of the exposed rows; selected ones on top.
     EnsureLayout();
+    boldFont = font();
+    boldFont.setBold(true);
+    boldMetrics = QFontMetrics(boldFont);
     const int y0 = std::max(clip.top(), hh), y1 = clip.bottom();
     for (int pass = 0; pass < 2; ++pass) {
         for (int c = 0; c < n && c < int(columns.size()); ++c) {

@@ -13,6 +13,8 @@
 #include <QColor>
 #include <QDateTime>
 #include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -99,6 +101,8 @@ private:
 
     TDayPlanner *planner;
     std::vector<std::shared_ptr<TPlannerItem>> list;
+    QDateTime defaultStart, defaultEnd;
+    qint64 defaultStamp = 0;
 };
 
 // Colours of items in the active (the item with the focus), selected and disabled
@@ -270,6 +274,7 @@ private:
     void ItemRemoved(TPlannerItem *item);
 
     // Geometry.
+    void UpdateMetrics();
     int HeaderHeight() const;
     int RulerWidth() const;
     int ColumnWidth() const;
@@ -325,6 +330,9 @@ private:
     ItemPtr pendingRelease;                        // item of a key change awaiting the key's release
     int pendingKey = 0;
 
+    int headerH = 0, rulerW = 0, deleteHandle = 14;
+    QFont boldFont;
+    QFontMetrics boldMetrics{QFont()};
     mutable bool layoutDirty = true;
     mutable std::vector<std::vector<Laid>> columns;
 };

@@ -348,8 +348,7 @@ private slots:
         Click(p->ItemRect(a).center());
         log.clear();
         const QRect r = p->ItemRect(a);
-        const QFontMetrics fm = p->fontMetrics();
-        const int s = std::min(14, std::min(r.width() - 2, fm.height()));
+        const int s = std::min(14, std::min(r.width() - 2, p->fontMetrics().height()));
         Click(QPoint(r.right() - 1 - s / 2, r.top() + 2 + s / 2));
         QCOMPARE(log, (QStringList{"delete:A", "after:A"}));
         QCOMPARE(p->Items().Count(), 0);
@@ -625,9 +624,11 @@ private slots:
             QCOMPARE(p->Items().Count(), 2);
         }
         // The planner goes on working after the rebuild.
-        TPlannerItem *b = p->Items()[p->Items().Count() - 1];
-        Click(p->ItemRect(b).center());
-        QTest::mouseMove(p.get(), p->ItemRect(b).center() + QPoint(0, 30));
+        auto last = [&] { return p->Items()[p->Items().Count() - 1]; };   // a click may rebuild
+        const QPoint at = p->ItemRect(last()).center();
+        Click(at);
+        QTest::mouseMove(p.get(), at + QPoint(0, 30));
+        Drag(p->ItemRect(last()).center(), p->ItemRect(last()).center() + QPoint(0, 30));
         CheckConsistent();
     }
 
@@ -637,12 +638,13 @@ private slots:
         QTest::addColumn<QDateTime>("end");
         QTest::addColumn<QDateTime>("shownEnd");
         QTest::addColumn<bool>("inSecondColumn");
-        QTest::newRow("ends at 24:00") << At(0, 22) << At(1, 0) << At(1, 0) << false;
-        QTest::newRow("end 00:00 of its own day") << At(0, 22) << At(0, 0) << At(1, 0) << false;
-        QTest::newRow("whole day read back") << At(0, 0) << At(0, 0) << At(1, 0) << false;
-        QTest::newRow("crosses midnight") << At(0, 23) << At(1, 1) << At(1, 1) << true;
-        QTest::newRow("crossing read back on its day") << At(0, 23) << At(0, 1) << At(1, 1) << true;
-        QTest::newRow("ordinary") << At(0, 9) << At(0, 10) << At(0, 10) << false;
+        QTest::addColumn<bool>("moves");   // a drag one row down changes it
+        QTest::newRow("ends at 24:00") << At(0, 22) << At(1, 0) << At(1, 0) << false << false;
+        QTest::newRow("end 00:00 of its own day") << At(0, 22) << At(0, 0) << At(1, 0) << false << false;
+        QTest::newRow("whole day read back") << At(0, 0) << At(0, 0) << At(1, 0) << false << false;
+        QTest::newRow("crosses midnight") << At(0, 23) << At(1, 1) << At(1, 1) << true << true;
+        QTest::newRow("crossing read back on its day") << At(0, 23) << At(0, 1) << At(1, 1) << true << true;
+        QTest::newRow("ordinary") << At(0, 9) << At(0, 10) << At(0, 10) << false << true;
     }
     void midnight()
     {
@@ -650,6 +652,7 @@ private slots:
         QFETCH(QDateTime, end);
         QFETCH(QDateTime, shownEnd);
         QFETCH(bool, inSecondColumn);
+        QFETCH(bool, moves);
         TPlannerItem *it = AddItem(start, end, "M");
         QCOMPARE(it->EndTime(), shownEnd);
         QVERIFY(it->EndTime() > it->StartTime());
@@ -659,10 +662,9 @@ private slots:
         // Moving it keeps it within one day.
         const QRect r = p->ItemRect(it, 0);
         Drag(QPoint(r.center().x(), r.top() + r.height() / 2), QPoint(r.center().x(), r.top() + r.height() / 2 + 30));
-        if (log.contains("changed:M")) {
-            QVERIFY(it->EndTime() > it->StartTime());
-            QVERIFY(it->EndTime() <= QDateTime(it->StartTime().date().addDays(1), QTime(0, 0)));
-        }
+        QVERIFY(it->EndTime() > it->StartTime());
+        QVERIFY(it->EndTime() <= QDateTime(it->StartTime().date().addDays(1), QTime(0, 0)));
+        QCOMPARE(log.contains("changed:M"), moves);
     }
 
     void viewStartAndRow_data()
