@@ -556,6 +556,8 @@ void TDayPlanner::Select(TPlannerItem *item, bool toggle)
 
 bool TDayPlanner::MakeActive(const ItemPtr &item)
 {
+    if (!item)
+        return false;
     if (activeItem == item.get())
         return true;
     if (!item->selected)
