@@ -34,7 +34,7 @@ qint64 Wall(const QDateTime &dt)
 qint64 FloorDay(qint64 wall) { return wall - (wall % Day + Day) % Day; }
 qint64 Snap(qint64 wall) { return FloorDay(wall) + ((wall - FloorDay(wall) + Unit / 2) / Unit) * Unit; }
 
-// A date-time at the given wall-clock seconds, with the time spec of `like`.
+// A date-time at the given wall-clock seconds, in the time zone kind of `like`.
 QDateTime FromWall(qint64 wall, const QDateTime &like)
 {
     QDateTime r = like.isValid() ? like : QDateTime::currentDateTime();
