@@ -70,7 +70,7 @@ DateEdit::DateEdit(QWidget *parent)
 
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::returnPressed, this, [this] {
-        FinishTyping();
+        Commit();
         emit EditingFinished();
     });
     connect(button, &QToolButton::clicked, this, &DateEdit::ShowCalendar);
@@ -128,6 +128,7 @@ void DateEdit::ShowCalendar()
 void DateEdit::Picked(const QDate &date)
 {
     popup->hide();
+    edit->setFocus(Qt::PopupFocusReason);
     if (!date.isValid() || edit->isReadOnly())
         return;
     SetText(DateToText(date));
@@ -135,7 +136,7 @@ void DateEdit::Picked(const QDate &date)
 }
 
 // A typed text that is no date goes back to the last good text.
-void DateEdit::FinishTyping()
+void DateEdit::Commit()
 {
     const QString t = edit->text();
     if (t == lastGood)
@@ -159,7 +160,7 @@ bool DateEdit::eventFilter(QObject *watched, QEvent *event)
     if (watched == edit && event->type() == QEvent::FocusOut) {
         auto *fe = static_cast<QFocusEvent *>(event);
         if (fe->reason() != Qt::PopupFocusReason) {
-            FinishTyping();
+            Commit();
             emit EditingFinished();
         }
     }

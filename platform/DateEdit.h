@@ -32,6 +32,9 @@ public:
     QToolButton *CalendarButton() const { return button; }
     QCalendarWidget *Calendar() const { return calendar; }
 
+    // Settles typed text: a date is written in the usual form, no date goes back.
+    void Commit();
+
     // Opens the calendar pop-up (the button does this); the control takes the focus first.
     void ShowCalendar();
 
@@ -43,7 +46,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FinishTyping();
     void Picked(const QDate &date);
 
     QLineEdit *edit;

@@ -319,6 +319,11 @@ void FieldBinding::WriteIfChanged()
     const int no = FieldNo();
     if (no < 0)
         return;
+    if (kind == Kind::Date) {
+        auto *d = static_cast<DateEdit *>(control.data());
+        const QSignalBlocker block(d);
+        d->Commit();
+    }
     const QVariant v = ControlValue();
     if (v == shown)
         return;   // the user changed nothing the control can show

@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
-class TClientTable;
+#include "store/ClientTable.h"
 class DateEdit;
 
 enum class WriteMoment {

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class QToolButton;
-class TClientTable;
+#include "store/ClientTable.h"
 
 class Navigator : public QWidget {
     Q_OBJECT

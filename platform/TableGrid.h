@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QTableView>
 
-class TClientTable;
+#include "store/ClientTable.h"
 
 class TableGridModel : public QAbstractTableModel {
     Q_OBJECT
