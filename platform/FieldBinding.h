@@ -1,0 +1,98 @@
+#pragma once
+// Binds an input control to one field of a table's current record.
+// The control shows the field whenever the record moves or changes, and
+// writes the field back at its write moment, only when its value differs.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+#include "store/ClientTable.h"
+class DateEdit;
+
+enum class WriteMoment {
+    AtOnce,     // as the control changes (and on leaving)
+    OnLeaving,  // on focus out or Enter
+};
+
+class FieldBinding : public QObject {
+    Q_OBJECT
+public:
+    // The binding is a child of the control; binding a control again replaces its binding.
+    static FieldBinding *Bind(QLineEdit *edit, TClientTable *table, const QString &field,
+                              WriteMoment moment = WriteMoment::OnLeaving);
+    static FieldBinding *Bind(QPlainTextEdit *memo, TClientTable *table, const QString &field,
+                              WriteMoment moment = WriteMoment::OnLeaving);
+    static FieldBinding *Bind(QComboBox *combo, TClientTable *table, const QString &field,
+                              WriteMoment moment);
+    static FieldBinding *Bind(QCheckBox *check, TClientTable *table, const QString &field,
+                              WriteMoment moment = WriteMoment::AtOnce);
+    static FieldBinding *Bind(DateEdit *date, TClientTable *table, const QString &field,
+                              WriteMoment moment = WriteMoment::OnLeaving);
+    static FieldBinding *Bind(QLabel *label, TClientTable *table, const QString &field);
+
+    // The binding of a control (or of the bound control that contains it); null when none.
+    static FieldBinding *Of(QWidget *control);
+
+    // The bound control that has the focus in window writes its value now.
+    static void CommitFocused(QWidget *window);
+
+    // Where write errors go (the error box); by default they are logged.
+    static void SetErrorHandler(std::function<void(const QString &)> handler);
+    static void ReportError(const QString &text);
+
+    QWidget *Control() const { return control; }
+    TClientTable *Table() const { return table; }
+    QString FieldName() const { return fieldName; }
+    WriteMoment Moment() const { return moment; }
+
+    // Whether the table has a current record the control can show and write.
+    bool HasRecord() const;
+
+    // Writes the control's value now when it differs from the field (errors go to the handler).
+    void WriteIfChanged();
+    // Shows the current record's value, without writing and without the control's signals.
+    void Reload();
+
+signals:
+    // After the control showed another record or another value of its field
+    // (the control's own change signals are blocked while it shows a record).
+    void Shown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class Kind { Line, Memo, Combo, Check, Date, Label };
+    FieldBinding(Kind kind, QWidget *control, TClientTable *table, const QString &field,
+                 WriteMoment moment);
+    static FieldBinding *Attach(FieldBinding *b);
+    void Connect();
+
+    int FieldNo() const;                 // -1 when the field or the table is missing
+    QVariant ControlValue() const;       // string for texts, bool for a check box
+    QVariant FieldValue(int no) const;   // the field in the same form
+    void ShowValue(const QVariant &v);
+    void SetWritable(bool on);
+    void Write(const QVariant &v, int no);
+    void ReloadFrom(bool moved);
+
+    Kind kind;
+    QPointer<QWidget> control;
+    QPointer<TClientTable> table;
+    QString fieldName;
+    WriteMoment moment;
+    QVariant shown;             // the control's value right after it last showed the field
+    bool writing = false;
+    bool showing = false;
+    bool disabledByBinding = false;
+    int lastRow = -2;
+};

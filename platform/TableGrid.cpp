@@ -1,0 +1,311 @@
+#include "platform/TableGrid.h"
+
+#include "platform/FieldBinding.h"
+#include "store/ClientTable.h"
+
+#include <QBrush>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLocale>
+#include <QScopedValueRollback>
+#include <QtDebug>
+#include <exception>
+#include <functional>
+
+namespace {
+
+QString DateTimeText(const QDateTime &dt)
+{
+    return dt.isValid() ? QLocale().toString(dt, QLocale::ShortFormat) : QString();
+}
+
+QString CellText(FieldType type, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (type) {
+    case FieldType::Blob:
+        return QStringLiteral("(BLOB)");
+    case FieldType::Memo: {
+        const QString s = v.toString();
+        const qsizetype nl = s.indexOf(QLatin1Char('\n'));
+        QString first = nl < 0 ? s : s.left(nl);
+        if (first.endsWith(QLatin1Char('\r')))
+            first.chop(1);
+        return first;
+    }
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::DateTime:
+        return DateTimeText(v.toDateTime());
+    default:
+        return v.toString();
+    }
+}
+
+} // namespace
+
+TableGridModel::TableGridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void TableGridModel::SetTable(TClientTable *t)
+{
+    beginResetModel();
+    table = t;
+    rows = (t && t->Active()) ? t->RecordCount() : 0;
+    cols = t ? t->FieldCount() : 0;
+    endResetModel();
+    emit ColumnsReset();
+}
+
+void TableGridModel::SetFontColor(const QColor &c)
+{
+    fontColor = c;
+    if (rows > 0 && cols > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, cols - 1), {Qt::ForegroundRole});
+}
+
+void TableGridModel::SetColumnTitle(int column, const QString &title)
+{
+    titles.insert(column, title);
+    if (column >= 0 && column < cols)
+        emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int TableGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rows;
+}
+
+int TableGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : cols;
+}
+
+QVariant TableGridModel::data(const QModelIndex &idx, int role) const
+{
+    if (!idx.isValid() || !table || idx.row() >= rows || idx.column() >= cols)
+        return QVariant();
+    if (role == Qt::ForegroundRole)
+        return fontColor.isValid() ? QVariant(QBrush(fontColor)) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return QVariant();
+    try {
+        if (!table->Active() || idx.row() >= table->RecordCount() || idx.column() >= table->FieldCount())
+            return QVariant();
+        const FieldType type = table->FieldDefs.at(idx.column()).type;
+        if (role == Qt::ToolTipRole)
+            return QVariant();
+        return CellText(type, table->RowValue(idx.row(), idx.column()));
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "grid cell:" << e.what();
+        return QVariant();
+    }
+}
+
+QVariant TableGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (titles.contains(section))
+        return titles.value(section);
+    if (table && section >= 0 && section < table->FieldDefs.size())
+        return table->FieldDefs.at(section).name;
+    return QVariant();
+}
+
+void TableGridModel::Refresh()
+{
+    const int newCols = table ? table->FieldCount() : 0;
+    const int newRows = (table && table->Active()) ? table->RecordCount() : 0;
+    if (newCols != cols) {
+        beginResetModel();
+        cols = newCols;
+        rows = newRows;
+        endResetModel();
+        emit ColumnsReset();
+        return;
+    }
+    // Same columns: grow or shrink the rows and repaint the rest, keeping the header.
+    if (newRows > rows) {
+        beginInsertRows(QModelIndex(), rows, newRows - 1);
+        rows = newRows;
+        endInsertRows();
+    } else if (newRows < rows) {
+        beginRemoveRows(QModelIndex(), newRows, rows - 1);
+        rows = newRows;
+        endRemoveRows();
+    }
+    if (rows > 0 && cols > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, cols - 1), {Qt::DisplayRole});
+}
+
+void TableGridModel::RefreshRow(int row)
+{
+    if (row >= 0 && row < rows && cols > 0)
+        emit dataChanged(index(row, 0), index(row, cols - 1), {Qt::DisplayRole});
+}
+
+TableGrid::TableGrid(QWidget *parent)
+    : QTableView(parent), gridModel(new TableGridModel(this))
+{
+    setModel(gridModel);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setShowGrid(true);
+    setTabKeyNavigation(true);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+
+    connect(gridModel, &TableGridModel::ColumnsReset, this, &TableGrid::ApplyWidths);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &) { RowPicked(current); });
+}
+
+void TableGrid::SetTable(TClientTable *t)
+{
+    if (table)
+        disconnect(table, nullptr, this, nullptr);
+    table = t;
+    {
+        const QScopedValueRollback<bool> guard(syncing, true);
+        gridModel->SetTable(t);
+    }
+    if (t) {
+        connect(t, &TClientTable::DataChanged, this, &TableGrid::TableDataChanged);
+        connect(t, &TClientTable::RecordChanged, this, &TableGrid::TableRecordChanged);
+        connect(t, &TClientTable::StateChanged, this, &TableGrid::TableRecordChanged);
+    }
+    SelectCurrent();
+}
+
+TClientTable *TableGrid::Table() const { return table; }
+
+void TableGrid::TableDataChanged()
+{
+    {
+        const QScopedValueRollback<bool> guard(syncing, true);
+        gridModel->Refresh();
+    }
+    SelectCurrent();
+}
+
+void TableGrid::TableRecordChanged()
+{
+    if (!table)
+        return;
+    // A post can change the row count without a reorder: follow it.
+    const int count = table->Active() ? table->RecordCount() : 0;
+    if (count != gridModel->rowCount()) {
+        TableDataChanged();
+        return;
+    }
+    gridModel->RefreshRow(lastRow);
+    gridModel->RefreshRow(table->CurrentRow());
+    SelectCurrent();
+}
+
+void TableGrid::SelectCurrent()
+{
+    const QScopedValueRollback<bool> guard(syncing, true);
+    const int row = (table && table->Active()) ? table->CurrentRow() : -1;
+    lastRow = row;
+    if (row < 0 || row >= gridModel->rowCount() || gridModel->columnCount() == 0) {
+        selectionModel()->clear();
+        return;
+    }
+    // Keep the current column when it is shown, else the first shown one.
+    int col = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (col < 0 || isColumnHidden(col)) {
+        col = 0;
+        while (col < gridModel->columnCount() - 1 && isColumnHidden(col))
+            ++col;
+    }
+    const QModelIndex idx = gridModel->index(row, col);
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(idx);
+}
+
+void TableGrid::RowPicked(const QModelIndex &current)
+{
+    if (syncing || !table || !current.isValid())
+        return;
+    if (current.row() == table->CurrentRow())
+        return;
+    try {
+        table->SetRecNo(current.row() + 1);
+    } catch (const TableError &e) {
+        FieldBinding::ReportError(e.text);
+    } catch (const std::exception &e) {
+        FieldBinding::ReportError(QString::fromUtf8(e.what()));
+    }
+    // The table may have refused or moved elsewhere: show where it is.
+    SelectCurrent();
+}
+
+void TableGrid::SetColumnWidth(int column, int width)
+{
+    widths.insert(column, width);
+    if (column < 0 || column >= gridModel->columnCount())
+        return;
+    if (width <= 0) {
+        setColumnHidden(column, true);
+    } else {
+        setColumnHidden(column, false);
+        setColumnWidth(column, width);
+    }
+}
+
+int TableGrid::ColumnWidth(int column) const
+{
+    return isColumnHidden(column) ? 0 : columnWidth(column);
+}
+
+void TableGrid::ApplyWidths()
+{
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
+        if (it.key() < 0 || it.key() >= gridModel->columnCount())
+            continue;
+        setColumnHidden(it.key(), it.value() <= 0);
+        if (it.value() > 0)
+            setColumnWidth(it.key(), it.value());
+    }
+}
+
+void TableGrid::SetColumnTitle(int column, const QString &title)
+{
+    gridModel->SetColumnTitle(column, title);
+}
+
+void TableGrid::SetFontColor(const QColor &color)
+{
+    gridModel->SetFontColor(color);
+    viewport()->update();
+}
+
+QColor TableGrid::FontColor() const { return gridModel->FontColor(); }
+
+void TableGrid::SetBands(bool on) { setAlternatingRowColors(on); }
+
+bool TableGrid::Bands() const { return alternatingRowColors(); }
+
+void TableGrid::BeginUpdate()
+{
+    if (updateDepth++ == 0)
+        setUpdatesEnabled(false);
+}
+
+void TableGrid::EndUpdate()
+{
+    if (updateDepth > 0 && --updateDepth == 0) {
+        setUpdatesEnabled(true);
+        viewport()->update();
+    }
+}
