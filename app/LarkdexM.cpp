@@ -15,7 +15,8 @@
 #include "store/DateText.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
+#include "platform/DayPlanner.h"
+#include "platform/MonthCalendar.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -89,6 +90,7 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     // The field being typed in writes its text before the page changes.
     connect(TabControl1->tabBar(), &QTabBar::tabBarClicked, this, [this] { CommitFocusedField(); });
     connect(TabControl1, &QTabWidget::currentChanged, this, [this] { CommitFocusedField(); });
+    FieldBinding::SetErrorHandler([](const QString &text) { ShowErrorBox(text); });
 
     try {
         FormCreate();
@@ -165,7 +167,7 @@ void TLark1::FormCreate()
     CheckTableFiles();
     SetDefaultOptions();
     LoadOptions();
-    Schedule->Calendar1->setSelectedDate(QDate::currentDate());
+    Schedule->Calendar1->SetDate(QDate::currentDate());
     startupSkip.emplace(SKIP_FLG);
     OpenAddrBookFile();
     OpenAddressFile();
@@ -209,7 +211,7 @@ void TLark1::FormShow()
     setWindowTitle(HLDCAPTION);
     startupSkip.reset();
     Schedule->Calendar1->setVisible(true);
-    Schedule->Calendar1->setSelectedDate(QDate::currentDate());
+    Schedule->Calendar1->SetDate(QDate::currentDate());
     // The letter combos start on their first entry; a letter already shown keeps its own values.
     if (ClientDataSet10.IsEmpty()) {
         QComboBox *const combos[] = {Letters->CMBGRTCLN, Letters->CMBCLOSE, Letters->CMBSALPNC, Letters->CMBSALTNFMT};

@@ -5,7 +5,9 @@
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
+#include "pages/SchedulePage.h"
 #include "pages/SharePage.h"
+#include "platform/DayPlanner.h"
 #include "platform/Dialogs.h"
 #include "platform/TableGrid.h"
 
@@ -53,13 +55,10 @@ QLineEdit *ColorField(QWidget *parent, const char *name, const QString &text)
 
 void ApplyWidths(TableGrid *grid, const QList<QPair<int, int>> &widths)
 {
-    for (const auto &[col, w] : widths) {
-        if (col >= grid->model()->columnCount())
-            continue;
-        grid->setColumnHidden(col, w == 0);
-        if (w > 0)
-            grid->setColumnWidth(col, w);
-    }
+    grid->BeginUpdate();
+    for (const auto &[col, w] : widths)
+        grid->SetColumnWidth(col, w);
+    grid->EndUpdate();
 }
 
 } // namespace
@@ -374,11 +373,23 @@ void TLark1::SetGridColumns()
 
 void TLark1::SetGridFontColor()
 {
-    for (TableGrid *grid : {Contacts->StringGrid1, Letters->StringGrid2, Notes->StringGrid4})
+    for (TableGrid *grid : {Contacts->StringGrid1, Letters->StringGrid2, Notes->StringGrid4}) {
+        grid->BeginUpdate();
         grid->SetFontColor(QColor::fromRgba(GRID_FONT_COLOR));
+        grid->EndUpdate();
+    }
 }
 
 void TLark1::SetPlannerColors()
 {
-    // The planner takes its item-state colours from the four schedule colour fields.
+    TPlannerItemsAppearance a = Schedule->Planner1->ItemsAppearance();
+    const QColor titleFill = QColor::fromRgba(FontColorOf(Edit36));
+    const QColor titleFont = QColor::fromRgba(FontColorOf(Edit37));
+    const QColor fill = QColor::fromRgba(FontColorOf(Edit38));
+    const QColor itemFont = QColor::fromRgba(FontColorOf(Edit39));
+    a.ActiveTitleFill = a.SelectedTitleFill = a.DisabledTitleFill = titleFill;
+    a.ActiveTitleFont = a.SelectedTitleFont = a.DisabledTitleFont = titleFont;
+    a.ActiveFill = a.SelectedFill = a.DisabledFill = fill;
+    a.ActiveFont = a.SelectedFont = a.DisabledFont = itemFont;
+    Schedule->Planner1->SetItemsAppearance(a);
 }

@@ -29,7 +29,8 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     Splitter1 = Named(new QSplitter(Qt::Horizontal, this), "Splitter1");
     outer->addWidget(Splitter1);
 
-    StringGrid1 = Named(new TableGrid(t, Splitter1), "StringGrid1");
+    StringGrid1 = Named(new TableGrid(Splitter1), "StringGrid1");
+    StringGrid1->SetTable(t);
     Panel1 = Named(new QWidget(Splitter1), "Panel1");
     Splitter1->addWidget(StringGrid1);
     Splitter1->addWidget(Panel1);
@@ -142,7 +143,7 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
 
     Label10 = Named(new QLabel(Panel1), "Label10");
     Label10->setTextFormat(Qt::PlainText);
-    FieldBinding::Bind(Label10, t, "LastUpdated", WriteMoment::AtOnce);
+    FieldBinding::Bind(Label10, t, "LastUpdated");
     g->addWidget(Label10, row, 1, 1, 2);
     g->setRowStretch(row + 2, 1);
     g->setColumnStretch(1, 1);

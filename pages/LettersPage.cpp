@@ -25,7 +25,8 @@ TLettersPage::TLettersPage(TWorkspace &workspace, QWidget *parent) : QWidget(par
     outer->setContentsMargins(0, 0, 0, 0);
     Splitter2 = Named(new QSplitter(Qt::Vertical, this), "Splitter2");
     outer->addWidget(Splitter2);
-    StringGrid2 = Named(new TableGrid(t, Splitter2), "StringGrid2");
+    StringGrid2 = Named(new TableGrid(Splitter2), "StringGrid2");
+    StringGrid2->SetTable(t);
     auto *panel = Named(new QWidget(Splitter2), "Panel3");
     Splitter2->addWidget(StringGrid2);
     Splitter2->addWidget(panel);

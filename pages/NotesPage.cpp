@@ -25,7 +25,8 @@ TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     Splitter4 = Named(new QSplitter(Qt::Vertical, this), "Splitter4");
     outer->addWidget(Splitter4);
-    StringGrid4 = Named(new TableGrid(t, Splitter4), "StringGrid4");
+    StringGrid4 = Named(new TableGrid(Splitter4), "StringGrid4");
+    StringGrid4->SetTable(t);
     Panel2 = Named(new QWidget(Splitter4), "Panel2");
     Splitter4->addWidget(StringGrid4);
     Splitter4->addWidget(Panel2);
@@ -59,7 +60,7 @@ TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     Label28 = Named(l28, "Label28");
     Label12 = Named(new QLabel(Panel2), "Label12");
     Label12->setTextFormat(Qt::PlainText);
-    FieldBinding::Bind(Label12, t, "LastUpdated", WriteMoment::AtOnce);
+    FieldBinding::Bind(Label12, t, "LastUpdated");
     g->addWidget(Label12, row++, 1);
 
     Image1 = Named(new TPictureControl(Panel2), "Image1");

@@ -4,7 +4,9 @@
 #include "pages/SharePage.h"
 #include "pages/Workspace.h"
 
-#include <QCalendarWidget>
+#include "platform/DayPlanner.h"
+#include "platform/MonthCalendar.h"
+
 #include <QVBoxLayout>
 
 TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent), ws(workspace)
@@ -12,9 +14,9 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     setObjectName("TabSchedule");
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    Planner1 = Named(new QWidget(this), "Planner1");
+    Planner1 = Named(new TDayPlanner(this), "Planner1");
     outer->addWidget(Planner1);
-    Calendar1 = Named(new QCalendarWidget(Planner1), "Calendar1");
+    Calendar1 = Named(new TMonthCalendar(Planner1), "Calendar1");
     Calendar1->setGeometry(0, 0, 200, 151);
     Calendar1->setVisible(false);
 

@@ -4,7 +4,8 @@
 
 #include <QWidget>
 
-class QCalendarWidget;
+class TDayPlanner;
+class TMonthCalendar;
 class TWorkspace;
 
 class TSchedulePage : public QWidget {
@@ -12,8 +13,8 @@ class TSchedulePage : public QWidget {
 public:
     TSchedulePage(TWorkspace &workspace, QWidget *parent = nullptr);
 
-    QWidget *Planner1 = nullptr;
-    QCalendarWidget *Calendar1 = nullptr;
+    TDayPlanner *Planner1 = nullptr;
+    TMonthCalendar *Calendar1 = nullptr;
 
     void ClientDataSet2NewRecord();
     void TSaveBtnClick();

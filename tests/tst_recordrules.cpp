@@ -293,11 +293,20 @@ void TestRecordRules::notePlaceholderIsNeverStored()
     t.FieldByName("NoteName").SetAsString("With picture");
     w->Notes->Image1->LoadFromFile(PictureFile(0xFF00FF00));
     ClickSave();
-    QVERIFY(!t.FieldByName("Picture1").IsNull());
     t.Append();
     t.FieldByName("NoteName").SetAsString("Without");
     ClickSave();
+    // "Save" leaves the notes on their first record, which shows no picture.
+    QCOMPARE(t.FieldByName("NoteName").AsString(), QStringLiteral("New Note"));
+    QVERIFY(!w->Notes->Image1->isVisible());
+    QVERIFY(t.Locate("NoteName", QVariant("With picture")));
+    QVERIFY(!t.FieldByName("Picture1").IsNull());
+    QVERIFY(w->Notes->Image1->isVisible());
+    QCOMPARE(w->Notes->Image1->Picture().pixel(0, 0), QRgb(0xFF00FF00));
+    QVERIFY(t.Locate("NoteName", QVariant("Without")));
     QVERIFY(t.FieldByName("Picture1").IsNull());
+    QVERIFY(!w->Notes->Image1->isVisible());
+    QVERIFY(fixture::Scripted().errors.isEmpty());
 }
 
 void TestRecordRules::showingARecordWritesNothing()
