@@ -51,11 +51,12 @@ protected:
     void resizeEvent(QResizeEvent *e) override
     {
         QWidget::resizeEvent(e);
-        // Design width 985: the selector ends 61 and "Help" 6 units from the right edge.
+        // Design width 985: the selector ends 61 and "Help" 6 units from the right edge;
+        // on a narrower window they keep their design places.
         if (rightBook)
-            rightBook->move(width() - 61 - rightBook->width(), rightBook->y());
+            rightBook->move(qMax(740, width() - 61 - rightBook->width()), rightBook->y());
         if (rightHelp)
-            rightHelp->move(width() - 6 - rightHelp->width(), rightHelp->y());
+            rightHelp->move(qMax(927, width() - 6 - rightHelp->width()), rightHelp->y());
     }
 };
 
@@ -305,6 +306,7 @@ void TLark1::BuildToolBar()
     auto *strip = new TToolStrip(ToolBar1);
     strip->setObjectName("ToolStrip");
     strip->setMinimumWidth(600);
+    strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ToolBar1->addWidget(strip);
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 

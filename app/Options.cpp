@@ -50,6 +50,10 @@ QLineEdit *ColorField(QWidget *parent, const char *name, const QString &text)
     e->setReadOnly(true);
     e->setAlignment(Qt::AlignCenter);
     e->setAccessibleName(text);
+    // A mid-grey ground keeps black and white colours readable.
+    QPalette pal = e->palette();
+    pal.setColor(QPalette::Base, QColor(0x80, 0x80, 0x80));
+    e->setPalette(pal);
     return e;
 }
 
