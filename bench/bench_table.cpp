@@ -177,6 +177,12 @@ void BM_EditOneAndSave(benchmark::State &state)
     const QString path = benchDir() + QStringLiteral("/edit_%1.cds").arg(rows);
     QFile::remove(path);
     QFile::copy(fileFor(rows), path);
+    {
+        // The copy's pages reach the disk now, not inside the first timed saves.
+        QFile f(path);
+        f.open(QIODevice::ReadWrite);
+        ::fsync(f.handle());
+    }
     TClientTable t(contacts());
     t.SetFileName(path);
     t.Open();
