@@ -210,8 +210,12 @@ public:
     std::map<std::string, double> ms;
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &r : runs)
-            ms[r.benchmark_name()] = r.GetAdjustedRealTime();   // in the run's unit (ms)
+        for (const Run &r : runs) {
+            // single runs, or the median when runs are repeated; in the run's unit (ms)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            ms[r.run_name.str()] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
