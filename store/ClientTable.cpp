@@ -1030,7 +1030,6 @@ void TClientTable::Append()
     d->editRow = nullptr;
     d->modified = false;
     d->state = DataSetState::Insert;
-    d->eof = true;
     emit StateChanged();
     emit RecordChanged();
     if (OnNewRecord) {
