@@ -301,12 +301,17 @@ void FieldBinding::ReloadFrom(bool moved)
     const bool has = v.isValid();
     if (!has)
         v = kind == Kind::Check ? QVariant(false) : QVariant(QString());
-    ShowValue(v);
-    SetWritable(has);
-    shown = ControlValue();
-    showing = false;
     if (row != lastRow)
         moved = true;
+    // Same record, same field value: text the user is still typing stays.
+    const bool pending = !moved && has && v == shownField && before != shown;
+    if (!pending) {
+        ShowValue(v);
+        shown = ControlValue();
+    }
+    shownField = v;
+    SetWritable(has);
+    showing = false;
     lastRow = row;
     if (moved || shown != before)
         emit Shown();

@@ -91,6 +91,7 @@ private:
     QString fieldName;
     WriteMoment moment;
     QVariant shown;             // the control's value right after it last showed the field
+    QVariant shownField;        // the field's value it showed then
     bool writing = false;
     bool showing = false;
     bool disabledByBinding = false;

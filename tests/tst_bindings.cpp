@@ -363,6 +363,28 @@ private slots:
         QCOMPARE(written.count(), 0);
     }
 
+    // Another field written under a control that is being typed in leaves its text alone.
+    void typedTextSurvivesOtherWrites()
+    {
+        auto t = MakeTable(dir->path(), kPeople);
+        Form f;
+        f.BindAll(t.get());
+        QVERIFY(f.Show());
+        TypeInto(f.line, QStringLiteral("Typing"));
+        t->Edit();
+        t->FieldByName(QStringLiteral("Note")).SetAsString(QStringLiteral("by code"));
+        QCOMPARE(f.memo->toPlainText(), QStringLiteral("by code"));
+        QCOMPARE(f.line->text(), QStringLiteral("Typing"));
+        f.other->setFocus(Qt::TabFocusReason);
+        QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Typing"));
+
+        // A move shows the other record whatever was typed.
+        TypeInto(f.line, QStringLiteral("Lost"));
+        t->Last();
+        QCOMPARE(f.line->text(), t->FieldByName(QStringLiteral("Name")).AsString());
+        QVERIFY(!t->Locate(QStringLiteral("Name"), QStringLiteral("Lost")));
+    }
+
     void emptyTextStoresNull()
     {
         auto t = MakeTable(dir->path(), kPeople);
