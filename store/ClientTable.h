@@ -36,6 +36,7 @@ public:
 
 class TClientTable;
 class RowStore;
+class Row;
 
 // A handle on one field of a table's current record.
 class TField {
@@ -83,15 +84,16 @@ public:
     FieldDefList FieldDefs;      // layout; set before CreateDataSet/Open
 
     QString FileName() const { return fileName; }
-    void SetFileName(const QString &path);   // only while closed; an open table keeps its file
+    void SetFileName(const QString &path);   // an open table keeps writing its own file; the name counts at the next Open
 
     // Lifecycle.
-    void CreateDataSet();              // empty open table from the layout
+    void CreateDataSet();              // empty open table from the layout (joins the live rows when the file is open elsewhere)
     void Open();                       // loads FileName; missing file is an error; no-op when open
     void Close();                      // writes when changed or file-less; discards a pending edit
     bool Active() const;
     // Opens a file that came from outside (restore folder, LAN peer): read-only check,
-    // defensive, layout must equal FieldDefs. Throws TableError naming the file.
+    // defensive, layout must equal FieldDefs. Throws TableError naming the file, and then
+    // the table is as it was. The rows are held in memory; Close never writes them back.
     void OpenExternal(const QString &path);
     static void CheckFile(const QString &path, const FieldDefList &expected);
 
@@ -103,6 +105,7 @@ public:
     void Cancel();
     DataSetState State() const;
     bool Modified() const;             // a field was written since Append/Edit
+    bool HasChanges() const;           // posted changes not yet written to the file
 
     // Navigation over the visible records in index order.
     void First();
@@ -130,15 +133,19 @@ public:
     TField FieldByName(const QString &name);   // unknown name: TableError
     int FieldIndex(const QString &name) const; // -1 when unknown
 
-    void SaveToFile(const QString &path = QString());   // given path: full copy, FileName unchanged
+    // Given path: full copy, FileName unchanged; a table object open on that path takes the new contents.
+    void SaveToFile(const QString &path = QString());
+    // Layout and rows from the file (checked like an outside file), held in memory, bound to no file.
     void LoadFromFile(const QString &path);
 
     // Second cursor: holds the live rows of every record of the file (a fresh look at the store).
+    // Posts and deletes of any table object on the same file reach every other at once.
     void Refresh();
 
     // Values of a visible row without moving (grids). row is 0-based in index order.
+    // The row being edited shows the pending values; an inserted record is not a row until posted.
     QVariant RowValue(int row, int field) const;
-    int CurrentRow() const;            // 0-based; -1 when none
+    int CurrentRow() const;            // 0-based; -1 when none or while inserting
 
     // Record events; run inside Append/Post.
     std::function<void(TClientTable &)> OnNewRecord;
@@ -146,14 +153,32 @@ public:
     std::function<void(TClientTable &)> AfterPost;
 
 signals:
-    void DataChanged();      // rows added, removed, reordered or refiltered; table opened or closed
-    void RecordChanged();    // the current record moved, or its values changed
+    void DataChanged();      // rows added, removed, reordered or refiltered (by any table object on the file); opened or closed
+    void RecordChanged();    // the current record moved, or its values changed (post, cancel, another object's post)
     void StateChanged();     // browse / edit / insert / inactive
-    void FieldWritten(int field);
+    void FieldWritten(int field);   // a field of the pending record was written (also by OnNewRecord)
 
 private:
     friend class TField;
     friend class RowStore;
+    // Told by the shared row store; own = this table made the change.
+    void storeInserted(Row *row, bool own);
+    void storeUpdated(Row *row, bool own);
+    void storeRemoving(Row *row, bool own);
+    void storeRemoved(bool own);
+    void storeReset();
+
+    QVariant fieldValue(int field) const;
+    QByteArray fieldBytes(int field) const;
+    void writeField(int field, const QVariant &v);
+    const FieldDef &def(int field) const;
+    void checkActive() const;
+    void endPending();
+    void discardPending();
+    void attachStore(std::shared_ptr<RowStore> s);
+    void rebuild(bool keepCurrent, bool resort = true);
+    void sortRows();
+    void emitMoved();
     struct Impl;
     std::unique_ptr<Impl> d;
     QString fileName;

@@ -1,0 +1,259 @@
+// Table engine timings on a contacts-like table (26 fields, a 20 KB picture per row).
+
+#include "store/ClientTable.h"
+#include "store/FilterText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+FieldDefList contacts()
+{
+    auto text = [](const char *n, int size) { return FieldDef{QString::fromLatin1(n), FieldType::Text, size, false, false}; };
+    auto flag = [](const char *n) { return FieldDef{QString::fromLatin1(n), FieldType::Boolean, 0, false, false}; };
+    return {
+        {QStringLiteral("ID"), FieldType::AutoInc, 0, false, false},
+        text("LastName", 50), text("FirstName", 50), text("MiddleName", 30), text("Salutation", 5),
+        text("Address", 50), text("Address2", 50), text("City", 50), text("StateProv", 20), text("ZipCode", 10),
+        text("Phone1", 20), text("Phone2", 20), text("Email1", 40), text("Email2", 40),
+        {QStringLiteral("Comments"), FieldType::Memo, 0, false, false},
+        {QStringLiteral("Picture"), FieldType::Blob, 0, false, false},
+        text("LastUpdated", 25), flag("SndBrthCrd"), flag("SndBrthGft"), flag("SndXMasCrd"), flag("SndXMasGft"),
+        text("ADBookid", 50), text("ADType", 20), text("BirthDate", 20), text("Country", 50), text("DateCreated", 30),
+    };
+}
+
+const int Sizes[] = {100, 10000, 100000};
+
+QString benchDir()
+{
+    const QString d = qEnvironmentVariableIsSet("LARKDEX_BENCH_DIR") ? qEnvironmentVariable("LARKDEX_BENCH_DIR")
+                                                                     : QDir::tempPath() + QStringLiteral("/larkdex-bench");
+    QDir().mkpath(d);
+    return d;
+}
+
+QString fileFor(int rows) { return benchDir() + QStringLiteral("/contacts_%1.cds").arg(rows); }
+
+QString lastNameOf(int i)
+{
+    static const char *const names[] = {"Smith", "Jones", "Taylor", "Brown", "Williams", "Wilson", "Johnson",
+                                        "Davies", "Robinson", "Wright", "Thompson", "Evans", "Walker", "White"};
+    return QString::fromLatin1(names[(i * 7919) % 14]) + QString::number(i % 997);
+}
+
+void fillRow(TClientTable &t, int i)
+{
+    const QStringList v{lastNameOf(i), QStringLiteral("First%1").arg(i % 311), QStringLiteral("M"), QStringLiteral("Mr."),
+                        QStringLiteral("%1 Main Street").arg(i), QStringLiteral("Apt %1").arg(i % 50),
+                        QStringLiteral("City%1").arg(i % 113), QStringLiteral("ST"), QStringLiteral("%1").arg(10000 + i % 89999),
+                        QStringLiteral("555-%1").arg(1000000 + i), QStringLiteral("555-%1").arg(2000000 + i),
+                        QStringLiteral("person%1@example.org").arg(i), QStringLiteral("other%1@example.org").arg(i)};
+    for (int f = 0; f < v.size(); ++f)
+        t.Fields(1 + f).SetAsString(v[f]);
+    t.Fields(14).SetAsString(QStringLiteral("Comments about contact %1, met at the conference.").arg(i));
+    QByteArray pic(20 * 1024, Qt::Uninitialized);
+    for (int k = 0; k < pic.size(); ++k)
+        pic[k] = char((k * 31 + i) & 0xff);
+    t.Fields(15).SetAsBytes(pic);
+    t.Fields(16).SetAsString(QStringLiteral("1/2/2024 10:11:12"));
+    for (int f = 17; f <= 20; ++f)
+        t.Fields(f).SetAsBoolean((i + f) % 2);
+    t.Fields(21).SetAsString(QStringLiteral("Book %1").arg(i % 5));
+    t.Fields(22).SetAsString(QStringLiteral("Friend"));
+    t.Fields(23).SetAsString(QStringLiteral("3/4/1980"));
+    t.Fields(24).SetAsString(QStringLiteral("USA"));
+}
+
+// Builds the fixture files once; later runs reuse them.
+void makeFixtures()
+{
+    for (int rows : Sizes) {
+        const QString path = fileFor(rows);
+        const QString done = path + QStringLiteral(".ok");
+        if (QFileInfo::exists(path) && QFileInfo::exists(done))
+            continue;
+        QFile::remove(path);
+        std::fprintf(stderr, "building %s ...\n", qPrintable(path));
+        TClientTable t(contacts());
+        t.SetFileName(path);
+        t.CreateDataSet();
+        for (int i = 0; i < rows; ++i) {
+            t.Append();
+            fillRow(t, i);
+            t.Post();
+            if (i % 1000 == 999)
+                t.SaveToFile();
+        }
+        t.Close();
+        QFile ok(done);
+        ok.open(QIODevice::WriteOnly);
+    }
+}
+
+long rssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+struct Open {
+    TClientTable t{contacts()};
+    explicit Open(int rows)
+    {
+        t.SetFileName(fileFor(rows));
+        t.Open();
+    }
+};
+
+void BM_Open(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        TClientTable t(contacts());
+        t.SetFileName(fileFor(rows));
+        t.SetIndexFieldNames(QStringLiteral("LastName;FirstName;Phone1"));
+        t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), QStringLiteral("Book 1")));
+        t.SetFiltered(true);
+        t.Open();
+        benchmark::DoNotOptimize(t.RecordCount());
+        t.Close();
+    }
+}
+
+void BM_Locate(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    Open o(rows);
+    const QString wanted = QStringLiteral("person%1@example.org").arg(rows - 3);
+    for (auto _ : state) {
+        o.t.First();
+        if (!o.t.Locate(QStringLiteral("Email1"), wanted))
+            state.SkipWithError("not found");
+    }
+}
+
+void BM_IndexChange(benchmark::State &state)
+{
+    Open o(int(state.range(0)));
+    bool flip = false;
+    for (auto _ : state) {
+        o.t.SetIndexFieldNames(flip ? QStringLiteral("City;FirstName") : QStringLiteral("LastName;FirstName;Phone1"));
+        flip = !flip;
+    }
+}
+
+void BM_FilterChange(benchmark::State &state)
+{
+    Open o(int(state.range(0)));
+    o.t.SetIndexFieldNames(QStringLiteral("LastName;FirstName;Phone1"));
+    o.t.SetFiltered(true);
+    int book = 0;
+    for (auto _ : state) {
+        o.t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), QStringLiteral("Book %1").arg(book)));
+        book = (book + 1) % 5;
+    }
+}
+
+void BM_EditOneAndSave(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    // A copy, so the fixture stays as built.
+    const QString path = benchDir() + QStringLiteral("/edit_%1.cds").arg(rows);
+    QFile::remove(path);
+    QFile::copy(fileFor(rows), path);
+    TClientTable t(contacts());
+    t.SetFileName(path);
+    t.Open();
+    int n = 0;
+    for (auto _ : state) {
+        t.SetRecNo(1 + (n * 7) % t.RecordCount());
+        t.Edit();
+        t.Fields(10).SetAsString(QStringLiteral("555-%1").arg(n++));
+        t.Post();
+        t.SaveToFile();
+    }
+    t.Close();
+    QFile::remove(path);
+}
+
+BENCHMARK(BM_Open)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Locate)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexChange)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterChange)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditOneAndSave)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Keeps the real time of every run for the summary.
+class Recorder : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ms;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            ms[r.benchmark_name()] = r.GetAdjustedRealTime();   // in the run's unit (ms)
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // Fixtures are built in a child, so their memory does not count below.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        makeFixtures();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 1;
+
+    long rssBefore = rssKb(), rssOpen = 0;
+    double openMs = 0;
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        TClientTable t(contacts());
+        t.SetFileName(fileFor(100000));
+        t.Open();
+        openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        rssOpen = rssKb();
+        t.Close();
+    }
+
+    benchmark::Initialize(&argc, argv);
+    Recorder rec;
+    benchmark::RunSpecifiedBenchmarks(&rec);
+    benchmark::Shutdown();
+
+    auto get = [&](const char *name) { return rec.ms.count(name) ? rec.ms[name] : -1.0; };
+    std::printf("\nSummary\n");
+    std::printf("  open 100,000 rows (first, cold): %.0f ms; resident memory %.0f MB (%.0f MB before open)\n", openMs,
+                rssOpen / 1024.0, rssBefore / 1024.0);
+    const double s100 = get("BM_EditOneAndSave/100"), s100k = get("BM_EditOneAndSave/100000");
+    if (s100 > 0 && s100k > 0)
+        std::printf("  edit one record + save: %.3f ms at 100, %.3f ms at 100,000 rows: ratio %.2f (target <= 2)\n",
+                    s100, s100k, s100k / s100);
+    std::printf("  open 100,000 rows (with index and filter): %.0f ms (target < 1000)\n", get("BM_Open/100000"));
+    std::printf("  index change at 100,000: %.1f ms, filter change at 100,000: %.1f ms (target < 100)\n",
+                get("BM_IndexChange/100000"), get("BM_FilterChange/100000"));
+    std::printf("  locate at 100,000: %.1f ms\n", get("BM_Locate/100000"));
+    return 0;
+}

@@ -1,0 +1,134 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+#include <memory>
+
+namespace {
+
+QWidget *DialogParent() { return QApplication::activeWindow(); }
+
+QMessageBox *MakeBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+                     QMessageBox::StandardButtons buttons)
+{
+    auto *box = new QMessageBox(icon, title, text, buttons, DialogParent());
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    return box;
+}
+
+class QtDialogs final : public DialogService {
+public:
+    bool Question(const QString &text) override
+    {
+        std::unique_ptr<QMessageBox> box(
+            MakeBox(QMessageBox::Warning, QStringLiteral("Warning"), text,
+                    QMessageBox::Yes | QMessageBox::No));
+        box->setDefaultButton(QMessageBox::No);
+        box->setEscapeButton(QMessageBox::No);
+        return box->exec() == QMessageBox::Yes;
+    }
+
+    void Warning(const QString &text) override
+    {
+        std::unique_ptr<QMessageBox> box(
+            MakeBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok));
+        box->exec();
+    }
+
+    void ErrorBox(const QString &text) override
+    {
+        std::unique_ptr<QMessageBox> box(
+            MakeBox(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok));
+        box->exec();
+    }
+
+    QString OpenFile(const QString &caption, const QString &filter,
+                     const QString &startFolder) override
+    {
+        return QFileDialog::getOpenFileName(DialogParent(), caption, startFolder,
+                                            ToQtFilter(filter));
+    }
+
+    QString SaveFile(const QString &caption, const QString &filter,
+                     const QString &startFolder) override
+    {
+        return QFileDialog::getSaveFileName(DialogParent(), caption, startFolder,
+                                            ToQtFilter(filter));
+    }
+
+    QString PickFolder(const QString &caption, const QString &startFolder) override
+    {
+        return QFileDialog::getExistingDirectory(DialogParent(), caption, startFolder);
+    }
+
+    std::optional<QColor> PickColor(const QColor &initial, const QString &caption) override
+    {
+        const QColor c = QColorDialog::getColor(initial, DialogParent(), caption,
+                                                QColorDialog::ShowAlphaChannel);
+        if (!c.isValid())
+            return std::nullopt;
+        return c;
+    }
+
+    bool PrinterSetup(QPrinter *printer) override
+    {
+        if (!printer)
+            return false;
+        QPrintDialog dialog(printer, DialogParent());
+        return dialog.exec() == QDialog::Accepted;
+    }
+};
+
+DialogService *&Current()
+{
+    static DialogService *current = nullptr;
+    return current;
+}
+
+} // namespace
+
+DialogService *RealDialogs()
+{
+    static QtDialogs real;
+    return &real;
+}
+
+DialogService &Dialogs()
+{
+    DialogService *s = Current();
+    return s ? *s : *RealDialogs();
+}
+
+DialogService *SetDialogs(DialogService *service)
+{
+    DialogService *previous = &Dialogs();
+    Current() = service;
+    return previous;
+}
+
+QString ToQtFilter(const QString &filter)
+{
+    if (filter.trimmed().isEmpty())
+        return {};
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString name = parts.at(i).trimmed();
+        QStringList patterns;
+        if (i + 1 < parts.size())
+            for (const QString &p : parts.at(i + 1).split(u';', Qt::SkipEmptyParts))
+                patterns << p.trimmed();
+        if (patterns.isEmpty())
+            patterns << QStringLiteral("*");
+        out << QStringLiteral("%1 (%2)").arg(name, patterns.join(u' '));
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+void ShowErrorBox(const QString &text) { Dialogs().ErrorBox(text); }

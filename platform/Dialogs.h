@@ -1,0 +1,69 @@
+#pragma once
+// The one dialogs service: every question, refusal, error box, file or folder pick,
+// colour pick and printer set-up of the program goes through Dialogs(). The program
+// runs the real Qt dialogs; tests put a scripted answerer in its place.
+
+#include "store/ClientTable.h"
+
+#include <QColor>
+#include <QString>
+#include <exception>
+#include <optional>
+
+class QPrinter;
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+
+    // Warning with Yes and No; true for Yes.
+    virtual bool Question(const QString &text) = 0;
+    // Warning (a refusal) with OK.
+    virtual void Warning(const QString &text) = 0;
+    // The error box that reports an error reaching a handler's boundary.
+    virtual void ErrorBox(const QString &text) = 0;
+    // filter in the "Picture Files|*.jpg;*.bmp" form (pairs of caption and patterns,
+    // all joined by '|'); empty for all files. Returns the chosen path, empty when cancelled.
+    virtual QString OpenFile(const QString &caption, const QString &filter,
+                             const QString &startFolder) = 0;
+    virtual QString SaveFile(const QString &caption, const QString &filter,
+                             const QString &startFolder) = 0;
+    virtual QString PickFolder(const QString &caption, const QString &startFolder) = 0;
+    // The chosen colour, nothing when cancelled.
+    virtual std::optional<QColor> PickColor(const QColor &initial, const QString &caption) = 0;
+    // Lets the user choose and set up the printer; true when accepted.
+    virtual bool PrinterSetup(QPrinter *printer) = 0;
+};
+
+// The service in use (the real dialogs unless SetDialogs put another in place).
+DialogService &Dialogs();
+// Puts a service in place (nullptr: the real dialogs again); returns the previous one.
+DialogService *SetDialogs(DialogService *service);
+// The service backed by the real Qt dialogs.
+DialogService *RealDialogs();
+
+// "Picture Files|*.jpg;*.bmp" -> "Picture Files (*.jpg *.bmp)"; several pairs -> ";;".
+QString ToQtFilter(const QString &filter);
+
+// The class library's error box.
+void ShowErrorBox(const QString &text);
+
+// Runs a handler body; an error that escapes it is shown in the error box and goes no
+// further, so no exception reaches the event loop.
+template <class F>
+void Guarded(F &&body) noexcept
+{
+    try {
+        try {
+            body();
+        } catch (const TableError &e) {
+            ShowErrorBox(e.text);
+        } catch (const std::exception &e) {
+            ShowErrorBox(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            ShowErrorBox(QStringLiteral("Unknown error."));
+        }
+    } catch (...) {
+        // The error box itself failed: nothing more can be reported.
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Settings of the installation: an INI file (larkdex.conf) in the application's
+// configuration folder, read with QSettings. It holds the LAN share password, the cloud
+// application key and secret, the store page address and the network end points.
+// When the file is missing it is created, owner-only (0600), with every key present and
+// the secrets empty. No secret has a built-in value; none is ever logged or shown.
+
+#include <QString>
+
+namespace installsettings {
+
+// Keys, as "group/name" in the INI file.
+inline constexpr const char *LanSharePassword = "Lan/SharePassword";
+inline constexpr const char *CloudAppKey = "Cloud/ApplicationKey";
+inline constexpr const char *CloudSecret = "Cloud/ApplicationSecret";
+inline constexpr const char *CloudAuthUrl = "Cloud/AuthUrl";
+inline constexpr const char *CloudTokenUrl = "Cloud/TokenUrl";
+inline constexpr const char *CloudCalendarUrl = "Cloud/CalendarBaseUrl";
+inline constexpr const char *CloudRedirectPort = "Cloud/RedirectPort";
+inline constexpr const char *StorePageAddress = "Help/StorePageAddress";
+
+// The file read: AppConfigLocation + "/larkdex.conf" unless overridden.
+QString FilePath();
+// Points the settings at another file (tests); an empty path restores the default.
+void SetFilePath(const QString &path);
+// Creates the file when missing (owner-only). Returns false when it could not be written.
+bool EnsureFile();
+
+// The value of a key; the built-in default for an end point that is empty or
+// missing; empty for anything else that is not set.
+QString Value(const char *key);
+
+QString LanPassword();
+QString ApplicationKey();
+QString ApplicationSecret();
+QString StorePage();
+QString AuthUrl();
+QString TokenUrl();
+QString CalendarBaseUrl();
+int RedirectPort();   // loopback port of the sign-in answer (8880 unless set)
+
+} // namespace installsettings

@@ -1,0 +1,1528 @@
+#include "store/ClientTable.h"
+
+#include "store/PackedRow.h"
+#include "store/RowStore.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// ---- date-time text in the locale's settings -------------------------------
+
+QString shortDateFormat()
+{
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (f.contains(QLatin1Char(' ')) || f.contains(QLatin1String("MMM")) || f.size() > 10)
+        return QStringLiteral("M/d/yyyy");
+    if (!f.contains(QLatin1String("yyyy")))
+        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+
+QString longTimeFormat()
+{
+    QString f = QLocale().timeFormat(QLocale::LongFormat);
+    f.remove(QLatin1Char('t'));
+    f = f.trimmed();
+    if (f.size() > 15 || (f.contains(QLatin1Char(' ')) && !f.contains(QLatin1String("AP"), Qt::CaseInsensitive)))
+        return QStringLiteral("h:mm:ss AP");
+    return f;
+}
+
+QString dateTimeText(const QDateTime &dt)
+{
+    if (!dt.isValid())
+        return {};
+    return QLocale().toString(dt.date(), shortDateFormat()) + QLatin1Char(' ')
+           + QLocale().toString(dt.time(), longTimeFormat());
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    const QString s = text.trimmed();
+    const QLocale loc;
+    const QString df = shortDateFormat();
+    const QString tfs[] = {longTimeFormat(), QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mm AP"),
+                           QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")};
+    for (const QString &tf : tfs) {
+        const QDateTime dt = loc.toDateTime(s, df + QLatin1Char(' ') + tf);
+        if (dt.isValid())
+            return dt;
+    }
+    const QDate d = loc.toDate(s, df);
+    if (d.isValid())
+        return QDateTime(d, QTime(0, 0));
+    QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
+    return iso;
+}
+
+// ---- the one comparison ----------------------------------------------------
+// Null first, numbers by value, text case-insensitive with the case-sensitive
+// order as tie-break; equal keys keep the stored order (the caller's row key).
+
+struct CellRef {
+    qint8 kind = 0;   // 0 null, 1 number, 2 text, 3 date text, 4 not ordered
+    const char *p = nullptr;
+    int n = 0;
+    qint64 num = 0;
+};
+
+CellRef refOf(const QByteArray &row, int field)
+{
+    CellRef r;
+    const packed::Cell c = packed::cell(row, field);
+    switch (c.tag) {
+    case packed::Null:
+        break;
+    case packed::Int:
+        r.kind = 1;
+        r.num = c.integer();
+        break;
+    case packed::Text:
+        r.kind = 2;
+        r.p = c.data;
+        r.n = c.size;
+        break;
+    case packed::Date:
+        r.kind = 3;
+        r.p = c.data;
+        r.n = c.size;
+        break;
+    default:
+        r.kind = 4;
+        break;
+    }
+    return r;
+}
+
+int compareBytes(const char *a, int la, const char *b, int lb)
+{
+    const int c = std::memcmp(a, b, size_t(std::min(la, lb)));
+    if (c)
+        return c < 0 ? -1 : 1;
+    return la < lb ? -1 : (la > lb ? 1 : 0);
+}
+
+// Code point order throughout: UTF-8 bytes compare as code points do.
+QByteArray foldUtf8(const char *a, int la)
+{
+    return QString::fromUtf8(a, la).toCaseFolded().toUtf8();
+}
+
+int compareTextSlow(const char *a, int la, const char *b, int lb)
+{
+    const QByteArray fa = foldUtf8(a, la), fb = foldUtf8(b, lb);
+    const int c = compareBytes(fa.constData(), fa.size(), fb.constData(), fb.size());
+    return c ? c : compareBytes(a, la, b, lb);
+}
+
+int compareText(const char *a, int la, const char *b, int lb)
+{
+    // ASCII needs no case folding tables; anything else takes the full path.
+    const int n = std::min(la, lb);
+    for (int i = 0; i < n; ++i) {
+        const unsigned char x = a[i], y = b[i];
+        if ((x | y) & 0x80)
+            return compareTextSlow(a, la, b, lb);
+        if (x == y)
+            continue;
+        const unsigned char fx = (x >= 'A' && x <= 'Z') ? x + 32 : x;
+        const unsigned char fy = (y >= 'A' && y <= 'Z') ? y + 32 : y;
+        if (fx != fy)
+            return fx < fy ? -1 : 1;
+    }
+    if (la != lb) {
+        const char *rest = la > lb ? a + n : b + n;
+        const int restLen = std::abs(la - lb);
+        for (int i = 0; i < restLen; ++i)
+            if (static_cast<unsigned char>(rest[i]) & 0x80)
+                return compareTextSlow(a, la, b, lb);
+        return la < lb ? -1 : 1;
+    }
+    return compareBytes(a, la, b, lb);   // equal but for case: the case-sensitive order
+}
+
+int compareRefs(const CellRef &a, const CellRef &b)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind ? -1 : 1;
+    switch (a.kind) {
+    case 1:
+        return a.num < b.num ? -1 : (a.num > b.num ? 1 : 0);
+    case 2:
+        return compareText(a.p, a.n, b.p, b.n);
+    case 3:
+        return compareBytes(a.p, a.n, b.p, b.n);
+    default:
+        return 0;
+    }
+}
+
+// A byte string whose plain byte order is the order of compareRefs.
+void appendEscaped(QByteArray &out, const char *p, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == 0 || c == 1) {
+            out.append(char(1));
+            out.append(char(c + 1));
+        } else {
+            out.append(c);
+        }
+    }
+    out.append(char(0));
+}
+
+void appendBigEndian(QByteArray &out, quint64 v)
+{
+    for (int i = 7; i >= 0; --i)
+        out.append(char((v >> (8 * i)) & 0xff));
+}
+
+void appendSortKey(QByteArray &out, const CellRef &c)
+{
+    out.append(char(c.kind));
+    switch (c.kind) {
+    case 1:
+        appendBigEndian(out, quint64(c.num) ^ (quint64(1) << 63));
+        break;
+    case 2: {
+        bool ascii = true;
+        for (int i = 0; i < c.n && ascii; ++i)
+            ascii = !(static_cast<unsigned char>(c.p[i]) & 0x80);
+        if (ascii) {
+            const qsizetype at = out.size();
+            appendEscaped(out, c.p, c.n);
+            for (qsizetype i = at; i < out.size(); ++i)
+                if (out[i] >= 'A' && out[i] <= 'Z')
+                    out[i] = char(out[i] + 32);
+        } else {
+            const QByteArray f = foldUtf8(c.p, c.n);
+            appendEscaped(out, f.constData(), f.size());
+        }
+        appendEscaped(out, c.p, c.n);
+        break;
+    }
+    case 3:
+        appendEscaped(out, c.p, c.n);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- filter grammar --------------------------------------------------------
+
+enum class Op { Eq, Ge, Le };
+
+struct Cond {
+    QString fieldName;
+    Op op = Op::Eq;
+    QString literal;
+    int field = -1;
+    qint8 kind = 0;      // as CellRef
+    QByteArray bytes;    // UTF-8 of a text or date literal
+    qint64 num = 0;
+    CellRef ref() const
+    {
+        CellRef r;
+        r.kind = kind;
+        r.p = bytes.constData();
+        r.n = bytes.size();
+        r.num = num;
+        return r;
+    }
+};
+
+QList<Cond> parseFilter(const QString &text)
+{
+    QList<Cond> out;
+    int i = 0;
+    const int n = text.size();
+    auto skip = [&] {
+        while (i < n && text[i].isSpace())
+            ++i;
+    };
+    auto bad = [&](const QString &why) -> TableError {
+        return TableError(QStringLiteral("Filter \"%1\": %2 at position %3").arg(text, why).arg(i + 1));
+    };
+    skip();
+    if (i == n)
+        return out;
+    for (;;) {
+        Cond c;
+        skip();
+        if (i < n && text[i] == QLatin1Char('[')) {
+            const int end = text.indexOf(QLatin1Char(']'), i + 1);
+            if (end < 0)
+                throw bad(QStringLiteral("missing ]"));
+            c.fieldName = text.mid(i + 1, end - i - 1).trimmed();
+            i = end + 1;
+        } else {
+            const int start = i;
+            while (i < n && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_')))
+                ++i;
+            c.fieldName = text.mid(start, i - start);
+        }
+        if (c.fieldName.isEmpty())
+            throw bad(QStringLiteral("field name expected"));
+        skip();
+        if (text.mid(i, 2) == QLatin1String(">=")) {
+            c.op = Op::Ge;
+            i += 2;
+        } else if (text.mid(i, 2) == QLatin1String("<=")) {
+            c.op = Op::Le;
+            i += 2;
+        } else if (i < n && text[i] == QLatin1Char('=')) {
+            c.op = Op::Eq;
+            i += 1;
+        } else {
+            throw bad(QStringLiteral("=, >= or <= expected"));
+        }
+        skip();
+        if (i >= n || text[i] != QLatin1Char('\''))
+            throw bad(QStringLiteral("quoted text expected"));
+        ++i;
+        for (;;) {
+            if (i >= n)
+                throw bad(QStringLiteral("missing closing quote"));
+            if (text[i] == QLatin1Char('\'')) {
+                if (i + 1 < n && text[i + 1] == QLatin1Char('\'')) {
+                    c.literal += QLatin1Char('\'');
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            c.literal += text[i++];
+        }
+        out.append(c);
+        skip();
+        if (i == n)
+            break;
+        if (text.mid(i, 3).compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0
+            && (i + 3 < n && (text[i + 3].isSpace() || text[i + 3] == QLatin1Char('[')))) {
+            i += 3;
+            continue;
+        }
+        throw bad(QStringLiteral("AND expected"));
+    }
+    return out;
+}
+
+// Text cut to n characters; a surrogate pair is one character and never split.
+QString cutText(const QString &s, int n)
+{
+    if (n <= 0 || s.size() <= n)
+        return s;
+    int chars = 0, i = 0;
+    while (i < s.size() && chars < n) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            i += 2;
+        else
+            i += 1;
+        ++chars;
+    }
+    return s.left(i);
+}
+
+bool sameLayout(const FieldDefList &a, const FieldDefList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].size != b[i].size
+            || a[i].required != b[i].required || a[i].readOnly != b[i].readOnly)
+            return false;
+    return true;
+}
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+bool isLazy(const QVariant &v) { return v.userType() == qMetaTypeId<LazyBlob>(); }
+
+int fieldIndexIn(const FieldDefList &defs, const QString &name)
+{
+    for (int i = 0; i < defs.size(); ++i)
+        if (defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// Field numbers and typed literals of a parsed filter.
+void resolveConds(QList<Cond> &conds, const FieldDefList &defs)
+{
+    for (Cond &c : conds) {
+        c.field = fieldIndexIn(defs, c.fieldName);
+        if (c.field < 0)
+            throw TableError(QStringLiteral("Filter field '%1' not found").arg(c.fieldName));
+        const FieldDef &f = defs[c.field];
+        if (c.literal.isEmpty()) {
+            c.kind = 0;   // empty text is null
+            continue;
+        }
+        switch (f.type) {
+        case FieldType::Text:
+        case FieldType::Memo:
+            c.kind = 2;
+            c.bytes = c.literal.toUtf8();
+            break;
+        case FieldType::DateTime: {
+            const QDateTime dt = parseDateTime(c.literal);
+            if (!dt.isValid())
+                throw TableError(QStringLiteral("Filter: '%1' is not a date and time").arg(c.literal));
+            c.kind = 3;
+            c.bytes = packed::dateToText(dt).toUtf8();
+            break;
+        }
+        case FieldType::Boolean:
+            c.kind = 1;
+            if (c.literal.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+                c.num = 1;
+            else if (c.literal.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+                c.num = 0;
+            else
+                throw TableError(QStringLiteral("Filter: '%1' is not a Boolean").arg(c.literal));
+            break;
+        case FieldType::Blob:
+            throw TableError(QStringLiteral("Filter: field '%1' cannot be compared").arg(f.name));
+        default: {
+            bool ok = false;
+            c.kind = 1;
+            c.num = c.literal.trimmed().toLongLong(&ok);
+            if (!ok)
+                throw TableError(QStringLiteral("Filter: '%1' is not a number").arg(c.literal));
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+// ---- cursor state ----------------------------------------------------------
+
+struct TClientTable::Impl {
+    std::shared_ptr<RowStore> store;
+    std::vector<Row *> order;   // every row, index order
+    std::vector<Row *> vis;     // visible rows, index order
+    Row *cur = nullptr;
+    int pos = -1;
+    bool eof = true, bof = true;
+    DataSetState state = DataSetState::Inactive;
+    QVector<QVariant> buf;
+    Row *editRow = nullptr;
+    bool modified = false;
+    bool inNewRecord = false;
+    QList<int> index;
+    QList<Cond> conds;
+    bool filterOn = false;
+    // Set between storeRemoving and storeRemoved.
+    bool removedCurrent = false;
+    int removedPos = -1;
+
+    bool less(const Row *a, const Row *b) const
+    {
+        for (int f : index) {
+            const int c = compareRefs(refOf(a->data, f), refOf(b->data, f));
+            if (c)
+                return c < 0;
+        }
+        return a->key < b->key;
+    }
+
+    bool matches(const Row *r) const
+    {
+        if (!filterOn)
+            return true;
+        for (const Cond &c : conds) {
+            const CellRef p = refOf(r->data, c.field);
+            int cmp;
+            if (c.op == Op::Eq) {
+                // equal in the one comparison means the very same value
+                cmp = (p.kind != c.kind) ? 1
+                      : (p.kind == 1) ? (p.num != c.num)
+                      : (p.kind == 0) ? 0
+                                      : compareBytes(p.p, p.n, c.bytes.constData(), c.bytes.size());
+            } else {
+                cmp = compareRefs(p, c.ref());
+            }
+            if ((c.op == Op::Eq && cmp != 0) || (c.op == Op::Ge && cmp < 0) || (c.op == Op::Le && cmp > 0))
+                return false;
+        }
+        return true;
+    }
+
+    void insertSorted(std::vector<Row *> &v, Row *r) const
+    {
+        auto it = std::upper_bound(v.begin(), v.end(), r, [this](const Row *a, const Row *b) { return less(a, b); });
+        v.insert(it, r);
+    }
+
+    static void erase(std::vector<Row *> &v, const Row *r)
+    {
+        auto it = std::find(v.begin(), v.end(), r);
+        if (it != v.end())
+            v.erase(it);
+    }
+
+    int find(const Row *r) const
+    {
+        if (!r)
+            return -1;
+        auto it = std::find(vis.begin(), vis.end(), r);
+        return it == vis.end() ? -1 : int(it - vis.begin());
+    }
+
+    void setCurrentAt(int p)
+    {
+        if (vis.empty()) {
+            cur = nullptr;
+            pos = -1;
+            return;
+        }
+        p = std::clamp(p, 0, int(vis.size()) - 1);
+        pos = p;
+        cur = vis[p];
+    }
+};
+
+// ---- TField ----------------------------------------------------------------
+
+QString TField::FieldName() const { return t->def(i).name; }
+FieldType TField::DataType() const { return t->def(i).type; }
+int TField::Size() const { return t->def(i).size; }
+bool TField::IsNull() const { return t->fieldValue(i).isNull(); }
+
+QVariant TField::Value() const
+{
+    if (DataType() == FieldType::Blob)
+        return IsNull() ? QVariant() : QVariant(AsBytes());
+    return t->fieldValue(i);
+}
+
+QString TField::AsString() const
+{
+    const QVariant v = t->fieldValue(i);
+    if (v.isNull())
+        return {};
+    switch (DataType()) {
+    case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::DateTime: return dateTimeText(v.toDateTime());
+    case FieldType::Blob: return QString::fromUtf8(AsBytes());
+    default: return v.toString();
+    }
+}
+
+int TField::AsInteger() const { return int(AsLargeInt()); }
+
+qint64 TField::AsLargeInt() const
+{
+    const QVariant v = t->fieldValue(i);
+    if (v.isNull())
+        return 0;
+    if (DataType() == FieldType::Text || DataType() == FieldType::Memo) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            throw TableError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(v.toString(), FieldName()));
+        return n;
+    }
+    return v.toLongLong();
+}
+
+bool TField::AsBoolean() const
+{
+    const QVariant v = t->fieldValue(i);
+    if (v.isNull())
+        return false;
+    if (DataType() == FieldType::Text || DataType() == FieldType::Memo) {
+        const QString s = v.toString().trimmed();
+        return s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1");
+    }
+    return v.toLongLong() != 0;
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant v = t->fieldValue(i);
+    if (v.isNull())
+        return {};
+    if (DataType() == FieldType::DateTime)
+        return v.toDateTime();
+    if (DataType() == FieldType::Text || DataType() == FieldType::Memo)
+        return parseDateTime(v.toString());
+    return {};
+}
+
+QByteArray TField::AsBytes() const
+{
+    if (DataType() == FieldType::Blob)
+        return t->fieldBytes(i);
+    const QVariant v = t->fieldValue(i);
+    return v.isNull() ? QByteArray() : v.toString().toUtf8();
+}
+
+QImage TField::AsImage() const
+{
+    const QByteArray b = AsBytes();
+    if (b.isEmpty())
+        return {};
+    return QImage::fromData(b);
+}
+
+void TField::SetValue(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid()) {
+        Clear();
+        return;
+    }
+    switch (DataType()) {
+    case FieldType::Text:
+    case FieldType::Memo:
+        SetAsString(v.toString());
+        break;
+    case FieldType::Blob:
+        if (v.canConvert<QImage>() && v.userType() == QMetaType::QImage)
+            SetAsImage(v.value<QImage>());
+        else
+            SetAsBytes(v.toByteArray());
+        break;
+    case FieldType::Boolean:
+        if (v.userType() == QMetaType::QString)
+            SetAsString(v.toString());
+        else
+            SetAsBoolean(v.toBool());
+        break;
+    case FieldType::DateTime:
+        if (v.userType() == QMetaType::QString)
+            SetAsString(v.toString());
+        else
+            SetAsDateTime(v.toDateTime());
+        break;
+    default:
+        if (v.userType() == QMetaType::QString) {
+            SetAsString(v.toString());
+        } else {
+            bool ok = false;
+            const qint64 n = v.toLongLong(&ok);
+            if (!ok)
+                throw TableError(QStringLiteral("Invalid value for field '%1'").arg(FieldName()));
+            SetAsLargeInt(n);
+        }
+        break;
+    }
+}
+
+void TField::SetAsString(const QString &s)
+{
+    switch (DataType()) {
+    case FieldType::Text:
+        t->writeField(i, s.isEmpty() ? QVariant() : QVariant(cutText(s, Size())));
+        break;
+    case FieldType::Memo:
+        t->writeField(i, s.isEmpty() ? QVariant() : QVariant(s));
+        break;
+    case FieldType::Blob:
+        SetAsBytes(s.toUtf8());
+        break;
+    case FieldType::Boolean: {
+        const QString v = s.trimmed();
+        if (v.isEmpty())
+            Clear();
+        else if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1"))
+            SetAsBoolean(true);
+        else if (v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || v == QLatin1String("0"))
+            SetAsBoolean(false);
+        else
+            throw TableError(QStringLiteral("'%1' is not a valid Boolean value for field '%2'").arg(s, FieldName()));
+        break;
+    }
+    case FieldType::DateTime: {
+        if (s.trimmed().isEmpty()) {
+            Clear();
+            break;
+        }
+        const QDateTime dt = parseDateTime(s);
+        if (!dt.isValid())
+            throw TableError(QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(s, FieldName()));
+        SetAsDateTime(dt);
+        break;
+    }
+    default: {
+        const QString v = s.trimmed();
+        if (v.isEmpty()) {
+            Clear();
+            break;
+        }
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok)
+            throw TableError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(s, FieldName()));
+        SetAsLargeInt(n);
+        break;
+    }
+    }
+}
+
+void TField::SetAsInteger(int v) { SetAsLargeInt(v); }
+
+void TField::SetAsLargeInt(qint64 v)
+{
+    switch (DataType()) {
+    case FieldType::Text:
+    case FieldType::Memo:
+        SetAsString(QString::number(v));
+        break;
+    case FieldType::Boolean:
+        SetAsBoolean(v != 0);
+        break;
+    case FieldType::Int64:
+        t->writeField(i, QVariant(qlonglong(v)));
+        break;
+    case FieldType::Int32:
+    case FieldType::AutoInc:
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            throw TableError(QStringLiteral("%1 is out of range for field '%2'").arg(v).arg(FieldName()));
+        t->writeField(i, QVariant(int(v)));
+        break;
+    default:
+        throw TableError(QStringLiteral("Field '%1' does not hold a number").arg(FieldName()));
+    }
+}
+
+void TField::SetAsBoolean(bool v)
+{
+    switch (DataType()) {
+    case FieldType::Boolean:
+        t->writeField(i, QVariant(v));
+        break;
+    case FieldType::Text:
+    case FieldType::Memo:
+        SetAsString(v ? QStringLiteral("True") : QStringLiteral("False"));
+        break;
+    case FieldType::Int32:
+    case FieldType::Int64:
+        SetAsLargeInt(v ? 1 : 0);
+        break;
+    default:
+        throw TableError(QStringLiteral("Field '%1' does not hold a Boolean").arg(FieldName()));
+    }
+}
+
+void TField::SetAsDateTime(const QDateTime &v)
+{
+    switch (DataType()) {
+    case FieldType::DateTime:
+        t->writeField(i, v.isValid() ? QVariant(v) : QVariant());
+        break;
+    case FieldType::Text:
+    case FieldType::Memo:
+        SetAsString(dateTimeText(v));
+        break;
+    default:
+        throw TableError(QStringLiteral("Field '%1' does not hold a date and time").arg(FieldName()));
+    }
+}
+
+void TField::SetAsBytes(const QByteArray &b)
+{
+    if (DataType() != FieldType::Blob) {
+        SetAsString(QString::fromUtf8(b));
+        return;
+    }
+    t->writeField(i, b.isEmpty() ? QVariant() : QVariant(b));
+}
+
+void TField::SetAsImage(const QImage &img)
+{
+    if (DataType() != FieldType::Blob)
+        throw TableError(QStringLiteral("Field '%1' cannot hold a picture").arg(FieldName()));
+    if (img.isNull()) {
+        Clear();
+        return;
+    }
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    if (!img.save(&buf, "PNG"))
+        throw TableError(QStringLiteral("The picture for field '%1' cannot be stored").arg(FieldName()));
+    SetAsBytes(png);
+}
+
+void TField::Clear() { t->writeField(i, QVariant()); }
+
+// ---- TClientTable ----------------------------------------------------------
+
+TClientTable::TClientTable(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+
+TClientTable::TClientTable(const FieldDefList &defs, QObject *parent)
+    : QObject(parent), FieldDefs(defs), d(std::make_unique<Impl>())
+{
+}
+
+TClientTable::~TClientTable()
+{
+    try {
+        Close();
+    } catch (const std::exception &e) {
+        qWarning("Table %s was not written: %s", qPrintable(fileName), e.what());
+    }
+    if (d->store)
+        d->store->detach(this);
+}
+
+void TClientTable::SetFileName(const QString &path)
+{
+    // An open table keeps its file; the name takes effect at the next open.
+    fileName = path;
+}
+
+bool TClientTable::Active() const { return d->state != DataSetState::Inactive; }
+DataSetState TClientTable::State() const { return d->state; }
+bool TClientTable::Modified() const { return d->modified; }
+bool TClientTable::HasChanges() const { return d->store && d->store->changed; }
+
+const FieldDef &TClientTable::def(int field) const
+{
+    if (field < 0 || field >= FieldDefs.size())
+        throw TableError(QStringLiteral("Field index %1 out of range").arg(field));
+    return FieldDefs[field];
+}
+
+void TClientTable::checkActive() const
+{
+    if (!Active())
+        throw TableError(QStringLiteral("Cannot perform this operation on a closed table%1")
+                             .arg(fileName.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(native(fileName))));
+}
+
+int TClientTable::FieldIndex(const QString &name) const { return fieldIndexIn(FieldDefs, name); }
+
+TField TClientTable::FieldByName(const QString &name)
+{
+    const int i = FieldIndex(name);
+    if (i < 0)
+        throw TableError(QStringLiteral("Field '%1' not found").arg(name));
+    return TField(this, i);
+}
+
+QVariant TClientTable::fieldValue(int field) const
+{
+    def(field);
+    if (d->state == DataSetState::Edit || d->state == DataSetState::Insert)
+        return d->buf.value(field);
+    if (d->cur)
+        return packed::value(d->cur->data, field, FieldDefs[field].type);
+    return {};
+}
+
+QByteArray TClientTable::fieldBytes(int field) const
+{
+    const QVariant v = fieldValue(field);
+    if (v.isNull())
+        return {};
+    if (!isLazy(v))
+        return v.toByteArray();
+    const Row *r = (d->state == DataSetState::Edit) ? d->editRow : d->cur;
+    if (!r || !d->store)
+        return {};
+    return d->store->blob(r, field);
+}
+
+void TClientTable::writeField(int field, const QVariant &v)
+{
+    const FieldDef &f = def(field);
+    if (d->state != DataSetState::Edit && d->state != DataSetState::Insert)
+        throw TableError(QStringLiteral("Field '%1' cannot be modified: the table is not in edit or insert mode").arg(f.name));
+    if (f.type == FieldType::AutoInc || f.readOnly)
+        throw TableError(QStringLiteral("Field '%1' cannot be modified: the table fills it").arg(f.name));
+    d->buf[field] = v;
+    if (!d->inNewRecord)
+        d->modified = true;
+    emit FieldWritten(field);
+}
+
+// ---- lifecycle ---------------------------------------------------------------
+
+void TClientTable::attachStore(std::shared_ptr<RowStore> s)
+{
+    // Index and filter must resolve against the layout before anything changes.
+    QList<int> index;
+    for (const QString &part : indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        int f = -1;
+        for (int i = 0; i < s->defs.size(); ++i)
+            if (s->defs[i].name.compare(part.trimmed(), Qt::CaseInsensitive) == 0)
+                f = i;
+        if (f < 0)
+            throw TableError(QStringLiteral("Index field '%1' not found").arg(part.trimmed()));
+        index.append(f);
+    }
+    QList<Cond> conds = parseFilter(filterText);
+    resolveConds(conds, s->defs);
+    FieldDefs = s->defs;
+    d->store = std::move(s);
+    d->store->attach(this);
+    d->index = index;
+    d->conds = conds;
+    d->state = DataSetState::Browse;
+    d->modified = false;
+    d->filterOn = filtered && !conds.isEmpty();
+    rebuild(false);
+    d->setCurrentAt(0);
+    d->bof = true;
+    d->eof = d->vis.empty();
+    emit StateChanged();
+    emit DataChanged();
+    emit RecordChanged();
+}
+
+void TClientTable::CreateDataSet()
+{
+    if (Active())
+        Close();
+    if (FieldDefs.isEmpty())
+        throw TableError(QStringLiteral("Cannot create a table without field definitions"));
+    std::shared_ptr<RowStore> s;
+    if (!fileName.isEmpty()) {
+        s = RowStore::live(RowStore::canonical(fileName));
+        if (s && !sameLayout(s->defs, FieldDefs))
+            throw TableError(QStringLiteral("Table file \"%1\" is open with another layout").arg(native(fileName)));
+    }
+    if (!s)
+        s = RowStore::create(FieldDefs, fileName);
+    attachStore(std::move(s));
+}
+
+void TClientTable::Open()
+{
+    if (Active())
+        return;
+    if (fileName.isEmpty())
+        throw TableError(QStringLiteral("Cannot open a table without a file name"));
+    std::shared_ptr<RowStore> s = RowStore::live(RowStore::canonical(fileName));
+    if (s) {
+        if (!FieldDefs.isEmpty() && !sameLayout(s->defs, FieldDefs))
+            throw TableError(QStringLiteral("Table file \"%1\": its layout differs from the expected layout").arg(native(fileName)));
+    } else {
+        if (!QFileInfo::exists(fileName))
+            throw TableError(QStringLiteral("Cannot open table file \"%1\": the file does not exist").arg(native(fileName)));
+        s = RowStore::load(fileName, FieldDefs, TableFile::Mode::Own, true);
+    }
+    attachStore(std::move(s));
+}
+
+void TClientTable::OpenExternal(const QString &path)
+{
+    if (FieldDefs.isEmpty())
+        throw TableError(QStringLiteral("Table file \"%1\": no expected layout to check it against").arg(native(path)));
+    // Checked and read completely before anything live changes.
+    std::shared_ptr<RowStore> s = RowStore::load(path, FieldDefs, TableFile::Mode::External, false);
+    Close();
+    fileName = path;
+    attachStore(std::move(s));
+}
+
+void TClientTable::CheckFile(const QString &path, const FieldDefList &expected)
+{
+    std::unique_ptr<TableFile> f = TableFile::open(path, TableFile::Mode::External, expected);
+    f->readRows(true, [](qint64, QByteArray &&) {});
+}
+
+void TClientTable::Close()
+{
+    if (!Active())
+        return;
+    discardPending();
+    if (d->store->needsWriteOnClose())
+        d->store->save();   // a failed write leaves the table open
+    d->store->detach(this);
+    d->store.reset();
+    d->order.clear();
+    d->vis.clear();
+    d->cur = nullptr;
+    d->pos = -1;
+    d->eof = d->bof = true;
+    d->state = DataSetState::Inactive;
+    emit StateChanged();
+    emit DataChanged();
+    emit RecordChanged();
+}
+
+void TClientTable::SaveToFile(const QString &path)
+{
+    checkActive();
+    endPending();
+    RowStore &s = *d->store;
+    const QString target = path.isEmpty() ? QString() : RowStore::canonical(path);
+    if ((target.isEmpty() && !s.path.isEmpty()) || (!target.isEmpty() && target == s.path)) {
+        s.save();
+        return;
+    }
+    const QString dest = path.isEmpty() ? fileName : path;
+    if (dest.isEmpty())
+        throw TableError(QStringLiteral("The table has no file name to be written to"));
+    if (path.isEmpty() && s.external)
+        throw TableError(QStringLiteral("Table file \"%1\" was opened read-only").arg(native(dest)));
+    s.saveCopy(dest);
+    // Another table object holding that file takes the new contents.
+    if (std::shared_ptr<RowStore> other = RowStore::live(RowStore::canonical(dest)); other && other.get() != &s)
+        other->reload();
+}
+
+void TClientTable::LoadFromFile(const QString &path)
+{
+    std::shared_ptr<RowStore> s;
+    if (std::shared_ptr<RowStore> live = RowStore::live(RowStore::canonical(path)))
+        s = live->snapshot();   // the live rows, not a stale file
+    else
+        s = RowStore::load(path, {}, TableFile::Mode::External, false);
+    s->external = false;
+    Close();
+    attachStore(std::move(s));
+}
+
+void TClientTable::Refresh()
+{
+    checkActive();
+    endPending();
+    rebuild(true);
+    emit DataChanged();
+    emit RecordChanged();
+}
+
+// ---- editing -------------------------------------------------------------------
+
+void TClientTable::discardPending()
+{
+    if (d->state != DataSetState::Edit && d->state != DataSetState::Insert)
+        return;
+    d->state = DataSetState::Browse;
+    d->buf.clear();
+    d->editRow = nullptr;
+    d->modified = false;
+    emit StateChanged();
+    emit RecordChanged();
+}
+
+void TClientTable::endPending()
+{
+    if (d->state != DataSetState::Edit && d->state != DataSetState::Insert)
+        return;
+    if (d->modified)
+        Post();
+    else
+        discardPending();
+}
+
+void TClientTable::Append()
+{
+    checkActive();
+    endPending();
+    d->buf = QVector<QVariant>(FieldDefs.size());
+    d->editRow = nullptr;
+    d->modified = false;
+    d->state = DataSetState::Insert;
+    d->eof = true;
+    emit StateChanged();
+    emit RecordChanged();
+    if (OnNewRecord) {
+        d->inNewRecord = true;
+        try {
+            OnNewRecord(*this);
+        } catch (...) {
+            d->inNewRecord = false;
+            discardPending();
+            throw;
+        }
+        d->inNewRecord = false;
+    }
+}
+
+void TClientTable::Edit()
+{
+    checkActive();
+    if (d->state == DataSetState::Edit || d->state == DataSetState::Insert)
+        return;
+    if (!d->cur) {
+        Append();   // nothing to edit: a new record
+        return;
+    }
+    d->buf = packed::unpack(d->cur->data, FieldDefs);
+    d->editRow = d->cur;
+    d->modified = false;
+    d->state = DataSetState::Edit;
+    emit StateChanged();
+}
+
+void TClientTable::Cancel()
+{
+    if (!Active())
+        return;
+    discardPending();
+}
+
+void TClientTable::Post()
+{
+    if (d->state != DataSetState::Edit && d->state != DataSetState::Insert)
+        return;
+    if (BeforePost)
+        BeforePost(*this);
+    if (d->state != DataSetState::Edit && d->state != DataSetState::Insert)
+        return;   // the rule ended the edit itself
+    for (int i = 0; i < FieldDefs.size(); ++i) {
+        const FieldDef &f = FieldDefs[i];
+        if (f.required && f.type != FieldType::AutoInc && d->buf[i].isNull())
+            throw TableError(QStringLiteral("Field '%1' must have a value").arg(f.name));
+    }
+    const bool inserting = d->state == DataSetState::Insert;
+    RowStore &s = *d->store;
+    if (inserting) {
+        for (int i = 0; i < FieldDefs.size(); ++i)
+            if (FieldDefs[i].type == FieldType::AutoInc)
+                d->buf[i] = QVariant(int(s.nextId++));
+    }
+    QByteArray data = packed::pack(d->buf, FieldDefs);
+    Row *target = d->editRow;
+    d->state = DataSetState::Browse;
+    d->buf.clear();
+    d->editRow = nullptr;
+    d->modified = false;
+    if (inserting)
+        s.insert(std::move(data), this);
+    else if (target)
+        s.update(target, std::move(data), this);
+    emit StateChanged();
+    emit RecordChanged();
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void TClientTable::Delete()
+{
+    checkActive();
+    if (d->state == DataSetState::Insert) {
+        discardPending();
+        return;
+    }
+    discardPending();
+    if (!d->cur)
+        throw TableError(QStringLiteral("Cannot delete: the table holds no record"));
+    d->store->remove(d->cur, this);
+}
+
+// ---- store notifications ----------------------------------------------------
+
+void TClientTable::sortRows()
+{
+    const auto &rows = d->store->rows;
+    d->order.clear();
+    d->order.reserve(rows.size());
+    if (d->index.isEmpty()) {
+        for (const auto &r : rows)
+            d->order.push_back(r.get());
+    } else {
+        // One byte key per row (index fields, then the stored order), sorted with
+        // its first eight bytes kept inline.
+        struct Entry {
+            quint64 prefix;
+            quint32 off, len;
+            int row;
+        };
+        QByteArray arena;
+        arena.reserve(qsizetype(rows.size()) * 48);
+        std::vector<Entry> entries(rows.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const qsizetype off = arena.size();
+            for (int f : d->index)
+                appendSortKey(arena, refOf(rows[r]->data, f));
+            appendBigEndian(arena, quint64(rows[r]->key));
+            quint64 prefix = 0;
+            for (int k = 0; k < 8; ++k)
+                prefix = (prefix << 8) | quint8(off + k < arena.size() ? arena[off + k] : 0);
+            entries[r] = Entry{prefix, quint32(off), quint32(arena.size() - off), int(r)};
+        }
+        const char *base = arena.constData();
+        std::sort(entries.begin(), entries.end(), [base](const Entry &x, const Entry &y) {
+            if (x.prefix != y.prefix)
+                return x.prefix < y.prefix;
+            return compareBytes(base + x.off, int(x.len), base + y.off, int(y.len)) < 0;
+        });
+        std::vector<int> idx;
+        idx.reserve(entries.size());
+        for (const Entry &e : entries)
+            idx.push_back(e.row);
+        for (int r : idx)
+            d->order.push_back(rows[r].get());
+    }
+}
+
+void TClientTable::rebuild(bool keepCurrent, bool resort)
+{
+    Row *was = keepCurrent ? d->cur : nullptr;
+    const int wasPos = d->pos;
+    const auto &rows = d->store->rows;
+    if (resort || d->order.size() != rows.size())
+        sortRows();   // otherwise the order stands; only the filter changed
+    d->vis.clear();
+    if (!d->filterOn) {
+        d->vis = d->order;
+    } else {
+        for (Row *r : d->order)
+            if (d->matches(r))
+                d->vis.push_back(r);
+    }
+    const int p = d->find(was);
+    if (p >= 0) {
+        d->pos = p;
+        d->cur = was;
+    } else if (keepCurrent && was) {
+        d->setCurrentAt(wasPos);
+    } else {
+        d->setCurrentAt(0);
+    }
+}
+
+void TClientTable::storeInserted(Row *row, bool own)
+{
+    d->insertSorted(d->order, row);
+    const bool visible = d->matches(row);
+    if (visible)
+        d->insertSorted(d->vis, row);
+    if (own) {
+        if (visible) {
+            d->cur = row;
+        } else if (!d->cur && !d->vis.empty()) {
+            d->cur = d->vis.front();
+        }
+    } else if (!d->cur && !d->vis.empty()) {
+        d->cur = d->vis.front();
+        d->pos = 0;
+        emit DataChanged();
+        emit RecordChanged();
+        return;
+    }
+    d->pos = d->find(d->cur);
+    d->eof = d->bof = false;
+    if (d->vis.empty())
+        d->eof = d->bof = true;
+    emit DataChanged();
+}
+
+void TClientTable::storeUpdated(Row *row, bool own)
+{
+    const int oldPos = d->find(row);
+    Impl::erase(d->order, row);
+    if (oldPos >= 0)
+        d->vis.erase(d->vis.begin() + oldPos);
+    d->insertSorted(d->order, row);
+    const bool visible = d->matches(row);
+    if (visible)
+        d->insertSorted(d->vis, row);
+    if (d->cur == row && !visible) {
+        // The record left the filter: its nearest visible neighbour becomes current.
+        d->setCurrentAt(oldPos);
+    } else {
+        d->pos = d->find(d->cur);
+    }
+    if (d->vis.empty())
+        d->eof = d->bof = true;
+    emit DataChanged();
+    if (!own && (d->cur == row || oldPos >= 0))
+        emit RecordChanged();
+}
+
+void TClientTable::storeRemoving(Row *row, bool own)
+{
+    Q_UNUSED(own);
+    if (d->editRow == row) {
+        // Another cursor deleted the record this one was editing.
+        d->state = DataSetState::Browse;
+        d->buf.clear();
+        d->editRow = nullptr;
+        d->modified = false;
+        emit StateChanged();
+    }
+    d->removedCurrent = d->cur == row;
+    d->removedPos = d->pos;
+    Impl::erase(d->order, row);
+    Impl::erase(d->vis, row);
+    if (d->removedCurrent)
+        d->cur = nullptr;
+}
+
+void TClientTable::storeRemoved(bool own)
+{
+    Q_UNUSED(own);
+    if (d->removedCurrent || !d->cur) {
+        d->setCurrentAt(d->removedPos);
+        d->eof = d->bof = d->vis.empty();
+    } else {
+        d->pos = d->find(d->cur);
+    }
+    d->removedCurrent = false;
+    emit DataChanged();
+    emit RecordChanged();
+}
+
+void TClientTable::storeReset()
+{
+    if (d->state == DataSetState::Edit || d->state == DataSetState::Insert) {
+        d->state = DataSetState::Browse;
+        d->buf.clear();
+        d->editRow = nullptr;
+        d->modified = false;
+        emit StateChanged();
+    }
+    d->cur = nullptr;
+    FieldDefs = d->store->defs;
+    rebuild(false);
+    d->bof = true;
+    d->eof = d->vis.empty();
+    emit DataChanged();
+    emit RecordChanged();
+}
+
+// ---- navigation ----------------------------------------------------------------
+
+void TClientTable::emitMoved() { emit RecordChanged(); }
+
+void TClientTable::First()
+{
+    checkActive();
+    endPending();
+    d->setCurrentAt(0);
+    d->bof = true;
+    d->eof = d->vis.empty();
+    emitMoved();
+}
+
+void TClientTable::Last()
+{
+    checkActive();
+    endPending();
+    d->setCurrentAt(int(d->vis.size()) - 1);
+    d->eof = true;
+    d->bof = d->vis.empty();
+    emitMoved();
+}
+
+void TClientTable::Next()
+{
+    checkActive();
+    endPending();
+    if (d->pos + 1 < int(d->vis.size())) {
+        d->setCurrentAt(d->pos + 1);
+        d->bof = false;
+        d->eof = false;
+        emitMoved();
+    } else {
+        d->eof = true;
+    }
+}
+
+void TClientTable::Prior()
+{
+    checkActive();
+    endPending();
+    if (d->pos > 0) {
+        d->setCurrentAt(d->pos - 1);
+        d->bof = false;
+        d->eof = false;
+        emitMoved();
+    } else {
+        d->bof = true;
+    }
+}
+
+bool TClientTable::Eof() const { return !Active() || d->vis.empty() || d->eof; }
+bool TClientTable::Bof() const { return !Active() || d->vis.empty() || d->bof; }
+
+int TClientTable::RecNo() const
+{
+    if (!Active() || d->state == DataSetState::Insert || !d->cur)
+        return 0;
+    return d->pos + 1;
+}
+
+void TClientTable::SetRecNo(int recNo)
+{
+    checkActive();
+    endPending();
+    if (d->vis.empty())
+        return;
+    d->setCurrentAt(recNo - 1);
+    d->bof = d->eof = false;
+    emitMoved();
+}
+
+int TClientTable::RecordCount() const { return Active() ? int(d->vis.size()) : 0; }
+
+int TClientTable::CurrentRow() const
+{
+    if (!Active() || d->state == DataSetState::Insert || !d->cur)
+        return -1;
+    return d->pos;
+}
+
+QVariant TClientTable::RowValue(int row, int field) const
+{
+    def(field);
+    if (!Active() || row < 0 || row >= int(d->vis.size()))
+        return {};
+    const Row *r = d->vis[row];
+    QVariant v;
+    if (d->state == DataSetState::Edit && r == d->editRow)
+        v = d->buf.value(field);
+    else
+        v = packed::value(r->data, field, FieldDefs[field].type);
+    if (isLazy(v))
+        v = d->store->blob(r, field);
+    return v;
+}
+
+bool TClientTable::Locate(const QString &fieldNames, const QVariantList &values)
+{
+    checkActive();
+    endPending();
+    const QStringList names = fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (names.size() != values.size())
+        throw TableError(QStringLiteral("Locate: %1 field names but %2 values").arg(names.size()).arg(values.size()));
+    struct Want {
+        int field;
+        FieldType type;
+        bool null;
+        QByteArray text;   // UTF-8 of text and date values
+        qint64 n = 0;
+        bool impossible = false;
+    };
+    QList<Want> wants;
+    for (int k = 0; k < names.size(); ++k) {
+        const int f = FieldIndex(names[k].trimmed());
+        if (f < 0)
+            throw TableError(QStringLiteral("Field '%1' not found").arg(names[k].trimmed()));
+        Want w{f, FieldDefs[f].type, false, {}};
+        const QVariant &v = values[k];
+        w.null = v.isNull() || !v.isValid() || (v.userType() == QMetaType::QString && v.toString().isEmpty());
+        if (!w.null) {
+            switch (w.type) {
+            case FieldType::Text:
+            case FieldType::Memo:
+                w.text = v.toString().toUtf8();
+                break;
+            case FieldType::DateTime: {
+                const QDateTime dt = v.userType() == QMetaType::QString ? parseDateTime(v.toString()) : v.toDateTime();
+                w.impossible = !dt.isValid();
+                w.text = packed::dateToText(dt).toUtf8();
+                break;
+            }
+            case FieldType::Boolean:
+                if (v.userType() == QMetaType::QString) {
+                    const QString s = v.toString();
+                    w.n = s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1");
+                } else {
+                    w.n = v.toBool();
+                }
+                break;
+            case FieldType::Blob:
+                w.impossible = true;
+                break;
+            default: {
+                bool ok = false;
+                w.n = v.toLongLong(&ok);
+                w.impossible = !ok;
+                break;
+            }
+            }
+        }
+        wants.append(w);
+    }
+    for (int p = 0; p < int(d->vis.size()); ++p) {
+        const Row *r = d->vis[p];
+        bool all = true;
+        for (const Want &w : wants) {
+            const packed::Cell c = packed::cell(r->data, w.field);
+            if (w.null) {
+                all = c.tag == packed::Null;
+            } else if (w.impossible || c.tag == packed::Null) {
+                all = false;
+            } else if (c.tag == packed::Int) {
+                all = c.integer() == w.n;
+            } else if (c.tag == packed::Text || c.tag == packed::Date) {
+                all = c.size == w.text.size() && std::equal(c.data, c.data + c.size, w.text.constData());
+            } else {
+                all = false;
+            }
+            if (!all)
+                break;
+        }
+        if (all) {
+            d->setCurrentAt(p);
+            d->bof = d->eof = false;
+            emitMoved();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TClientTable::SetIndexFieldNames(const QString &names)
+{
+    if (!Active()) {
+        indexFieldNames = names;
+        return;
+    }
+    endPending();
+    QList<int> index;
+    for (const QString &part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int f = FieldIndex(part.trimmed());
+        if (f < 0)
+            throw TableError(QStringLiteral("Index field '%1' not found").arg(part.trimmed()));
+        index.append(f);
+    }
+    indexFieldNames = names;
+    d->index = index;
+    rebuild(true);
+    emit DataChanged();
+    emit RecordChanged();
+}
+
+void TClientTable::SetFilter(const QString &text)
+{
+    QList<Cond> conds = parseFilter(text);   // a bad text changes nothing
+    if (!Active()) {
+        filterText = text;
+        return;
+    }
+    resolveConds(conds, FieldDefs);
+    endPending();
+    filterText = text;
+    d->conds = conds;
+    d->filterOn = filtered && !conds.isEmpty();
+    rebuild(true, false);
+    emit DataChanged();
+    emit RecordChanged();
+}
+
+void TClientTable::SetFiltered(bool on)
+{
+    if (filtered == on)
+        return;
+    if (!Active()) {
+        filtered = on;
+        return;
+    }
+    endPending();
+    filtered = on;
+    d->filterOn = on && !d->conds.isEmpty();
+    rebuild(true, false);
+    emit DataChanged();
+    emit RecordChanged();
+}

@@ -1,0 +1,851 @@
+#include "fixture/Fixture.h"
+
+#include "store/ClientTable.h"
+#include "store/FilterText.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+FieldDefList layout()
+{
+    return {
+        {QStringLiteral("ID"), FieldType::AutoInc, 0, false, true},
+        {QStringLiteral("Name"), FieldType::Text, 10, false, false},
+        {QStringLiteral("Note"), FieldType::Memo, 0, false, false},
+        {QStringLiteral("Pic"), FieldType::Blob, 0, false, false},
+        {QStringLiteral("Flag"), FieldType::Boolean, 0, false, false},
+        {QStringLiteral("N32"), FieldType::Int32, 0, false, false},
+        {QStringLiteral("N64"), FieldType::Int64, 0, false, false},
+        {QStringLiteral("When"), FieldType::DateTime, 0, false, false},
+    };
+}
+
+void addNames(TClientTable &t, const QStringList &names)
+{
+    for (const QString &n : names) {
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(n);
+        t.Post();
+    }
+}
+
+QStringList names(TClientTable &t)
+{
+    QStringList out;
+    for (int r = 0; r < t.RecordCount(); ++r)
+        out << t.RowValue(r, 1).toString();
+    return out;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+class TestClientTable : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void implicitEndOfPendingEdit_data();
+    void implicitEndOfPendingEdit();
+    void newRecordRuleWritesNoChange();
+    void failedPostKeepsEditing_data();
+    void failedPostKeepsEditing();
+    void writeWhileBrowsingIsRefused();
+    void filterGrammar_data();
+    void filterGrammar();
+    void badFilterIsRefused_data();
+    void badFilterIsRefused();
+    void filterBuilder();
+    void indexOrder_data();
+    void indexOrder();
+    void nonAsciiOrder();
+    void incrementalOrderEqualsFullSort();
+    void locate_data();
+    void locate();
+    void postLeavingFilterMovesToNeighbour();
+    void idCounterAfterDeletingLastRow();
+    void nullVersusEmpty();
+    void textCut_data();
+    void textCut();
+    void roundTripEveryType();
+    void secondCursorSeesUnwrittenPost();
+    void closeWritesOnlyWhenChanged();
+    void openOnOpenTableDoesNotReload();
+    void saveToOtherPathKeepsFileName();
+    void navigationFlags();
+    void signalsReachOtherCursors();
+    void dateTextIntoDateField();
+};
+
+void TestClientTable::implicitEndOfPendingEdit_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<bool>("written");
+    const QStringList actions{"First", "Next", "Prior", "Last", "Locate", "SetRecNo", "Append",
+                              "Index", "Filter", "Filtered", "Save"};
+    for (const QString &a : actions) {
+        for (bool ins : {false, true}) {
+            for (bool w : {true, false}) {
+                QTest::addRow("%s %s %s", qPrintable(a), ins ? "insert" : "edit", w ? "written" : "untouched")
+                    << a << ins << w;
+            }
+        }
+    }
+}
+
+void TestClientTable::implicitEndOfPendingEdit()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, inserting);
+    QFETCH(bool, written);
+    TClientTable t(layout());
+    t.SetFileName(path(QStringLiteral("implicit.cds")));
+    QFile::remove(t.FileName());
+    t.CreateDataSet();
+    addNames(t, {"a", "b", "c"});
+    t.SetRecNo(2);
+    if (inserting)
+        t.Append();
+    else
+        t.Edit();
+    if (written)
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("zz"));
+    QCOMPARE(t.Modified(), written);
+
+    if (action == "First") t.First();
+    else if (action == "Next") t.Next();
+    else if (action == "Prior") t.Prior();
+    else if (action == "Last") t.Last();
+    else if (action == "Locate") t.Locate(QStringLiteral("Name"), QStringLiteral("a"));
+    else if (action == "SetRecNo") t.SetRecNo(1);
+    else if (action == "Append") t.Append();
+    else if (action == "Index") t.SetIndexFieldNames(QStringLiteral("Name"));
+    else if (action == "Filter") t.SetFilter(QStringLiteral("[Name] >= 'a'"));
+    else if (action == "Filtered") t.SetFiltered(true);
+    else if (action == "Save") t.SaveToFile();
+
+    QCOMPARE(t.State(), action == "Append" ? DataSetState::Insert : DataSetState::Browse);
+    t.Cancel();
+    QStringList expected{"a", "b", "c"};
+    if (written) {
+        if (inserting)
+            expected << "zz";
+        else
+            expected[1] = "zz";
+    }
+    QStringList got = names(t);
+    if (action == "Index") {
+        std::sort(expected.begin(), expected.end());
+    }
+    QCOMPARE(got, expected);
+    t.Close();
+    QFile::remove(t.FileName());
+}
+
+void TestClientTable::newRecordRuleWritesNoChange()
+{
+    TClientTable t(layout());
+    t.CreateDataSet();
+    int runs = 0;
+    t.OnNewRecord = [&](TClientTable &tt) {
+        ++runs;
+        tt.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("default"));
+    };
+    t.Append();
+    QCOMPARE(runs, 1);
+    QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("default"));
+    QVERIFY(!t.Modified());
+    t.First();   // discarded: only the rule wrote
+    QCOMPARE(t.RecordCount(), 0);
+    t.Append();
+    t.FieldByName(QStringLiteral("N32")).SetAsInteger(5);
+    t.First();   // posted, the rule's value with it
+    QCOMPARE(t.RecordCount(), 1);
+    QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("default"));
+}
+
+void TestClientTable::failedPostKeepsEditing_data()
+{
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<bool>("byRule");
+    QTest::newRow("insert, required field") << true << false;
+    QTest::newRow("edit, required field") << false << false;
+    QTest::newRow("insert, before-post throws") << true << true;
+    QTest::newRow("edit, before-post throws") << false << true;
+}
+
+void TestClientTable::failedPostKeepsEditing()
+{
+    QFETCH(bool, inserting);
+    QFETCH(bool, byRule);
+    FieldDefList defs = layout();
+    defs[1].required = !byRule;
+    TClientTable t(defs);
+    t.CreateDataSet();
+    t.Append();
+    t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("x"));
+    t.Post();
+    if (byRule)
+        t.BeforePost = [](TClientTable &) { throw TableError(QStringLiteral("rule says no")); };
+    if (inserting) {
+        t.Append();
+        t.FieldByName(QStringLiteral("N32")).SetAsInteger(1);
+    } else {
+        t.Edit();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QString());
+    }
+    try {
+        t.Post();
+        QFAIL("post should fail");
+    } catch (const TableError &e) {
+        if (!byRule)
+            QVERIFY2(e.text.contains(QLatin1String("'Name'")), qPrintable(e.text));
+    }
+    QCOMPARE(t.State(), inserting ? DataSetState::Insert : DataSetState::Edit);
+    QVERIFY_THROWS_EXCEPTION(TableError, t.First());   // the move tries the post again
+    QCOMPARE(t.State(), inserting ? DataSetState::Insert : DataSetState::Edit);
+    t.Cancel();
+    QCOMPARE(t.RecordCount(), 1);
+    QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("x"));
+}
+
+void TestClientTable::writeWhileBrowsingIsRefused()
+{
+    TClientTable t(layout());
+    t.CreateDataSet();
+    addNames(t, {"a"});
+    QVERIFY_THROWS_EXCEPTION(TableError, t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("b")));
+    QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("a"));
+    t.Post();   // browsing: nothing
+    QCOMPARE(t.State(), DataSetState::Browse);
+    QVERIFY_THROWS_EXCEPTION(TableError, t.FieldByName(QStringLiteral("NoSuchField")));
+}
+
+void TestClientTable::filterGrammar_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("equals") << "[Name] = 'b'" << QStringList{"b"};
+    QTest::newRow("no brackets") << "Name = 'b'" << QStringList{"b"};
+    QTest::newRow("equals is case-sensitive") << "[Name] = 'C'" << QStringList{};
+    QTest::newRow("quote doubled") << "[Name] = 'o''k'" << QStringList{"o'k"};
+    QTest::newRow("at least, case-insensitive") << "[Name] >= 'c'" << QStringList{"c", "D", "o'k"};
+    QTest::newRow("at most, case-insensitive") << "[Name] <= 'c'" << QStringList{"a", "B", "b", "c"};
+    // the case-sensitive tie-break puts "B" before "b", so it is below the range
+    QTest::newRow("range with AND") << "[Name] >= 'b' AND [Name] <= 'c'" << QStringList{"b", "c"};
+    QTest::newRow("and lower case") << "[Name]>='b' and [Name]<='b'" << QStringList{"b"};
+    QTest::newRow("upper case is the tie's lower end") << "[Name] >= 'B'" << QStringList{"B", "b", "c", "D", "o'k"};
+    QTest::newRow("number field") << "[N32] >= '2' AND [N32] <= '3'" << QStringList{"a", "B"};
+    QTest::newRow("empty filter") << "" << QStringList{"a", "B", "b", "c", "D", "o'k"};
+}
+
+void TestClientTable::filterGrammar()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    TClientTable t(layout());
+    t.SetIndexFieldNames(QStringLiteral("Name"));
+    t.SetFiltered(true);
+    t.CreateDataSet();
+    int n = 0;
+    for (const QString &s : {"c", "a", "B", "o'k", "b", "D"}) {
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(s);
+        t.FieldByName(QStringLiteral("N32")).SetAsInteger(++n);
+        t.Post();
+    }
+    t.SetFilter(filter);
+    QCOMPARE(names(t), expected);
+    int seen = 0;
+    for (t.First(); !t.Eof(); t.Next())
+        ++seen;
+    QCOMPARE(seen, expected.size());
+}
+
+void TestClientTable::badFilterIsRefused_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("unclosed quote") << "[Name] = 'a";
+    QTest::newRow("no quotes") << "[Name] = a";
+    QTest::newRow("other operator") << "[Name] <> 'a'";
+    QTest::newRow("OR") << "[Name] = 'a' OR [Name] = 'b'";
+    QTest::newRow("unknown field") << "[Nope] = 'a'";
+    QTest::newRow("trailing text") << "[Name] = 'a' x";
+}
+
+void TestClientTable::badFilterIsRefused()
+{
+    QFETCH(QString, filter);
+    TClientTable t(layout());
+    t.SetFiltered(true);
+    t.CreateDataSet();
+    addNames(t, {"a", "b"});
+    t.SetFilter(QStringLiteral("[Name] = 'a'"));
+    QVERIFY_THROWS_EXCEPTION(TableError, t.SetFilter(filter));
+    QCOMPARE(t.Filter(), QStringLiteral("[Name] = 'a'"));
+    QCOMPARE(t.RecordCount(), 1);
+}
+
+void TestClientTable::filterBuilder()
+{
+    QCOMPARE(QuoteFilterText(QStringLiteral("O'Neil's")), QStringLiteral("'O''Neil''s'"));
+    QCOMPARE(FilterEquals(QStringLiteral("ADBookid"), QStringLiteral("it's")), QStringLiteral("[ADBookid] = 'it''s'"));
+    TClientTable t(layout());
+    t.SetFiltered(true);
+    t.CreateDataSet();
+    addNames(t, {"it's", "its", "it''s"});
+    t.SetFilter(FilterEquals(QStringLiteral("Name"), QStringLiteral("it's")));
+    QCOMPARE(names(t), QStringList{"it's"});
+}
+
+void TestClientTable::indexOrder_data()
+{
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QStringList>("expected");
+    // Stored: "b", "B", "a", null, "A", "b" (second), numbers 5, 1, 3, 2, 4, 1
+    QTest::newRow("text: case-insensitive, case tie-break, stable, null first")
+        << "Name" << QStringList{"", "A", "a", "B", "b", "b"};
+    QTest::newRow("number, stable") << "N32" << QStringList{"B", "b", "", "a", "A", "b"};
+    QTest::newRow("two fields") << "Name;N32" << QStringList{"", "A", "a", "B", "b", "b"};
+    QTest::newRow("stored order") << "" << QStringList{"b", "B", "a", "", "A", "b"};
+}
+
+void TestClientTable::indexOrder()
+{
+    QFETCH(QString, index);
+    QFETCH(QStringList, expected);
+    TClientTable t(layout());
+    t.CreateDataSet();
+    const QStringList stored{"b", "B", "a", "", "A", "b"};
+    const int nums[] = {5, 1, 3, 2, 4, 1};
+    for (int i = 0; i < stored.size(); ++i) {
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(stored[i]);
+        t.FieldByName(QStringLiteral("N32")).SetAsInteger(nums[i]);
+        t.Post();
+    }
+    t.SetIndexFieldNames(index);
+    QCOMPARE(names(t), expected);
+    if (index == "Name") {
+        // stable: the first stored "b" (ID 1) comes before the second (ID 6)
+        QCOMPARE(t.RowValue(4, 0).toInt(), 1);
+        QCOMPARE(t.RowValue(5, 0).toInt(), 6);
+        // an edit re-sorts the record in place
+        t.Locate(QStringLiteral("Name"), QStringLiteral("B"));
+        t.Edit();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("0"));
+        t.Post();
+        QCOMPARE(names(t), (QStringList{"", "0", "A", "a", "b", "b"}));
+        QCOMPARE(t.CurrentRow(), 1);
+    }
+}
+
+void TestClientTable::nonAsciiOrder()
+{
+    TClientTable t(layout());
+    t.SetIndexFieldNames(QStringLiteral("Name"));
+    t.SetFiltered(true);
+    t.CreateDataSet();
+    addNames(t, {QString::fromUtf8("éa"), QString::fromUtf8("Éa"), "eb", "Eb", "ea", QString::fromUtf8("Ébc")});
+    QCOMPARE(names(t), (QStringList{"ea", "Eb", "eb", QString::fromUtf8("Éa"), QString::fromUtf8("éa"),
+                                    QString::fromUtf8("Ébc")}));
+    t.SetFilter(QString::fromUtf8("[Name] >= 'éa' AND [Name] <= 'ÉB'"));
+    QCOMPARE(names(t), (QStringList{QString::fromUtf8("éa")}));
+    t.SetFilter(QString::fromUtf8("[Name] >= 'Éa'"));
+    QCOMPARE(names(t), (QStringList{QString::fromUtf8("Éa"), QString::fromUtf8("éa"), QString::fromUtf8("Ébc")}));
+}
+
+void TestClientTable::incrementalOrderEqualsFullSort()
+{
+    // Posts place records one by one; a full sort must give the same order.
+    TClientTable t(layout());
+    t.SetIndexFieldNames(QStringLiteral("Name;N32"));
+    t.CreateDataSet();
+    QRandomGenerator rng(7);
+    const QStringList parts{"a", "A", "b", "B", QString::fromUtf8("é"), QString::fromUtf8("É"), QString::fromUtf8("ß"),
+                            "ss", "SS", QString(QChar(1)), QString::fromUcs4(U"\U0001F600"), QString::fromUtf8("\uE000"), " ", "z"};
+    for (int i = 0; i < 300; ++i) {
+        QString name;
+        const int len = int(rng.bounded(4));
+        for (int k = 0; k < len; ++k)
+            name += parts[int(rng.bounded(parts.size()))];
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(name);
+        if (rng.bounded(4))
+            t.FieldByName(QStringLiteral("N32")).SetAsInteger(int(rng.bounded(5)) - 2);
+        t.Post();
+    }
+    QStringList incremental;
+    for (int r = 0; r < t.RecordCount(); ++r)
+        incremental << t.RowValue(r, 0).toString();
+    t.Refresh();
+    QStringList full;
+    for (int r = 0; r < t.RecordCount(); ++r)
+        full << t.RowValue(r, 0).toString();
+    QCOMPARE(incremental, full);
+}
+
+void TestClientTable::locate_data()
+{
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("foundId");   // 0: not found
+    QTest::newRow("text exact") << "Name" << QVariantList{"Smith"} << 2;
+    QTest::newRow("text other case") << "Name" << QVariantList{"smith"} << 0;
+    QTest::newRow("text prefix") << "Name" << QVariantList{"Smi"} << 0;
+    QTest::newRow("two fields") << "Name;N32" << QVariantList{"Smith", 7} << 3;
+    QTest::newRow("id") << "ID" << QVariantList{1} << 1;
+    QTest::newRow("id as text") << "ID" << QVariantList{"3"} << 3;
+    QTest::newRow("missing id") << "ID" << QVariantList{99} << 0;
+}
+
+void TestClientTable::locate()
+{
+    QFETCH(QString, fields);
+    QFETCH(QVariantList, values);
+    QFETCH(int, foundId);
+    TClientTable t(layout());
+    t.CreateDataSet();
+    const QStringList n{"Jones", "Smith", "Smith"};
+    for (int i = 0; i < 3; ++i) {
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(n[i]);
+        t.FieldByName(QStringLiteral("N32")).SetAsInteger(i == 2 ? 7 : 1);
+        t.Post();
+    }
+    t.First();
+    QCOMPARE(t.Locate(fields, values), foundId != 0);
+    QCOMPARE(t.FieldByName(QStringLiteral("ID")).AsInteger(), foundId ? foundId : 1);
+}
+
+void TestClientTable::postLeavingFilterMovesToNeighbour()
+{
+    TClientTable t(layout());
+    t.SetIndexFieldNames(QStringLiteral("Name"));
+    t.SetFilter(QStringLiteral("[Note] = 'in'"));
+    t.SetFiltered(true);
+    t.CreateDataSet();
+    for (const QString &s : {"a", "b", "c"}) {
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(s);
+        t.FieldByName(QStringLiteral("Note")).SetAsString(QStringLiteral("in"));
+        t.Post();
+    }
+    QSignalSpy changed(&t, &TClientTable::RecordChanged);
+    t.Locate(QStringLiteral("Name"), QStringLiteral("b"));
+    t.Edit();
+    t.FieldByName(QStringLiteral("Note")).SetAsString(QStringLiteral("out"));
+    t.Post();
+    QCOMPARE(t.RecordCount(), 2);
+    QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("c"));
+    QVERIFY(changed.count() >= 2);
+    // the last one leaves too: the one before it becomes current
+    t.Edit();
+    t.FieldByName(QStringLiteral("Note")).SetAsString(QStringLiteral("out"));
+    t.Post();
+    QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("a"));
+    t.Edit();
+    t.FieldByName(QStringLiteral("Note")).SetAsString(QStringLiteral("out"));
+    t.Post();
+    QCOMPARE(t.RecordCount(), 0);
+    QVERIFY(t.Eof() && t.Bof());
+    QVERIFY(t.FieldByName(QStringLiteral("Name")).IsNull());
+    // an appended record that does not match is stored but not shown
+    t.Append();
+    t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("d"));
+    t.Post();
+    QCOMPARE(t.RecordCount(), 0);
+    t.SetFiltered(false);
+    QCOMPARE(t.RecordCount(), 4);
+}
+
+void TestClientTable::idCounterAfterDeletingLastRow()
+{
+    const QString file = path(QStringLiteral("ids.cds"));
+    {
+        TClientTable t(layout());
+        t.SetFileName(file);
+        t.CreateDataSet();
+        addNames(t, {"a", "b", "c"});
+        QCOMPARE(t.FieldByName(QStringLiteral("ID")).AsInteger(), 3);
+        t.Last();
+        t.Delete();
+        t.Close();
+    }
+    {
+        TClientTable t(layout());
+        t.SetFileName(file);
+        t.Open();
+        QCOMPARE(t.RecordCount(), 2);
+        t.Last();
+        t.Delete();
+        t.SaveToFile();
+        addNames(t, {"d"});
+        QCOMPARE(t.FieldByName(QStringLiteral("ID")).AsInteger(), 4);
+        t.Delete();
+        t.Close();
+    }
+    TClientTable t(layout());
+    t.SetFileName(file);
+    t.Open();
+    addNames(t, {"e"});
+    QCOMPARE(t.FieldByName(QStringLiteral("ID")).AsInteger(), 5);
+}
+
+void TestClientTable::nullVersusEmpty()
+{
+    const QString file = path(QStringLiteral("null.cds"));
+    {
+        TClientTable t(layout());
+        t.SetFileName(file);
+        t.CreateDataSet();
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QString());
+        t.FieldByName(QStringLiteral("Note")).SetAsString(QStringLiteral(""));
+        t.FieldByName(QStringLiteral("N32")).SetAsInteger(0);
+        t.FieldByName(QStringLiteral("Flag")).SetAsBoolean(false);
+        t.Post();
+        QVERIFY(t.FieldByName(QStringLiteral("Name")).IsNull());
+        QVERIFY(t.FieldByName(QStringLiteral("Note")).IsNull());
+        QVERIFY(!t.FieldByName(QStringLiteral("N32")).IsNull());
+        QVERIFY(!t.FieldByName(QStringLiteral("Flag")).IsNull());
+        QVERIFY(t.FieldByName(QStringLiteral("N64")).IsNull());
+        QVERIFY(t.FieldByName(QStringLiteral("Pic")).IsNull());
+        t.Close();
+    }
+    TClientTable t(layout());
+    t.SetFileName(file);
+    t.Open();
+    QVERIFY(t.FieldByName(QStringLiteral("Name")).IsNull());
+    QVERIFY(!t.FieldByName(QStringLiteral("N32")).IsNull());
+    QCOMPARE(t.FieldByName(QStringLiteral("N32")).AsInteger(), 0);
+    QVERIFY(!t.FieldByName(QStringLiteral("Flag")).IsNull());
+    QVERIFY(t.FieldByName(QStringLiteral("N64")).IsNull());
+    QVERIFY(t.FieldByName(QStringLiteral("When")).IsNull());
+    QCOMPARE(t.Locate(QStringLiteral("Name"), QVariant()), true);
+}
+
+void TestClientTable::textCut_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("stored");
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    QTest::newRow("short") << "abc" << 5 << "abc";
+    QTest::newRow("exact") << "abcde" << 5 << "abcde";
+    QTest::newRow("long") << "abcdefgh" << 5 << "abcde";
+    QTest::newRow("pair at the cut") << (QStringLiteral("abcd") + clef + "x") << 5 << (QStringLiteral("abcd") + clef);
+    QTest::newRow("pairs count one each") << (clef + clef + clef) << 2 << (clef + clef);
+    QTest::newRow("accented") << QString::fromUtf8("ééééé") << 3 << QString::fromUtf8("ééé");
+}
+
+void TestClientTable::textCut()
+{
+    QFETCH(QString, input);
+    QFETCH(int, size);
+    QFETCH(QString, stored);
+    FieldDefList defs = layout();
+    defs[1].size = size;
+    const QString file = path(QStringLiteral("cut.cds"));
+    QFile::remove(file);
+    {
+        TClientTable t(defs);
+        t.SetFileName(file);
+        t.CreateDataSet();
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(input);
+        QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), stored);
+        t.Post();
+    }
+    TClientTable t(defs);
+    t.SetFileName(file);
+    t.Open();
+    QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), stored);
+}
+
+void TestClientTable::roundTripEveryType()
+{
+    const QString file = path(QStringLiteral("types.cds"));
+    QImage img(7, 5, QImage::Format_ARGB32);
+    img.fill(QColor(10, 20, 30));
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 6, 789));
+    const QString memo = QStringLiteral("line 1\nline 2 with 'quotes' and \"double\" and ; AND [x]") + QString(5000, 'm');
+    {
+        TClientTable t(layout());
+        t.SetFileName(file);
+        t.CreateDataSet();
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Zoë"));
+        t.FieldByName(QStringLiteral("Note")).SetAsString(memo);
+        t.FieldByName(QStringLiteral("Pic")).SetAsImage(img);
+        t.FieldByName(QStringLiteral("Flag")).SetAsBoolean(true);
+        t.FieldByName(QStringLiteral("N32")).SetAsInteger(-2147483647);
+        t.FieldByName(QStringLiteral("N64")).SetAsLargeInt(4278190080LL);
+        t.FieldByName(QStringLiteral("When")).SetAsDateTime(when);
+        t.Post();
+        addNames(t, {"second"});
+        t.Close();
+    }
+    TClientTable t;   // no layout: taken from the file
+    t.SetFileName(file);
+    t.Open();
+    QCOMPARE(t.FieldCount(), layout().size());
+    for (int i = 0; i < layout().size(); ++i) {
+        QCOMPARE(t.FieldDefs[i].name, layout()[i].name);
+        QCOMPARE(t.FieldDefs[i].type, layout()[i].type);
+        QCOMPARE(t.FieldDefs[i].size, layout()[i].size);
+        QCOMPARE(t.FieldDefs[i].readOnly, layout()[i].readOnly);
+    }
+    QCOMPARE(t.RecordCount(), 2);
+    QCOMPARE(t.FieldByName(QStringLiteral("ID")).AsInteger(), 1);
+    QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Zoë"));
+    QCOMPARE(t.FieldByName(QStringLiteral("Note")).AsString(), memo);
+    const QByteArray png = t.FieldByName(QStringLiteral("Pic")).AsBytes();
+    QVERIFY(png.startsWith("\x89PNG"));
+    QCOMPARE(t.FieldByName(QStringLiteral("Pic")).AsImage().convertToFormat(QImage::Format_ARGB32), img);
+    QCOMPARE(t.FieldByName(QStringLiteral("Flag")).AsBoolean(), true);
+    QCOMPARE(t.FieldByName(QStringLiteral("Flag")).AsString(), QStringLiteral("True"));
+    QCOMPARE(t.FieldByName(QStringLiteral("N32")).AsInteger(), -2147483647);
+    QCOMPARE(t.FieldByName(QStringLiteral("N64")).AsLargeInt(), 4278190080LL);
+    QCOMPARE(t.FieldByName(QStringLiteral("When")).AsDateTime(), when);
+    t.Next();
+    QCOMPARE(t.FieldByName(QStringLiteral("ID")).AsInteger(), 2);
+    QVERIFY(t.FieldByName(QStringLiteral("Pic")).IsNull());
+}
+
+void TestClientTable::secondCursorSeesUnwrittenPost()
+{
+    const QString file = path(QStringLiteral("second.cds"));
+    TClientTable main(layout());
+    main.SetFileName(file);
+    main.CreateDataSet();
+    addNames(main, {"a", "b"});
+    main.SaveToFile();
+    const QByteArray onDisk = fileBytes(file);
+    addNames(main, {"posted"});   // not written
+
+    TClientTable second(layout());
+    second.SetFileName(file);
+    second.SetIndexFieldNames(QStringLiteral("Name"));
+    second.Open();
+    QCOMPARE(names(second), (QStringList{"a", "b", "posted"}));
+    QVERIFY(second.Locate(QStringLiteral("Name"), QStringLiteral("posted")));
+
+    // posts and deletes of either cursor reach the other; pending edits stay apart
+    QSignalSpy data(&second, &TClientTable::DataChanged);
+    addNames(main, {"0 new"});
+    QVERIFY(data.count() >= 1);
+    QCOMPARE(names(second), (QStringList{"0 new", "a", "b", "posted"}));
+    QCOMPARE(second.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("posted"));
+    main.Edit();
+    main.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("pending"));
+    QCOMPARE(names(second), (QStringList{"0 new", "a", "b", "posted"}));
+    main.Cancel();
+    second.Delete();
+    QCOMPARE(main.RecordCount(), 3);
+    second.Refresh();
+    QCOMPARE(second.RecordCount(), 3);
+
+    // closing one cursor writes but keeps the store for the other
+    second.Close();
+    QVERIFY(fileBytes(file) != onDisk);
+    addNames(main, {"after"});
+    main.Close();
+    TClientTable again(layout());
+    again.SetFileName(file);
+    again.Open();
+    QCOMPARE(again.RecordCount(), 4);
+}
+
+void TestClientTable::closeWritesOnlyWhenChanged()
+{
+    const QString file = path(QStringLiteral("close.cds"));
+    {
+        TClientTable t(layout());
+        t.SetFileName(file);
+        t.CreateDataSet();
+        QVERIFY(!QFileInfo::exists(file));
+        t.Close();   // no file yet: written
+        QVERIFY(QFileInfo::exists(file));
+    }
+    const QByteArray before = fileBytes(file);
+    const QDateTime mtime = QFileInfo(file).lastModified();
+    {
+        TClientTable t(layout());
+        t.SetFileName(file);
+        t.Open();
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("pending"));
+        t.Close();   // a pending insert is dropped; nothing changed
+    }
+    QCOMPARE(fileBytes(file), before);
+    QCOMPARE(QFileInfo(file).lastModified(), mtime);
+    {
+        TClientTable t(layout());
+        t.SetFileName(file);
+        t.Open();
+        addNames(t, {"x"});
+        t.SaveToFile();
+        const QByteArray saved = fileBytes(file);
+        t.Close();   // written already: nothing more
+        QCOMPARE(fileBytes(file), saved);
+        QVERIFY(saved != before);
+    }
+    {
+        TClientTable t(layout());
+        t.SetFileName(file);
+        t.Open();
+        QCOMPARE(t.RecordCount(), 1);
+        addNames(t, {"y"});
+    }   // the destructor closes, and so writes
+    TClientTable t(layout());
+    t.SetFileName(file);
+    t.Open();
+    QCOMPARE(t.RecordCount(), 2);
+}
+
+void TestClientTable::openOnOpenTableDoesNotReload()
+{
+    const QString file = path(QStringLiteral("reopen.cds"));
+    TClientTable t(layout());
+    t.SetFileName(file);
+    t.CreateDataSet();
+    addNames(t, {"a"});
+    t.SaveToFile();
+    addNames(t, {"b"});
+    t.Open();
+    QCOMPARE(t.RecordCount(), 2);
+    TClientTable missing(layout());
+    missing.SetFileName(path(QStringLiteral("missing.cds")));
+    try {
+        missing.Open();
+        QFAIL("missing file opened");
+    } catch (const TableError &e) {
+        QVERIFY(e.text.contains(QLatin1String("missing.cds")));
+    }
+    QVERIFY(!missing.Active());
+}
+
+void TestClientTable::saveToOtherPathKeepsFileName()
+{
+    const QString file = path(QStringLiteral("own.cds"));
+    const QString copy = path(QStringLiteral("copy.cds"));
+    TClientTable t(layout());
+    t.SetFileName(file);
+    t.CreateDataSet();
+    addNames(t, {"a"});
+    t.Edit();
+    t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("edited"));
+    t.SaveToFile(copy);   // posts first
+    QCOMPARE(t.State(), DataSetState::Browse);
+    QCOMPARE(t.FileName(), file);
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(t.HasChanges());
+    t.Close();
+    QVERIFY(QFileInfo::exists(file));
+
+    TClientTable scratch;
+    scratch.LoadFromFile(copy);
+    QCOMPARE(scratch.FieldCount(), layout().size());
+    QCOMPARE(names(scratch), QStringList{"edited"});
+    QVERIFY(scratch.FileName().isEmpty());
+}
+
+void TestClientTable::navigationFlags()
+{
+    TClientTable t(layout());
+    t.CreateDataSet();
+    QVERIFY(t.Eof() && t.Bof() && t.IsEmpty());
+    QCOMPARE(t.RecNo(), 0);
+    addNames(t, {"a", "b", "c"});
+    t.First();
+    QVERIFY(t.Bof() && !t.Eof());
+    QStringList walked;
+    while (!t.Eof()) {
+        walked << t.FieldByName(QStringLiteral("Name")).AsString();
+        t.Next();
+    }
+    QCOMPARE(walked, (QStringList{"a", "b", "c"}));
+    QCOMPARE(t.RecNo(), 3);
+    t.Prior();
+    QCOMPARE(t.RecNo(), 2);
+    t.Last();
+    QVERIFY(t.Eof());
+    t.SetRecNo(2);
+    t.Delete();   // the next record becomes current
+    QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("c"));
+    t.Delete();   // the last: the one before
+    QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("a"));
+    t.Delete();
+    QVERIFY(t.IsEmpty());
+    QVERIFY_THROWS_EXCEPTION(TableError, t.Delete());
+    t.Edit();   // an empty table edits a new record
+    QCOMPARE(t.State(), DataSetState::Insert);
+}
+
+void TestClientTable::signalsReachOtherCursors()
+{
+    const QString file = path(QStringLiteral("signals.cds"));
+    TClientTable a(layout()), b(layout());
+    a.SetFileName(file);
+    b.SetFileName(file);
+    QSignalSpy aState(&a, &TClientTable::StateChanged);
+    a.CreateDataSet();
+    b.CreateDataSet();   // shares a's store
+    QVERIFY(aState.count() >= 1);
+    QSignalSpy aWritten(&a, &TClientTable::FieldWritten);
+    QSignalSpy aRecord(&a, &TClientTable::RecordChanged);
+    QSignalSpy bData(&b, &TClientTable::DataChanged);
+    QSignalSpy bRecord(&b, &TClientTable::RecordChanged);
+    a.Append();
+    a.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("x"));
+    QCOMPARE(aWritten.count(), 1);
+    QCOMPARE(aWritten.first().first().toInt(), 1);
+    a.Post();
+    QVERIFY(bData.count() >= 1);
+    QVERIFY(bRecord.count() >= 1);   // b had no record; now it has one
+    QCOMPARE(b.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("x"));
+    bRecord.clear();
+    a.Edit();
+    a.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("y"));
+    a.Post();
+    QVERIFY(bRecord.count() >= 1);   // b's current record changed its values
+    QCOMPARE(b.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("y"));
+    aRecord.clear();
+    a.First();
+    QCOMPARE(aRecord.count(), 1);
+    b.Delete();
+    QCOMPARE(a.RecordCount(), 0);
+    QVERIFY(a.FieldByName(QStringLiteral("Name")).IsNull());
+}
+
+void TestClientTable::dateTextIntoDateField()
+{
+    TClientTable t(layout());
+    t.CreateDataSet();
+    t.Append();
+    t.FieldByName(QStringLiteral("When")).SetAsString(QStringLiteral("2/29/2024 1:45:06 PM"));
+    QCOMPARE(t.FieldByName(QStringLiteral("When")).AsDateTime(), QDateTime(QDate(2024, 2, 29), QTime(13, 45, 6)));
+    // C locale: M/d/yyyy (its short date has blanks) and its own long time
+    QCOMPARE(t.FieldByName(QStringLiteral("When")).AsString(), QStringLiteral("2/29/2024 13:45:06"));
+    t.FieldByName(QStringLiteral("When")).SetAsString(QStringLiteral("12/31/1999 23:59:58"));
+    QCOMPARE(t.FieldByName(QStringLiteral("When")).AsDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58)));
+    QVERIFY_THROWS_EXCEPTION(TableError, t.FieldByName(QStringLiteral("When")).SetAsString(QStringLiteral("someday")));
+    QVERIFY_THROWS_EXCEPTION(TableError, t.FieldByName(QStringLiteral("N32")).SetAsString(QStringLiteral("12a")));
+}
+
+LARKDEX_TEST_MAIN(TestClientTable)
+#include "tst_clienttable.moc"
