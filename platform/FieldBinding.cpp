@@ -1,6 +1,7 @@
 #include "platform/FieldBinding.h"
 
 #include "platform/DateEdit.h"
+#include "platform/Dialogs.h"
 #include "store/ClientTable.h"
 
 #include <QAbstractItemModel>
@@ -30,7 +31,7 @@ void FieldBinding::ReportError(const QString &text)
     if (ErrorHandler())
         ErrorHandler()(text);
     else
-        qWarning().noquote() << text;
+        ShowErrorBox(text);
 }
 
 void FieldBinding::SetErrorHandler(std::function<void(const QString &)> handler)

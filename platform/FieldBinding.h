@@ -45,7 +45,7 @@ public:
     // The bound control that has the focus in window writes its value now.
     static void CommitFocused(QWidget *window);
 
-    // Where write errors go (the error box); by default they are logged.
+    // Where write errors go; by default the error box (ShowErrorBox).
     static void SetErrorHandler(std::function<void(const QString &)> handler);
     static void ReportError(const QString &text);
 
