@@ -39,10 +39,11 @@ struct Setup {
     Setup() { grid.resize(800, 600); grid.show(); grid.SetTable(table.get()); }
 };
 
+Setup *gSetup = nullptr;   // made and destroyed while the application lives
+
 Setup &Shared()
 {
-    static Setup s;
-    return s;
+    return *gSetup;
 }
 
 void BM_SetTable(benchmark::State &state)
@@ -84,7 +85,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    gSetup = new Setup;
     benchmark::RunSpecifiedBenchmarks();
+    delete gSetup;
     benchmark::Shutdown();
     return 0;
 }
