@@ -126,10 +126,10 @@ void FieldBinding::Connect()
     switch (kind) {
     case Kind::Line: {
         auto *e = static_cast<QLineEdit *>(control.data());
+        // Enter or focus out (the edit's own signal covers both).
         connect(e, &QLineEdit::editingFinished, this, &FieldBinding::WriteIfChanged);
         if (moment == WriteMoment::AtOnce)
             connect(e, &QLineEdit::textEdited, this, &FieldBinding::WriteIfChanged);
-        e->installEventFilter(this);
         break;
     }
     case Kind::Memo: {
@@ -309,6 +309,7 @@ void FieldBinding::ReloadFrom(bool moved)
     if (!pending) {
         ShowValue(v);
         shown = ControlValue();
+        failed = QVariant();
     }
     shownField = v;
     SetWritable(has);
@@ -333,6 +334,8 @@ void FieldBinding::WriteIfChanged()
     const QVariant v = ControlValue();
     if (v == shown)
         return;   // the user changed nothing the control can show
+    if (failed.isValid() && v == failed)
+        return;   // refused already and reported once
     try {
         if (v == FieldValue(no))
             return;
@@ -347,9 +350,12 @@ void FieldBinding::Write(const QVariant &v, int no)
 {
     writing = true;
     bool ok = false;
+    bool startedEdit = false;
     try {
-        if (table->State() == DataSetState::Browse)
+        if (table->State() == DataSetState::Browse) {
             table->Edit();
+            startedEdit = true;
+        }
         TField f = table->Fields(no);
         switch (kind) {
         case Kind::Check:
@@ -380,8 +386,16 @@ void FieldBinding::Write(const QVariant &v, int no)
     } catch (...) {
         ReportError(tr("Unknown error while writing %1").arg(fieldName));
     }
+    // A refused write leaves the table as it was; the control keeps what the user typed.
+    if (!ok && startedEdit && table && table->State() == DataSetState::Edit && !table->Modified()) {
+        try {
+            table->Cancel();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << e.what();
+        }
+    }
+    failed = ok ? QVariant() : v;
     writing = false;
-    // On failure the control keeps what the user typed.
     if (ok)
         ReloadFrom(false);
 }

@@ -92,6 +92,7 @@ private:
     WriteMoment moment;
     QVariant shown;             // the control's value right after it last showed the field
     QVariant shownField;        // the field's value it showed then
+    QVariant failed;            // a value the table refused (not written again)
     bool writing = false;
     bool showing = false;
     bool disabledByBinding = false;

@@ -576,6 +576,30 @@ private slots:
         QVERIFY(!e.isEnabled());
     }
 
+    // A write the table refuses reaches the error box once and leaves the table browsing.
+    void refusedWriteShowsErrorBox()
+    {
+        auto t = MakeTable(dir->Path(), kPeople);
+        Form f;
+        QVERIFY(f.Show());
+        FieldBinding::Bind(f.line, t.get(), QStringLiteral("ID"));   // filled by the table
+        const QString id = f.line->text();
+        TypeInto(f.line, QStringLiteral("77"));
+        f.other->setFocus(Qt::TabFocusReason);
+        QCOMPARE(fixture::Scripted().errors.size(), 1);
+        QCOMPARE(t->State(), DataSetState::Browse);
+        QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsString(), id);
+        QCOMPARE(f.line->text(), QStringLiteral("77"));
+        f.line->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.line, Qt::Key_Return);
+        FieldBinding::CommitFocused(&f.window);
+        QCOMPARE(fixture::Scripted().errors.size(), 1);
+        // Moving shows the record again.
+        t->Next();
+        t->First();
+        QCOMPARE(f.line->text(), id);
+    }
+
     void rebindReplacesBinding()
     {
         auto t = MakeTable(dir->Path(), kPeople);
