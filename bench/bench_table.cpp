@@ -177,6 +177,12 @@ void BM_EditOneAndSave(benchmark::State &state)
     const QString path = benchDir() + QStringLiteral("/edit_%1.cds").arg(rows);
     QFile::remove(path);
     QFile::copy(fileFor(rows), path);
+    {
+        // The copy's pages reach the disk now, not inside the first timed saves.
+        QFile f(path);
+        f.open(QIODevice::ReadWrite);
+        ::fsync(f.handle());
+    }
     TClientTable t(contacts());
     t.SetFileName(path);
     t.Open();
@@ -204,8 +210,12 @@ public:
     std::map<std::string, double> ms;
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &r : runs)
-            ms[r.benchmark_name()] = r.GetAdjustedRealTime();   // in the run's unit (ms)
+        for (const Run &r : runs) {
+            // single runs, or the median when runs are repeated; in the run's unit (ms)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            ms[r.run_name.str()] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };

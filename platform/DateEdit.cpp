@@ -1,37 +1,20 @@
 #include "platform/DateEdit.h"
 
+#include "store/DateText.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QToolButton>
 
-namespace {
-
-// The locale's short date with a four-digit year; M/d/yyyy when that format has
-// blanks, month names or is longer than 10 characters.
-QString ShortDateFormat()
-{
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    if (f.contains(QLatin1Char(' ')) || f.contains(QLatin1String("MMM")) || f.size() > 10)
-        f = QStringLiteral("M/d/yyyy");
-    return f;
-}
-
-} // namespace
-
 QString DateEdit::DateToText(const QDate &date)
 {
-    if (!date.isValid())
-        return QString();
-    return QLocale().toString(date, ShortDateFormat());
+    return datetext::DateToText(date);
 }
 
 QDate DateEdit::TextToDate(const QString &text)
@@ -39,7 +22,7 @@ QDate DateEdit::TextToDate(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QDate();
-    return QLocale().toDate(t, ShortDateFormat());
+    return datetext::TextToDate(t);
 }
 
 DateEdit::DateEdit(QWidget *parent)

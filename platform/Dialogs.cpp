@@ -13,6 +13,12 @@ namespace {
 
 QWidget *DialogParent() { return QApplication::activeWindow(); }
 
+ColorPickerFn &ColorPicker()
+{
+    static ColorPickerFn picker;
+    return picker;
+}
+
 QMessageBox *MakeBox(QMessageBox::Icon icon, const QString &title, const QString &text,
                      QMessageBox::StandardButtons buttons)
 {
@@ -69,6 +75,8 @@ public:
 
     std::optional<QColor> PickColor(const QColor &initial, const QString &caption) override
     {
+        if (ColorPicker())
+            return ColorPicker()(initial, caption);
         const QColor c = QColorDialog::getColor(initial, DialogParent(), caption,
                                                 QColorDialog::ShowAlphaChannel);
         if (!c.isValid())
@@ -130,5 +138,7 @@ QString ToQtFilter(const QString &filter)
     }
     return out.join(QStringLiteral(";;"));
 }
+
+void SetColorPicker(ColorPickerFn picker) { ColorPicker() = std::move(picker); }
 
 void ShowErrorBox(const QString &text) { Dialogs().ErrorBox(text); }

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QPrinter;
@@ -41,6 +42,11 @@ DialogService &Dialogs();
 DialogService *SetDialogs(DialogService *service);
 // The service backed by the real Qt dialogs.
 DialogService *RealDialogs();
+
+// The program's own colour window, used by the real dialogs' PickColor (an empty function:
+// Qt's colour dialog).
+using ColorPickerFn = std::function<std::optional<QColor>(const QColor &initial, const QString &caption)>;
+void SetColorPicker(ColorPickerFn picker);
 
 // "Picture Files|*.jpg;*.bmp" -> "Picture Files (*.jpg *.bmp)"; several pairs -> ";;".
 QString ToQtFilter(const QString &filter);

@@ -1,6 +1,7 @@
 #include "platform/FieldBinding.h"
 
 #include "platform/DateEdit.h"
+#include "platform/Dialogs.h"
 #include "store/ClientTable.h"
 
 #include <QAbstractItemModel>
@@ -30,7 +31,7 @@ void FieldBinding::ReportError(const QString &text)
     if (ErrorHandler())
         ErrorHandler()(text);
     else
-        qWarning().noquote() << text;
+        ShowErrorBox(text);
 }
 
 void FieldBinding::SetErrorHandler(std::function<void(const QString &)> handler)
@@ -125,10 +126,10 @@ void FieldBinding::Connect()
     switch (kind) {
     case Kind::Line: {
         auto *e = static_cast<QLineEdit *>(control.data());
+        // Enter or focus out (the edit's own signal covers both).
         connect(e, &QLineEdit::editingFinished, this, &FieldBinding::WriteIfChanged);
         if (moment == WriteMoment::AtOnce)
             connect(e, &QLineEdit::textEdited, this, &FieldBinding::WriteIfChanged);
-        e->installEventFilter(this);
         break;
     }
     case Kind::Memo: {
@@ -301,12 +302,18 @@ void FieldBinding::ReloadFrom(bool moved)
     const bool has = v.isValid();
     if (!has)
         v = kind == Kind::Check ? QVariant(false) : QVariant(QString());
-    ShowValue(v);
-    SetWritable(has);
-    shown = ControlValue();
-    showing = false;
     if (row != lastRow)
         moved = true;
+    // Same record, same field value: text the user is still typing stays.
+    const bool pending = !moved && has && v == shownField && before != shown;
+    if (!pending) {
+        ShowValue(v);
+        shown = ControlValue();
+        failed = QVariant();
+    }
+    shownField = v;
+    SetWritable(has);
+    showing = false;
     lastRow = row;
     if (moved || shown != before)
         emit Shown();
@@ -327,6 +334,8 @@ void FieldBinding::WriteIfChanged()
     const QVariant v = ControlValue();
     if (v == shown)
         return;   // the user changed nothing the control can show
+    if (failed.isValid() && v == failed)
+        return;   // refused already and reported once
     try {
         if (v == FieldValue(no))
             return;
@@ -341,9 +350,12 @@ void FieldBinding::Write(const QVariant &v, int no)
 {
     writing = true;
     bool ok = false;
+    bool startedEdit = false;
     try {
-        if (table->State() == DataSetState::Browse)
+        if (table->State() == DataSetState::Browse) {
             table->Edit();
+            startedEdit = true;
+        }
         TField f = table->Fields(no);
         switch (kind) {
         case Kind::Check:
@@ -374,8 +386,16 @@ void FieldBinding::Write(const QVariant &v, int no)
     } catch (...) {
         ReportError(tr("Unknown error while writing %1").arg(fieldName));
     }
+    // A refused write leaves the table as it was; the control keeps what the user typed.
+    if (!ok && startedEdit && table && table->State() == DataSetState::Edit && !table->Modified()) {
+        try {
+            table->Cancel();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << e.what();
+        }
+    }
+    failed = ok ? QVariant() : v;
     writing = false;
-    // On failure the control keeps what the user typed.
     if (ok)
         ReloadFrom(false);
 }

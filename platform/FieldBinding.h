@@ -45,7 +45,7 @@ public:
     // The bound control that has the focus in window writes its value now.
     static void CommitFocused(QWidget *window);
 
-    // Where write errors go (the error box); by default they are logged.
+    // Where write errors go; by default the error box (ShowErrorBox).
     static void SetErrorHandler(std::function<void(const QString &)> handler);
     static void ReportError(const QString &text);
 
@@ -91,6 +91,8 @@ private:
     QString fieldName;
     WriteMoment moment;
     QVariant shown;             // the control's value right after it last showed the field
+    QVariant shownField;        // the field's value it showed then
+    QVariant failed;            // a value the table refused (not written again)
     bool writing = false;
     bool showing = false;
     bool disabledByBinding = false;

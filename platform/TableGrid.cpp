@@ -2,11 +2,11 @@
 
 #include "platform/FieldBinding.h"
 #include "store/ClientTable.h"
+#include "store/DateText.h"
 
 #include <QBrush>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLocale>
 #include <QScopedValueRollback>
 #include <QtDebug>
 #include <exception>
@@ -16,7 +16,7 @@ namespace {
 
 QString DateTimeText(const QDateTime &dt)
 {
-    return dt.isValid() ? QLocale().toString(dt, QLocale::ShortFormat) : QString();
+    return datetext::DateTimeToText(dt);
 }
 
 QString CellText(FieldType type, const QVariant &v)

@@ -1,5 +1,6 @@
 #include "store/ClientTable.h"
 
+#include "store/DateText.h"
 #include "store/PackedRow.h"
 #include "store/RowStore.h"
 
@@ -13,54 +14,10 @@
 
 namespace {
 
-// ---- date-time text in the locale's settings -------------------------------
+// ---- date-time text: the shared helper ------------------------------------
 
-QString shortDateFormat()
-{
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (f.contains(QLatin1Char(' ')) || f.contains(QLatin1String("MMM")) || f.size() > 10)
-        return QStringLiteral("M/d/yyyy");
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
-}
-
-QString longTimeFormat()
-{
-    QString f = QLocale().timeFormat(QLocale::LongFormat);
-    f.remove(QLatin1Char('t'));
-    f = f.trimmed();
-    if (f.size() > 15 || (f.contains(QLatin1Char(' ')) && !f.contains(QLatin1String("AP"), Qt::CaseInsensitive)))
-        return QStringLiteral("h:mm:ss AP");
-    return f;
-}
-
-QString dateTimeText(const QDateTime &dt)
-{
-    if (!dt.isValid())
-        return {};
-    return QLocale().toString(dt.date(), shortDateFormat()) + QLatin1Char(' ')
-           + QLocale().toString(dt.time(), longTimeFormat());
-}
-
-QDateTime parseDateTime(const QString &text)
-{
-    const QString s = text.trimmed();
-    const QLocale loc;
-    const QString df = shortDateFormat();
-    const QString tfs[] = {longTimeFormat(), QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mm AP"),
-                           QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")};
-    for (const QString &tf : tfs) {
-        const QDateTime dt = loc.toDateTime(s, df + QLatin1Char(' ') + tf);
-        if (dt.isValid())
-            return dt;
-    }
-    const QDate d = loc.toDate(s, df);
-    if (d.isValid())
-        return QDateTime(d, QTime(0, 0));
-    QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
-    return iso;
-}
+QString dateTimeText(const QDateTime &dt) { return datetext::DateTimeToText(dt); }
+QDateTime parseDateTime(const QString &text) { return datetext::TextToDateTime(text); }
 
 // ---- the one comparison ----------------------------------------------------
 // Null first, numbers by value, text case-insensitive with the case-sensitive
@@ -1030,7 +987,6 @@ void TClientTable::Append()
     d->editRow = nullptr;
     d->modified = false;
     d->state = DataSetState::Insert;
-    d->eof = true;
     emit StateChanged();
     emit RecordChanged();
     if (OnNewRecord) {

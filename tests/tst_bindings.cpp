@@ -154,16 +154,10 @@ class TestBindings : public QObject {
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        errors.clear();
-        FieldBinding::SetErrorHandler([this](const QString &t) { errors << t; });
+        dir = std::make_unique<fixture::TempDataFolder>();
+        fixture::Scripted().Reset();
     }
-    void cleanup()
-    {
-        FieldBinding::SetErrorHandler(nullptr);
-        dir.reset();
-    }
+    void cleanup() { dir.reset(); }
 
     void showingNeverWrites_data()
     {
@@ -181,7 +175,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QStringList, expected);
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         Form f;
         f.BindAll(t.get());
         QVERIFY(f.Show());
@@ -201,12 +195,12 @@ private slots:
         QCOMPARE(t->State(), DataSetState::Browse);
         QVERIFY(!t->Modified());
         QCOMPARE(written.count(), 0);
-        QVERIFY(errors.isEmpty());
+        QVERIFY(fixture::Scripted().errors.isEmpty());
     }
 
     void showingBlocksControlSignals()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         Form f;
         f.BindAll(t.get());
         QSignalSpy lineChanged(f.line, &QLineEdit::textChanged);
@@ -224,7 +218,7 @@ private slots:
     // A move to a record with the same shown text still tells the page.
     void shownOnMoveWithSameText()
     {
-        auto t = MakeTable(dir->path(), {{"Same", "a", false, "", ""}, {"Same", "b", false, "", ""}});
+        auto t = MakeTable(dir->Path(), {{"Same", "a", false, "", ""}, {"Same", "b", false, "", ""}});
         QLineEdit e;
         FieldBinding *b = FieldBinding::Bind(&e, t.get(), QStringLiteral("Name"));
         QSignalSpy shown(b, &FieldBinding::Shown);
@@ -252,7 +246,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         t->SetRecNo(2);   // Brown
         Form f;
         f.BindAll(t.get());
@@ -268,12 +262,12 @@ private slots:
         QCOMPARE(f.Shown(kind), stored);   // the control shows what the field took
         t->Post();
         QCOMPARE(t->FieldByName(field).AsString(), stored);
-        QVERIFY(errors.isEmpty());
+        QVERIFY(fixture::Scripted().errors.isEmpty());
     }
 
     void enterWritesLineEdit()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         Form f;
         f.BindAll(t.get());
         QVERIFY(f.Show());
@@ -300,7 +294,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, field);
         QFETCH(QString, typed);
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         Form f;
         f.BindAll(t.get());
         QVERIFY(f.Show());
@@ -314,7 +308,7 @@ private slots:
 
     void commitFocusedIgnoresOtherWindows()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         Form f;
         f.BindAll(t.get());
         QVERIFY(f.Show());
@@ -346,7 +340,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, recNo);
         QFETCH(QString, typed);
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         t->SetRecNo(recNo);
         Form f;
         f.BindAll(t.get());
@@ -363,9 +357,31 @@ private slots:
         QCOMPARE(written.count(), 0);
     }
 
+    // Another field written under a control that is being typed in leaves its text alone.
+    void typedTextSurvivesOtherWrites()
+    {
+        auto t = MakeTable(dir->Path(), kPeople);
+        Form f;
+        f.BindAll(t.get());
+        QVERIFY(f.Show());
+        TypeInto(f.line, QStringLiteral("Typing"));
+        t->Edit();
+        t->FieldByName(QStringLiteral("Note")).SetAsString(QStringLiteral("by code"));
+        QCOMPARE(f.memo->toPlainText(), QStringLiteral("by code"));
+        QCOMPARE(f.line->text(), QStringLiteral("Typing"));
+        f.other->setFocus(Qt::TabFocusReason);
+        QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Typing"));
+
+        // A move shows the other record whatever was typed.
+        TypeInto(f.line, QStringLiteral("Lost"));
+        t->Last();
+        QCOMPARE(f.line->text(), t->FieldByName(QStringLiteral("Name")).AsString());
+        QVERIFY(!t->Locate(QStringLiteral("Name"), QStringLiteral("Lost")));
+    }
+
     void emptyTextStoresNull()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         Form f;
         f.BindAll(t.get());
         QVERIFY(f.Show());
@@ -377,7 +393,7 @@ private slots:
 
     void checkBoxWritesAtOnce()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         t->SetRecNo(2);   // Brown, not ticked
         Form f;
         f.BindAll(t.get());
@@ -394,7 +410,7 @@ private slots:
 
     void comboWritesAtOnce()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         t->SetRecNo(2);   // Brown, "Mr."
         Form f;
         f.BindAll(t.get());
@@ -412,7 +428,7 @@ private slots:
     // A value missing from a fixed list shows blank; leaving must not erase it.
     void comboValueNotInListIsKept()
     {
-        auto t = MakeTable(dir->path(), {{"Dee", "", false, "Dr.", ""}});
+        auto t = MakeTable(dir->Path(), {{"Dee", "", false, "Dr.", ""}});
         Form f;
         f.BindAll(t.get());
         QVERIFY(f.Show());
@@ -426,7 +442,7 @@ private slots:
     // Refilling a combo's list by code is no user change.
     void comboRefillDoesNotWrite()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         Form f;
         f.BindAll(t.get());
         QVERIFY(f.Show());
@@ -443,7 +459,7 @@ private slots:
 
     void dateOverEmptyStaysEmptyUntilPicked()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         t->SetRecNo(2);   // no birth date
         Form f;
         f.BindAll(t.get());
@@ -474,7 +490,7 @@ private slots:
 
     void dateTypedNoDateGoesBack()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         Form f;
         f.BindAll(t.get());
         QVERIFY(f.Show());
@@ -491,7 +507,7 @@ private slots:
 
     void dateIntoDateTimeField()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         Form f;
         QVERIFY(f.Show());
         FieldBinding::Bind(f.date, t.get(), QStringLiteral("When"));
@@ -516,7 +532,7 @@ private slots:
     void inactiveOrEmptyTable()
     {
         QFETCH(bool, open);
-        auto t = MakeTable(dir->path(), {});
+        auto t = MakeTable(dir->Path(), {});
         if (!open)
             t->Close();
         Form f;
@@ -551,7 +567,7 @@ private slots:
     // A control the page disabled stays disabled when the table comes back.
     void pageDisabledControlStaysDisabled()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         QLineEdit e;
         e.setEnabled(false);
         FieldBinding::Bind(&e, t.get(), QStringLiteral("Name"));
@@ -560,9 +576,33 @@ private slots:
         QVERIFY(!e.isEnabled());
     }
 
+    // A write the table refuses reaches the error box once and leaves the table browsing.
+    void refusedWriteShowsErrorBox()
+    {
+        auto t = MakeTable(dir->Path(), kPeople);
+        Form f;
+        QVERIFY(f.Show());
+        FieldBinding::Bind(f.line, t.get(), QStringLiteral("ID"));   // filled by the table
+        const QString id = f.line->text();
+        TypeInto(f.line, QStringLiteral("77"));
+        f.other->setFocus(Qt::TabFocusReason);
+        QCOMPARE(fixture::Scripted().errors.size(), 1);
+        QCOMPARE(t->State(), DataSetState::Browse);
+        QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsString(), id);
+        QCOMPARE(f.line->text(), QStringLiteral("77"));
+        f.line->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.line, Qt::Key_Return);
+        FieldBinding::CommitFocused(&f.window);
+        QCOMPARE(fixture::Scripted().errors.size(), 1);
+        // Moving shows the record again.
+        t->Next();
+        t->First();
+        QCOMPARE(f.line->text(), id);
+    }
+
     void rebindReplacesBinding()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         QLineEdit e;
         FieldBinding *first = FieldBinding::Bind(&e, t.get(), QStringLiteral("Name"));
         QPointer<FieldBinding> gone(first);
@@ -576,7 +616,7 @@ private slots:
     {
         QLineEdit e;
         {
-            auto t = MakeTable(dir->path(), kPeople);
+            auto t = MakeTable(dir->Path(), kPeople);
             FieldBinding::Bind(&e, t.get(), QStringLiteral("Name"));
             QCOMPARE(e.text(), QStringLiteral("Adams"));
         }
@@ -600,7 +640,7 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(QString, enabled);
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         Navigator nav;
         nav.SetTable(t.get());
         if (step == QLatin1String("middle")) t->Next();
@@ -617,7 +657,7 @@ private slots:
     // Type a name, then press the navigator's post: the typed text is posted.
     void navigatorInsertTypePost()
     {
-        auto t = MakeTable(dir->path(), kPeople);
+        auto t = MakeTable(dir->Path(), kPeople);
         Form f;
         auto *nav = new Navigator;
         f.window.layout()->addWidget(nav);
@@ -637,7 +677,7 @@ private slots:
         QCOMPARE(f.line->text(), QStringLiteral("Adams"));
         QTest::mouseClick(nav->ButtonAt(Navigator::Next), Qt::LeftButton);
         QCOMPARE(f.line->text(), QStringLiteral("Baker"));
-        QVERIFY(errors.isEmpty());
+        QVERIFY(fixture::Scripted().errors.isEmpty());
     }
 
     void navigatorPostErrorGoesToHandler()
@@ -645,19 +685,18 @@ private slots:
         FieldDefList defs = PeopleLayout();
         defs[1].required = true;
         auto t = std::make_unique<TClientTable>(defs);
-        t->SetFileName(dir->path() + QStringLiteral("/Req.cds"));
+        t->SetFileName(dir->Path() + QStringLiteral("/Req.cds"));
         t->CreateDataSet();
         Navigator nav;
         nav.SetTable(t.get());
         nav.Click(Navigator::Insert);
         nav.Click(Navigator::Post);
-        QCOMPARE(errors.size(), 1);
+        QCOMPARE(fixture::Scripted().errors.size(), 1);
         QCOMPARE(t->State(), DataSetState::Insert);
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    QStringList errors;
+    std::unique_ptr<fixture::TempDataFolder> dir;
 };
 
 LARKDEX_TEST_MAIN(TestBindings)

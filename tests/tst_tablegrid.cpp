@@ -80,8 +80,8 @@ class TestTableGrid : public QObject {
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        dir = std::make_unique<fixture::TempDataFolder>();
+        fixture::Scripted().Reset();
     }
     void cleanup() { dir.reset(); }
 
@@ -105,7 +105,7 @@ private slots:
         QFETCH(QString, index);
         QFETCH(QString, filter);
         QFETCH(QStringList, names);
-        auto t = MakeTable(dir->path(), kRows);
+        auto t = MakeTable(dir->Path(), kRows);
         TableGrid g;
         g.SetTable(t.get());
         t->SetIndexFieldNames(index);
@@ -119,7 +119,7 @@ private slots:
 
     void headersAndCells()
     {
-        auto t = MakeTable(dir->path(), kRows);
+        auto t = MakeTable(dir->Path(), kRows);
         TableGrid g;
         g.SetTable(t.get());
         QCOMPARE(g.model()->columnCount(), 6);
@@ -138,7 +138,7 @@ private slots:
 
     void clickingRowMovesTable()
     {
-        auto t = MakeTable(dir->path(), kRows);
+        auto t = MakeTable(dir->Path(), kRows);
         t->SetIndexFieldNames(QStringLiteral("Name"));
         t->First();
         QWidget w;
@@ -177,7 +177,7 @@ private slots:
 
     void movingTableMovesSelection()
     {
-        auto t = MakeTable(dir->path(), kRows);
+        auto t = MakeTable(dir->Path(), kRows);
         t->SetIndexFieldNames(QStringLiteral("Name"));
         TableGrid g;
         g.SetTable(t.get());
@@ -194,7 +194,7 @@ private slots:
 
     void postedChangesAndNewRowsShow()
     {
-        auto t = MakeTable(dir->path(), kRows);
+        auto t = MakeTable(dir->Path(), kRows);
         t->SetIndexFieldNames(QStringLiteral("Name"));
         TableGrid g;
         g.SetTable(t.get());
@@ -218,7 +218,7 @@ private slots:
 
     void hiddenColumnsStayHidden()
     {
-        auto t = MakeTable(dir->path(), kRows);
+        auto t = MakeTable(dir->Path(), kRows);
         TableGrid g;
         g.SetTable(t.get());
         g.BeginUpdate();
@@ -252,7 +252,7 @@ private slots:
 
     void inactiveTableShowsNothing()
     {
-        auto t = MakeTable(dir->path(), kRows);
+        auto t = MakeTable(dir->Path(), kRows);
         t->Close();
         TableGrid g;
         g.SetTable(t.get());
@@ -267,7 +267,7 @@ private slots:
 
     void fontColourAndBands()
     {
-        auto t = MakeTable(dir->path(), kRows);
+        auto t = MakeTable(dir->Path(), kRows);
         TableGrid g;
         g.SetTable(t.get());
         QVERIFY(!g.model()->index(0, 1).data(Qt::ForegroundRole).isValid());
@@ -286,7 +286,7 @@ private slots:
         FieldDefList defs = Layout();
         defs[2].required = true;
         auto t = std::make_unique<TClientTable>(defs);
-        t->SetFileName(dir->path() + QStringLiteral("/Req.cds"));
+        t->SetFileName(dir->Path() + QStringLiteral("/Req.cds"));
         t->CreateDataSet();
         for (const char *n : {"a", "b"}) {
             t->Append();
@@ -294,22 +294,19 @@ private slots:
             t->FieldByName(QStringLiteral("City")).SetAsString(QStringLiteral("X"));
             t->Post();
         }
-        QStringList errors;
-        FieldBinding::SetErrorHandler([&errors](const QString &e) { errors << e; });
         TableGrid g;
         g.SetTable(t.get());
         t->First();
         t->Edit();
         t->FieldByName(QStringLiteral("City")).Clear();
         g.selectionModel()->setCurrentIndex(g.model()->index(1, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        FieldBinding::SetErrorHandler(nullptr);
-        QCOMPARE(errors.size(), 1);
+        QCOMPARE(fixture::Scripted().errors.size(), 1);
         QCOMPARE(t->RecNo(), 1);
         QCOMPARE(SelectedRow(g), 0);
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<fixture::TempDataFolder> dir;
 };
 
 LARKDEX_TEST_MAIN(TestTableGrid)

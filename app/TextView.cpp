@@ -1,0 +1,148 @@
+#include "app/TextView.h"
+
+#include "platform/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TTextVew1::TTextVew1(SharedFlags &sharedFlags, QWidget *parent)
+    : QWidget(parent, Qt::Window), flags(sharedFlags)
+{
+    setObjectName(QStringLiteral("TextVew1"));
+    setWindowTitle(QStringLiteral("View Text Close Up"));
+    resize(852, 652);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setFixedHeight(40);
+    auto *buttons = new QHBoxLayout(bar);
+    buttons->setContentsMargins(8, 0, 8, 0);
+    EditBtn = new QPushButton(QStringLiteral("Edit"), bar);
+    EditBtn->setObjectName(QStringLiteral("EditBtn"));
+    FindBtn = new QPushButton(QStringLiteral("Find"), bar);
+    FindBtn->setObjectName(QStringLiteral("FindBtn"));
+    FindBtn->setToolTip(QStringLiteral("Find Next Closest Match"));
+    HelpBtn = new QPushButton(QStringLiteral("Help"), bar);
+    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
+    buttons->addWidget(EditBtn);
+    buttons->addWidget(FindBtn);
+    buttons->addStretch();
+    buttons->addWidget(HelpBtn);
+    column->addWidget(bar);
+
+    FindMemo1 = new TFindMemo(this);
+    FindMemo1->setObjectName(QStringLiteral("FindMemo1"));
+    FindMemo1->setAccessibleName(QStringLiteral("Comments"));
+    FindMemo1->setReadOnly(true);
+    column->addWidget(FindMemo1, 1);
+
+    FindMemoDialog1 = new TFindMemoDialog(FindMemo1, this);
+    FindMemoDialog1->SetTexts(FindTexts());
+
+    connect(EditBtn, &QPushButton::clicked, this, [this] { Guarded([this] { EditBtnClick(); }); });
+    connect(FindBtn, &QPushButton::clicked, this, [this] { Guarded([this] { FindBtnClick(); }); });
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { Guarded([this] { HelpBtnClick(); }); });
+}
+
+const FindDialogTexts &TTextVew1::FindTexts()
+{
+    static const FindDialogTexts texts = [] {
+        FindDialogTexts t;
+        t.notFound = QStringLiteral("Finished searching the document. The search item was not found.");
+        t.title = QStringLiteral("Find");
+        t.findWhat = QStringLiteral("Find what:");
+        t.caseSensitive = QStringLiteral("Case sensitive");
+        t.expression = QStringLiteral("Expression");
+        t.closeIfFound = QStringLiteral("Close if Found");
+        t.wholeWord = QStringLiteral("Whole word Only");
+        t.wrapAtEnd = QStringLiteral("Wrap at the end of file");
+        t.nextFile = QStringLiteral("Continue to next file");
+        t.previous = QStringLiteral("Previous");
+        t.setMarker = QStringLiteral("Set Marker");
+        t.close = QStringLiteral("Close");
+        t.more = QStringLiteral("More");
+        t.less = QStringLiteral("Less");
+        t.direction = QStringLiteral("Direction");
+        t.up = QStringLiteral("Up");
+        t.down = QStringLiteral("Down");
+        t.selection = QStringLiteral("Selection");
+        return t;
+    }();
+    return texts;
+}
+
+void TTextVew1::OpenFor(std::optional<int> id, const QString &comments)
+{
+    if (isVisible())
+        writeBack();
+    contactId = id;
+    FindMemo1->clear();
+    FindMemo1->setPlainText(comments);
+    openedText = FindMemo1->toPlainText();   // as the editor holds it (line ends unified)
+    FindMemo1->moveCursor(QTextCursor::Start);
+    if (isVisible()) {
+        // Shown again for another text: starts read-only like any showing.
+        FindMemo1->setReadOnly(true);
+        EditBtn->setText(QStringLiteral("Edit"));
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TTextVew1::TextChanged() const { return FindMemo1->toPlainText() != openedText; }
+
+void TTextVew1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    FindMemo1->setReadOnly(true);
+    EditBtn->setText(QStringLiteral("Edit"));
+}
+
+void TTextVew1::EditBtnClick()
+{
+    if (EditBtn->text() == QLatin1String("Edit")) {
+        EditBtn->setText(QStringLiteral("View"));
+        FindMemo1->setReadOnly(false);
+        FindMemo1->setFocus();
+    } else {
+        EditBtn->setText(QStringLiteral("Edit"));
+        FindMemo1->setReadOnly(true);
+    }
+}
+
+void TTextVew1::FindBtnClick() { FindMemoDialog1->Execute(); }
+
+void TTextVew1::HelpBtnClick()
+{
+    flags.FRMMEMO_FLG = true;
+    if (OnHelp)
+        OnHelp();
+}
+
+void TTextVew1::writeBack()
+{
+    if (!contactId || !TextChanged())
+        return;
+    const int id = *contactId;
+    const QString text = FindMemo1->toPlainText();
+    if (OnWriteBack)
+        OnWriteBack(id, text);
+    openedText = text;   // written once
+}
+
+void TTextVew1::closeEvent(QCloseEvent *event)
+{
+    Guarded([this] { writeBack(); });
+    FindMemoDialog1->hide();
+    event->accept();   // hidden, kept for the next showing
+}

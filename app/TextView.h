@@ -1,0 +1,55 @@
+#pragma once
+// The comments close-up: a contact's comments in a large editor, read-only until "Edit".
+// It remembers the contact it was opened for and, when it closes with a changed text,
+// writes the text back into that contact (never into another one).
+
+#include "app/SharedFlags.h"
+#include "platform/FindMemo.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QPushButton;
+
+class TTextVew1 : public QWidget {
+    Q_OBJECT
+public:
+    // parent: the main window (the close-up is a window of its own that goes with it).
+    explicit TTextVew1(SharedFlags &flags, QWidget *parent = nullptr);
+
+    QPushButton *EditBtn = nullptr;   // "Edit" / "View"
+    QPushButton *FindBtn = nullptr;   // "Find"
+    QPushButton *HelpBtn = nullptr;   // "Help"
+    TFindMemo *FindMemo1 = nullptr;
+    TFindMemoDialog *FindMemoDialog1 = nullptr;
+
+    // Writes a changed text into the contact with that ID (the main window's table).
+    std::function<void(int contactId, const QString &text)> OnWriteBack;
+    // Shows the help window (FRMMEMO_FLG is already set).
+    std::function<void()> OnHelp;
+
+    // Fills the editor with the comments of the contact (none: nothing is ever written)
+    // and shows the window, not modal. A changed text still open for another contact is
+    // written back first.
+    void OpenFor(std::optional<int> contactId, const QString &comments);
+    std::optional<int> ContactId() const { return contactId; }
+    bool TextChanged() const;
+
+    void EditBtnClick();
+    void FindBtnClick();
+    void HelpBtnClick();
+
+    static const FindDialogTexts &FindTexts();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void writeBack();
+    SharedFlags &flags;
+    std::optional<int> contactId;
+    QString openedText;
+};
