@@ -4,7 +4,14 @@
 #include "fixture/Fixture.h"
 #include "MainWindowFixture.h"
 
+#include "app/AddrBook.h"
+#include "app/HelpWin.h"
+#include "app/PhotoFm.h"
+#include "app/QuikStart.h"
+#include "app/SelColor.h"
+#include "app/TextView.h"
 #include "pages/ContactsPage.h"
+#include "printing/PrntPrmpt.h"
 #include "pages/SharePage.h"
 
 #include <QApplication>
@@ -30,6 +37,7 @@ private slots:
     void refusedTableFileStopsStart_data();
     void refusedTableFileStopsStart();
     void closeBeforeActivationStoresNothing();
+    void secondaryWindowsAndGettingStarted();
     void signalClosesNormally_data();
     void signalClosesNormally();
 
@@ -273,6 +281,40 @@ void TestStartup::closeBeforeActivationStoresNothing()
     FileCopy opts(Path("Options.cds"), layouts::Options());
     QVERIFY(opts.Exists());
     QCOMPARE(opts->RecordCount(), 0);
+}
+
+void TestStartup::secondaryWindowsAndGettingStarted()
+{
+    for (int run = 0; run < 2; ++run) {
+        auto w = std::make_unique<TLark1>();
+        w->CreateSecondaryWindows();
+        const QPair<QWidget *, QString> windows[] = {
+            {static_cast<QWidget *>(w->AddrBook1), "Create and Maintain Address Books"},
+            {static_cast<QWidget *>(w->QuikStart1), "Getting Started"},
+            {static_cast<QWidget *>(w->TextVew1), "View Text Close Up"},
+            {static_cast<QWidget *>(w->HelpWin1), "Information Manager Help"},
+            {static_cast<QWidget *>(w->PhotoFm1), "Photo"},
+            {static_cast<QWidget *>(w->PrntPrmpt1), "Print Addresses, Schedules or Notes"},
+            {static_cast<QWidget *>(w->SelColor1), "Select Color"},
+        };
+        for (const auto &[win, caption] : windows) {
+            QVERIFY2(win, qPrintable(caption));
+            QCOMPARE(win->windowTitle(), caption);
+            QVERIFY(win->isWindow());
+            QVERIFY(!win->isVisible());
+        }
+        QVERIFY(!w->MessageWin1);
+        QVERIFY(!w->CANCEL_FLG);
+        auto *printTabs = w->PrntPrmpt1->findChild<QTabWidget *>("TabControl1");
+        QVERIFY(printTabs);
+        QCOMPARE(printTabs->count(), 5);
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            w->FormActivate();
+        // Quick-start tips open on the first run; the unticked box is stored at close.
+        QCOMPARE(w->QuikStart1->isVisible(), run == 0);
+        w->close();
+    }
 }
 
 void TestStartup::signalClosesNormally_data()
