@@ -338,7 +338,7 @@ void TestStartup::signalClosesNormally()
     // The empty options file is written while the window is created; give the
     // window time to be shown and activated after that.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Path("Options.cds")), 20000);
-    QTest::qWait(1500);
+    QTest::qWait(2500);
     QVERIFY(!QFileInfo::exists(Path("Type.cds")));  // seeded types are posted, not yet written
     ::kill(static_cast<pid_t>(p.processId()), sig);
     QVERIFY(p.waitForFinished(20000));
