@@ -68,6 +68,13 @@ void TestStartup::firstStartCreatesAndSeedsFiles()
     QCOMPARE(w->STYLE_PATH, Path("Styles") + "/");
     QVERIFY(!w->SKIP_FLG);
     QVERIFY(!w->FIRST_TIME_FLG);
+    // Empty schedule and notes tables insert one blank record; the others browse.
+    QCOMPARE(w->ClientDataSet2.State(), DataSetState::Insert);
+    QCOMPARE(w->ClientDataSet3.State(), DataSetState::Insert);
+    QCOMPARE(w->ClientDataSet0.State(), DataSetState::Browse);
+    QCOMPARE(w->ClientDataSet1.State(), DataSetState::Browse);
+    QCOMPARE(w->ClientDataSet10.State(), DataSetState::Browse);
+    QCOMPARE(w->ClientDataSet1.Filter(), QStringLiteral("[ADBookid] = '*DEFAULT'"));
 
     // Pages and tabs with their captions.
     QTabWidget *tabs = w->findChild<QTabWidget *>("TabControl1");
@@ -128,6 +135,9 @@ void TestStartup::firstStartCreatesAndSeedsFiles()
         QVERIFY2(t.Exists(), qPrintable(file));
         QCOMPARE(t->RecordCount(), 0);
     }
+    // Every file holds exactly its layout (field numbers, names, types, sizes, flags).
+    for (const layouts::TableFile &tf : layouts::DataFolderTables())
+        TClientTable::CheckFile(Path(tf.file), tf.layout());
     FileCopy opts(Path("Options.cds"), layouts::Options());
     QCOMPARE(opts->RecordCount(), 1);
     opts->First();
@@ -140,12 +150,31 @@ void TestStartup::firstStartCreatesAndSeedsFiles()
 void TestStartup::restartKeepsSeedsAndBounds()
 {
     auto w = Start();
+    // A posted note and schedule item reach their files when the window closes.
+    w->ClientDataSet3.FieldByName("NoteName").SetAsString("Groceries");
+    w->ClientDataSet3.FieldByName("NoteDescription").SetAsString("Saturday");
+    w->ClientDataSet3.Post();
+    TClientTable &s = w->ClientDataSet2;
+    s.FieldByName("Date").SetAsString("1/2/2026");
+    s.FieldByName("DispDate").SetAsString("1/2/2026");
+    s.FieldByName("BTime").SetAsString("9:00:00 AM");
+    s.FieldByName("ETime").SetAsString("10:00:00 AM");
+    s.FieldByName("EventDescription").SetAsString("Dentist");
+    s.Post();
     Stop(w);
     const QByteArray books = FileBytes(Path("AddrBook.cds"));
     QVERIFY(!books.isEmpty());
 
     w = Start();
     QCOMPARE(w->Contacts->CMBTYPE->count(), 12);
+    // Tables with records: schedule and notes edit their first record; the trees list them.
+    QCOMPARE(w->ClientDataSet3.State(), DataSetState::Edit);
+    QCOMPARE(w->ClientDataSet2.State(), DataSetState::Edit);
+    QCOMPARE(w->Share->TreeView3->topLevelItemCount(), 1);
+    QVERIFY(w->Share->TreeView3->topLevelItem(0)->text(0).startsWith("   Groceries - Saturday - "));
+    QCOMPARE(w->Share->TreeView2->topLevelItemCount(), 1);
+    QCOMPARE(w->Share->TreeView2->topLevelItem(0)->text(0),
+             QStringLiteral("   1/2/2026 - 9:00:00 AM - 10:00:00 AM - Dentist"));
     const int left = w->WINLEFT, top = w->WINTOP, height = w->WINHEIGHT, width = w->WINWIDTH;
     QCOMPARE(w->x(), left);
     QCOMPARE(w->y(), top);
