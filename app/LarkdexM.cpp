@@ -2,7 +2,10 @@
 
 #include "app/AddrBook.h"
 #include "app/HelpWin.h"
+#include "app/PhotoFm.h"
 #include "app/QuikStart.h"
+#include "app/SelColor.h"
+#include "app/TextView.h"
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
@@ -149,6 +152,7 @@ void TLark1::FormCreate()
     CANCEL_FLG = false;
     HGRIDLINES_FLG = VGRIDLINES_FLG = false;
     FRMPRNT_FLG = FRMBOOK_FLG = FRMMEMO_FLG = false;
+    MESSAGEWIN_MSG.clear();
     ADDRESSUPD_FLG = ADDRCHANGE_FLG = false;
     SKIP_FLG = false;
     IPUSER_NAME.clear();
@@ -185,9 +189,14 @@ void TLark1::CreateSecondaryWindows()
 {
     AddrBook1 = new TAddrBook1(*this, this);
     QuikStart1 = new TQuikStart1(*this, this);
-    // TTextVew1, TMessageWin1 (made for each question), THelpWin1, TPhotoFm1 follow in this order.
+    TextVew1 = new TTextVew1(*this, this);
+    // The message window comes next in this order; it is made for each question, since
+    // making it sets CANCEL_FLG.
+    MessageWin1 = nullptr;
     HelpWin1 = new THelpWin1(*this, this);
+    PhotoFm1 = new TPhotoFm1(this);
     PrntPrmpt1 = new TPrntPrmpt1(*this, this);
+    SelColor1 = new TSelColor1(*this, this);
 }
 
 void TLark1::showEvent(QShowEvent *e)

@@ -38,10 +38,6 @@ public:
 
     QWidget *MainWidget() override { return this; }
 
-    // Shared question and answer of the message and colour windows.
-    bool CANCEL_FLG = false;
-    QString MESSAGEWIN_MSG;
-
     // ---- toolbar and status bar ----
     QToolBar *ToolBar1 = nullptr;
     QToolButton *TAddBtn = nullptr;

@@ -3,6 +3,7 @@
 // the pages, the secondary windows and the exchange code reach it through the one
 // main-window instance. Nothing here is global.
 
+#include "app/SharedFlags.h"
 #include "store/ClientTable.h"
 #include "store/Layouts.h"
 
@@ -37,7 +38,8 @@ private:
 QRgb FontColorOf(const QLineEdit *edit);
 void SetFontColorOf(QLineEdit *edit, QRgb argb);
 
-class TWorkspace {
+// CANCEL_FLG, MESSAGEWIN_MSG and FRMMEMO_FLG come with the flags the small windows share.
+class TWorkspace : public SharedFlags {
 public:
     TWorkspace();
     virtual ~TWorkspace();
@@ -60,7 +62,6 @@ public:
     bool VGRIDLINES_FLG = false;
     bool FRMPRNT_FLG = false;
     bool FRMBOOK_FLG = false;
-    bool FRMMEMO_FLG = false;
     bool PRNTPRMPT_FLG = false;
     bool HELPWIN_FLG = false;
     bool ADDRESSUPD_FLG = false;    // contacts posted since the share lists were rebuilt

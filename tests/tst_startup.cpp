@@ -4,7 +4,14 @@
 #include "fixture/Fixture.h"
 #include "MainWindowFixture.h"
 
+#include "app/AddrBook.h"
+#include "app/HelpWin.h"
+#include "app/PhotoFm.h"
+#include "app/QuikStart.h"
+#include "app/SelColor.h"
+#include "app/TextView.h"
 #include "pages/ContactsPage.h"
+#include "printing/PrntPrmpt.h"
 #include "pages/SharePage.h"
 
 #include <QApplication>
@@ -30,6 +37,7 @@ private slots:
     void refusedTableFileStopsStart_data();
     void refusedTableFileStopsStart();
     void closeBeforeActivationStoresNothing();
+    void secondaryWindowsAndGettingStarted();
     void signalClosesNormally_data();
     void signalClosesNormally();
 
@@ -60,6 +68,13 @@ void TestStartup::firstStartCreatesAndSeedsFiles()
     QCOMPARE(w->STYLE_PATH, Path("Styles") + "/");
     QVERIFY(!w->SKIP_FLG);
     QVERIFY(!w->FIRST_TIME_FLG);
+    // Empty schedule and notes tables insert one blank record; the others browse.
+    QCOMPARE(w->ClientDataSet2.State(), DataSetState::Insert);
+    QCOMPARE(w->ClientDataSet3.State(), DataSetState::Insert);
+    QCOMPARE(w->ClientDataSet0.State(), DataSetState::Browse);
+    QCOMPARE(w->ClientDataSet1.State(), DataSetState::Browse);
+    QCOMPARE(w->ClientDataSet10.State(), DataSetState::Browse);
+    QCOMPARE(w->ClientDataSet1.Filter(), QStringLiteral("[ADBookid] = '*DEFAULT'"));
 
     // Pages and tabs with their captions.
     QTabWidget *tabs = w->findChild<QTabWidget *>("TabControl1");
@@ -120,6 +135,9 @@ void TestStartup::firstStartCreatesAndSeedsFiles()
         QVERIFY2(t.Exists(), qPrintable(file));
         QCOMPARE(t->RecordCount(), 0);
     }
+    // Every file holds exactly its layout (field numbers, names, types, sizes, flags).
+    for (const layouts::TableFile &tf : layouts::DataFolderTables())
+        TClientTable::CheckFile(Path(tf.file), tf.layout());
     FileCopy opts(Path("Options.cds"), layouts::Options());
     QCOMPARE(opts->RecordCount(), 1);
     opts->First();
@@ -132,12 +150,31 @@ void TestStartup::firstStartCreatesAndSeedsFiles()
 void TestStartup::restartKeepsSeedsAndBounds()
 {
     auto w = Start();
+    // A posted note and schedule item reach their files when the window closes.
+    w->ClientDataSet3.FieldByName("NoteName").SetAsString("Groceries");
+    w->ClientDataSet3.FieldByName("NoteDescription").SetAsString("Saturday");
+    w->ClientDataSet3.Post();
+    TClientTable &s = w->ClientDataSet2;
+    s.FieldByName("Date").SetAsString("1/2/2026");
+    s.FieldByName("DispDate").SetAsString("1/2/2026");
+    s.FieldByName("BTime").SetAsString("9:00:00 AM");
+    s.FieldByName("ETime").SetAsString("10:00:00 AM");
+    s.FieldByName("EventDescription").SetAsString("Dentist");
+    s.Post();
     Stop(w);
     const QByteArray books = FileBytes(Path("AddrBook.cds"));
     QVERIFY(!books.isEmpty());
 
     w = Start();
     QCOMPARE(w->Contacts->CMBTYPE->count(), 12);
+    // Tables with records: schedule and notes edit their first record; the trees list them.
+    QCOMPARE(w->ClientDataSet3.State(), DataSetState::Edit);
+    QCOMPARE(w->ClientDataSet2.State(), DataSetState::Edit);
+    QCOMPARE(w->Share->TreeView3->topLevelItemCount(), 1);
+    QVERIFY(w->Share->TreeView3->topLevelItem(0)->text(0).startsWith("   Groceries - Saturday - "));
+    QCOMPARE(w->Share->TreeView2->topLevelItemCount(), 1);
+    QCOMPARE(w->Share->TreeView2->topLevelItem(0)->text(0),
+             QStringLiteral("   1/2/2026 - 9:00:00 AM - 10:00:00 AM - Dentist"));
     const int left = w->WINLEFT, top = w->WINTOP, height = w->WINHEIGHT, width = w->WINWIDTH;
     QCOMPARE(w->x(), left);
     QCOMPARE(w->y(), top);
@@ -275,6 +312,40 @@ void TestStartup::closeBeforeActivationStoresNothing()
     QCOMPARE(opts->RecordCount(), 0);
 }
 
+void TestStartup::secondaryWindowsAndGettingStarted()
+{
+    for (int run = 0; run < 2; ++run) {
+        auto w = std::make_unique<TLark1>();
+        w->CreateSecondaryWindows();
+        const QPair<QWidget *, QString> windows[] = {
+            {static_cast<QWidget *>(w->AddrBook1), "Create and Maintain Address Books"},
+            {static_cast<QWidget *>(w->QuikStart1), "Getting Started"},
+            {static_cast<QWidget *>(w->TextVew1), "View Text Close Up"},
+            {static_cast<QWidget *>(w->HelpWin1), "Information Manager Help"},
+            {static_cast<QWidget *>(w->PhotoFm1), "Photo"},
+            {static_cast<QWidget *>(w->PrntPrmpt1), "Print Addresses, Schedules or Notes"},
+            {static_cast<QWidget *>(w->SelColor1), "Select Color"},
+        };
+        for (const auto &[win, caption] : windows) {
+            QVERIFY2(win, qPrintable(caption));
+            QCOMPARE(win->windowTitle(), caption);
+            QVERIFY(win->isWindow());
+            QVERIFY(!win->isVisible());
+        }
+        QVERIFY(!w->MessageWin1);
+        QVERIFY(!w->CANCEL_FLG);
+        auto *printTabs = w->PrntPrmpt1->findChild<QTabWidget *>("TabControl1");
+        QVERIFY(printTabs);
+        QCOMPARE(printTabs->count(), 5);
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            w->FormActivate();
+        // Quick-start tips open on the first run; the unticked box is stored at close.
+        QCOMPARE(w->QuikStart1->isVisible(), run == 0);
+        w->close();
+    }
+}
+
 void TestStartup::signalClosesNormally_data()
 {
     QTest::addColumn<int>("sig");
@@ -296,7 +367,7 @@ void TestStartup::signalClosesNormally()
     // The empty options file is written while the window is created; give the
     // window time to be shown and activated after that.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Path("Options.cds")), 20000);
-    QTest::qWait(1500);
+    QTest::qWait(2500);
     QVERIFY(!QFileInfo::exists(Path("Type.cds")));  // seeded types are posted, not yet written
     ::kill(static_cast<pid_t>(p.processId()), sig);
     QVERIFY(p.waitForFinished(20000));
