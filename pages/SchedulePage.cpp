@@ -10,11 +10,13 @@
 #include "store/DateText.h"
 
 #include <QAction>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaObject>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -47,6 +49,36 @@ QDateTime ReadBack(const QString &dispDate, const QString &timePart)
 {
     return datetext::TextToDateTime((dispDate + QLatin1Char(' ') + timePart).trimmed());
 }
+
+// ReadBack for a whole load: records share few date and time texts, so each is parsed once.
+class ReadBackCache {
+public:
+    QDateTime operator()(const QString &dispDate, const QString &timePart)
+    {
+        auto d = dates.constFind(dispDate);
+        if (d == dates.constEnd()) {
+            const QString t = datetext::AsciiBlanks(dispDate).trimmed();
+            // A date text with a blank splits elsewhere: read the joined text then.
+            d = dates.insert(dispDate, t.contains(QLatin1Char(' ')) ? std::optional<QDate>() : datetext::TextToDate(t));
+        }
+        if (!d->has_value())
+            return ReadBack(dispDate, timePart);
+        if (!d->value().isValid())
+            return {};
+        auto tm = times.constFind(timePart);
+        if (tm == times.constEnd()) {
+            const QString t = timePart.trimmed();
+            tm = times.insert(timePart, t.isEmpty() ? QTime(0, 0) : datetext::TextToTime(t));
+        }
+        if (!tm->isValid())
+            return {};
+        return QDateTime(d->value(), *tm);
+    }
+
+private:
+    QHash<QString, std::optional<QDate>> dates;
+    QHash<QString, QTime> times;
+};
 
 } // namespace
 
@@ -264,6 +296,7 @@ void TSchedulePage::LoadNow()
     }
 
     const int colourFields[] = {fTitleBkClr, fTitleFntClr, fSchdBkClr, fSchdFntClr};
+    ReadBackCache readBack;
     for (int row = 0; row < n; ++row) {
         try {
             const QVariant disp = t.RowValue(row, fDispDate);
@@ -273,13 +306,13 @@ void TSchedulePage::LoadNow()
                 const QVariant b = t.RowValue(row, fBTime);
                 const QVariant e = t.RowValue(row, fETime);
                 // No start time: the item starts at midnight.
-                start = ReadBack(d, IsNull(b) ? QString() : b.toString());
+                start = readBack(d, IsNull(b) ? QString() : b.toString());
                 if (!start.isValid())
                     continue;   // a record that does not read back is left out
                 if (IsNull(e)) {
                     end = start.addSecs(NullEndSeconds);
                 } else {
-                    end = ReadBack(d, e.toString());
+                    end = readBack(d, e.toString());
                     if (!end.isValid())
                         continue;
                 }
