@@ -17,9 +17,10 @@
 #include "printing/PrntPrmpt.h"
 #include "store/DateText.h"
 
-#include <QApplication>
 #include "platform/DayPlanner.h"
 #include "platform/MonthCalendar.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -197,6 +199,16 @@ void TLark1::CreateSecondaryWindows()
     PhotoFm1 = new TPhotoFm1(this);
     PrntPrmpt1 = new TPrntPrmpt1(*this, this);
     SelColor1 = new TSelColor1(*this, this);
+    // Colour picks of the real dialogs go to the program's own colour window.
+    QPointer<TSelColor1> picker = SelColor1;
+    SetColorPicker([this, picker](const QColor &, const QString &) -> std::optional<QColor> {
+        if (!picker)
+            return std::nullopt;
+        const std::optional<quint32> argb = PickWithSelColor(*picker, *this);
+        if (!argb)
+            return std::nullopt;
+        return QColor::fromRgba(*argb);
+    });
 }
 
 void TLark1::showEvent(QShowEvent *e)
