@@ -275,14 +275,11 @@ QString TToolbar::DeleteQuestion() const
             return kAskDeleteNamed + Text(*t, "FirstName") + QLatin1Char(' ') + Text(*t, "LastName") +
                    QStringLiteral(" ?");
         break;
-    case Page::Schedule:
-        if (HasValue(*t, "Date") && HasValue(*t, "DispDate"))
-            return kAskDeleteNamed + Text(*t, "DispDate") + QStringLiteral(" ?");
-        break;
     case Page::Notes:
         if (HasValue(*t, "NoteName"))
             return kAskDeleteNamed + Text(*t, "NoteName") + QStringLiteral(" ?");
         break;
+    case Page::Schedule:   // named by the schedule page, after the planner's selected item
     case Page::Letters:
     case Page::Options:
         break;
@@ -294,7 +291,7 @@ void TToolbar::DeleteOnSchedule()
 {
     const AskFn ask = [this](const QString &question) { return Ask(question); };
     if (!CallScheduleDelete(*w.Schedule, ask, 0))
-        Ask(DeleteQuestion());   // nothing is deleted without the page's own delete
+        Ask(kAskDelete);   // no selected item to delete: the question only
 }
 
 void TToolbar::TDeleteBtnClick()
