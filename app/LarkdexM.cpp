@@ -18,9 +18,10 @@
 #include "printing/PrntPrmpt.h"
 #include "store/DateText.h"
 
-#include <QApplication>
 #include "platform/DayPlanner.h"
 #include "platform/MonthCalendar.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -92,6 +94,8 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     BuildOptionsPage();
     TabControl1->addTab(TabOptions, "Options");
     setCentralWidget(TabControl1);
+    Schedule->Label11 = Label11;
+    Schedule->Edit41 = Edit41;
     // The field being typed in writes its text before the page changes.
     connect(TabControl1->tabBar(), &QTabBar::tabBarClicked, this, [this] { CommitFocusedField(); });
     connect(TabControl1, &QTabWidget::currentChanged, this, [this] { CommitFocusedField(); });
@@ -197,6 +201,16 @@ void TLark1::CreateSecondaryWindows()
     PhotoFm1 = new TPhotoFm1(this);
     PrntPrmpt1 = new TPrntPrmpt1(*this, this);
     SelColor1 = new TSelColor1(*this, this);
+    // Colour picks of the real dialogs go to the program's own colour window.
+    QPointer<TSelColor1> picker = SelColor1;
+    SetColorPicker([this, picker](const QColor &, const QString &) -> std::optional<QColor> {
+        if (!picker)
+            return std::nullopt;
+        const std::optional<quint32> argb = PickWithSelColor(*picker, *this);
+        if (!argb)
+            return std::nullopt;
+        return QColor::fromRgba(*argb);
+    });
     Toolbar->ConnectWindows();
 }
 

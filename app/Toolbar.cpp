@@ -29,22 +29,6 @@ namespace {
 const QString kAskDelete = QStringLiteral("Do You want to Delete the Current Record  ?");
 const QString kAskDeleteNamed = QStringLiteral("Do You want to Delete the Current Record ");
 
-using AskFn = std::function<bool(const QString &question)>;
-
-// The schedule page deletes the planner's selected item itself (it knows the item and its
-// record); a page without that command only hears the question.
-template <class P>
-auto CallScheduleDelete(P &page, const AskFn &ask, int) -> decltype(page.DeleteSelected(ask), bool())
-{
-    page.DeleteSelected(ask);
-    return true;
-}
-template <class P>
-bool CallScheduleDelete(P &, const AskFn &, long)
-{
-    return false;
-}
-
 bool HasValue(TClientTable &t, const char *field) { return !t.FieldByName(QLatin1String(field)).IsNull(); }
 QString Text(TClientTable &t, const char *field) { return t.FieldByName(QLatin1String(field)).AsString(); }
 
@@ -289,9 +273,8 @@ QString TToolbar::DeleteQuestion() const
 
 void TToolbar::DeleteOnSchedule()
 {
-    const AskFn ask = [this](const QString &question) { return Ask(question); };
-    if (!CallScheduleDelete(*w.Schedule, ask, 0))
-        Ask(kAskDelete);   // no selected item to delete: the question only
+    // The page asks about the planner's selected item and deletes its record.
+    w.Schedule->DeleteSelected([this](const QString &question) { return Ask(question); });
 }
 
 void TToolbar::TDeleteBtnClick()

@@ -534,8 +534,6 @@ void TestToolbar::menuPopsUpThePageMenu()
     QFETCH(QString, menu);
     ShowPage(page);
     auto *expected = Find<QMenu>(w.get(), menu);
-    if (expected->actions().isEmpty())
-        expected->addAction("Item");   // an empty menu does not pop up
     ClickTool("TMenuBtn");
     QTRY_VERIFY(expected->isVisible());
     QCOMPARE(expected->pos(), QPoint(100, 100));
