@@ -6,6 +6,7 @@
 #include "app/QuikStart.h"
 #include "app/SelColor.h"
 #include "app/TextView.h"
+#include "app/Toolbar.h"
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
@@ -99,6 +100,7 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     connect(TabControl1->tabBar(), &QTabBar::tabBarClicked, this, [this] { CommitFocusedField(); });
     connect(TabControl1, &QTabWidget::currentChanged, this, [this] { CommitFocusedField(); });
     FieldBinding::SetErrorHandler([](const QString &text) { ShowErrorBox(text); });
+    Toolbar = new TToolbar(*this);
 
     try {
         FormCreate();
@@ -209,6 +211,7 @@ void TLark1::CreateSecondaryWindows()
             return std::nullopt;
         return QColor::fromRgba(*argb);
     });
+    Toolbar->ConnectWindows();
 }
 
 void TLark1::showEvent(QShowEvent *e)
@@ -273,6 +276,8 @@ void TLark1::FormActivate()
 void TLark1::closeEvent(QCloseEvent *e)
 {
     CommitFocusedField();
+    // The comments close-up writes its text before the tables close.
+    Guarded([this] { Toolbar->MainWindowClosing(); });
     Guarded([this] { FormClose(); });
     e->accept();
 }

@@ -28,6 +28,7 @@ class THelpWin1;
 class TPhotoFm1;
 class TPrntPrmpt1;
 class TSelColor1;
+class TToolbar;
 
 class TLark1 : public QMainWindow, public TWorkspace {
     Q_OBJECT
@@ -109,6 +110,8 @@ public:
     // field writes what was typed into it.
     void CommitFocusedField();
     void TSaveBtnClick();
+    // The other toolbar commands and the page change.
+    TToolbar *Toolbar = nullptr;
 
     // ---- options ----
     void SetDefaultOptions();

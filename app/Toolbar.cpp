@@ -1,0 +1,412 @@
+#include "app/Toolbar.h"
+
+#include "app/HelpWin.h"
+#include "app/LarkdexM.h"
+#include "app/MessageWin.h"
+#include "app/TextView.h"
+#include "pages/ContactsPage.h"
+#include "pages/LettersPage.h"
+#include "pages/NotesPage.h"
+#include "pages/PictureControl.h"
+#include "pages/SchedulePage.h"
+#include "pages/SharePage.h"
+#include "platform/Dialogs.h"
+#include "platform/MonthCalendar.h"
+#include "printing/PrntPrmpt.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+const QString kAskDelete = QStringLiteral("Do You want to Delete the Current Record  ?");
+const QString kAskDeleteNamed = QStringLiteral("Do You want to Delete the Current Record ");
+
+bool HasValue(TClientTable &t, const char *field) { return !t.FieldByName(QLatin1String(field)).IsNull(); }
+QString Text(TClientTable &t, const char *field) { return t.FieldByName(QLatin1String(field)).AsString(); }
+
+void ShowWindow(QWidget *win)
+{
+    if (!win)
+        return;
+    win->show();
+    win->raise();
+    win->activateWindow();
+}
+
+} // namespace
+
+TToolbar::TToolbar(TLark1 &mainWindow) : QObject(&mainWindow), w(mainWindow)
+{
+    setObjectName(QStringLiteral("Toolbar"));
+    const struct {
+        QToolButton *button;
+        void (TToolbar::*handler)();
+    } buttons[] = {{w.TAddBtn, &TToolbar::TAddBtnClick},         {w.TEditBtn, &TToolbar::TEditBtnClick},
+                   {w.TDeleteBtn, &TToolbar::TDeleteBtnClick},   {w.TPreviousBtn, &TToolbar::TPreviousBtnClick},
+                   {w.TNextBtn, &TToolbar::TNextBtnClick},       {w.TPrntBtn, &TToolbar::TPrntBtnClick},
+                   {w.HelpBtn, &TToolbar::HelpBtnClick},         {w.TMenuBtn, &TToolbar::TMenuBtnClick}};
+    for (const auto &b : buttons) {
+        if (!b.button)
+            continue;
+        const auto handler = b.handler;
+        connect(b.button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    }
+    connect(w.TabControl1, &QTabWidget::currentChanged, this, [this] { Guarded([this] { TabControl1Change(); }); });
+
+    PopupMenu1 = FindOrMakeMenu("PopupMenu1");
+    mnuHelp = PopupMenu1->findChild<QAction *>(QStringLiteral("mnuHelp"));
+    if (!mnuHelp) {
+        mnuHelp = PopupMenu1->addAction(QStringLiteral("Help"));
+        mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    }
+    PopupMenu2 = FindOrMakeMenu("PopupMenu2");
+    mnuHelp2 = PopupMenu2->findChild<QAction *>(QStringLiteral("mnuHelp2"));
+    if (!mnuHelp2) {
+        mnuHelp2 = PopupMenu2->addAction(QStringLiteral("Help"));
+        mnuHelp2->setObjectName(QStringLiteral("mnuHelp2"));
+    }
+    PopupMenu3 = FindOrMakeMenu("PopupMenu3");
+    for (QAction *a : {mnuHelp, mnuHelp2})
+        connect(a, &QAction::triggered, this, [this] { mnuHelpClick(); });
+
+    QWidget *const helpMenuOwners[] = {w.Notes ? w.Notes->Splitter4 : nullptr,
+                                       w.Letters ? w.Letters->Splitter2 : nullptr, w.ListBox1};
+    for (QWidget *owner : helpMenuOwners) {
+        if (!owner)
+            continue;
+        owner->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(owner, &QWidget::customContextMenuRequested, this,
+                [this, owner](const QPoint &pos) { PopupMenu2->popup(owner->mapToGlobal(pos)); });
+    }
+}
+
+void TToolbar::ConnectWindows()
+{
+    if (w.TextVew1) {
+        w.TextVew1->OnWriteBack = [this](int id, const QString &text) { WriteBackComments(id, text); };
+        w.TextVew1->OnHelp = [this] { ShowWindow(w.HelpWin1); };
+    }
+}
+
+QMenu *TToolbar::FindOrMakeMenu(const char *name)
+{
+    if (auto *menu = w.findChild<QMenu *>(QString::fromLatin1(name)))
+        return menu;
+    auto *menu = new QMenu(&w);
+    menu->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+TToolbar::Page TToolbar::Shown() const
+{
+    QWidget *page = w.TabControl1->currentWidget();
+    if (page == w.Contacts)
+        return Page::Contacts;
+    if (page == w.Schedule)
+        return Page::Schedule;
+    if (page == w.Notes)
+        return Page::Notes;
+    if (page == w.Letters)
+        return Page::Letters;
+    return Page::Options;
+}
+
+TClientTable *TToolbar::TableOf(Page page) const
+{
+    switch (page) {
+    case Page::Contacts:
+        return &w.ClientDataSet1;
+    case Page::Schedule:
+        return &w.ClientDataSet2;
+    case Page::Notes:
+        return &w.ClientDataSet3;
+    case Page::Letters:
+        return &w.ClientDataSet10;
+    case Page::Options:
+        break;
+    }
+    return nullptr;
+}
+
+void TToolbar::Command(const std::function<void()> &body)
+{
+    w.CommitFocusedField();
+    Guarded(body);
+}
+
+bool TToolbar::Ask(const QString &question) { return AskMessageWin(w, &w, question); }
+
+// ---------------------------------------------------------------- page change
+
+void TToolbar::TabControl1Change()
+{
+    QWidget *const recordButtons[] = {w.TAddBtn, w.TEditBtn, w.TSaveBtn, w.TPreviousBtn, w.TNextBtn};
+    if (w.Schedule && w.Schedule->Calendar1)
+        w.Schedule->Calendar1->setVisible(false);
+    w.Label11->setVisible(false);
+    for (QWidget *b : recordButtons)
+        b->setVisible(true);
+    w.TDeleteBtn->move(184, w.TDeleteBtn->y());
+    w.TAddBtn->setText(QStringLiteral("Add"));
+    w.TEditBtn->setText(QStringLiteral("Edit"));
+    w.TSaveBtn->setText(QStringLiteral("Save"));
+    w.TDeleteBtn->setText(QStringLiteral("Delete"));
+    w.TPreviousBtn->setText(QStringLiteral("Prior"));
+    w.TNextBtn->setText(QStringLiteral("Next"));
+
+    const Page page = Shown();
+    if (page == Page::Schedule) {
+        if (w.Schedule->Calendar1)
+            w.Schedule->Calendar1->setVisible(true);
+        w.Label11->setVisible(true);
+        w.Label11->raise();
+        for (QWidget *b : recordButtons)
+            b->setVisible(false);
+        w.TDeleteBtn->move(w.TMenuBtn->x() + w.TMenuBtn->width() + 4, w.TDeleteBtn->y());
+    } else if (page == Page::Options && w.ADDRCHANGE_FLG && w.Share) {
+        w.Share->LoadAddressLists();
+    }
+}
+
+// ---------------------------------------------------------------- record commands
+
+void TToolbar::TAddBtnClick()
+{
+    Command([this] {
+        switch (Shown()) {
+        case Page::Contacts:
+            w.ClientDataSet1.Append();
+            w.Contacts->Edit1->setFocus(Qt::OtherFocusReason);
+            break;
+        case Page::Notes:
+            w.Notes->Image1->ClearPicture(0);
+            w.ClientDataSet3.Append();
+            w.Notes->Edit12->setFocus(Qt::OtherFocusReason);
+            break;
+        case Page::Letters:
+            w.ClientDataSet10.Append();
+            w.Letters->Edit42->setFocus(Qt::OtherFocusReason);
+            break;
+        case Page::Schedule:   // items are added in the planner
+        case Page::Options:
+            break;
+        }
+    });
+}
+
+void TToolbar::TEditBtnClick()
+{
+    Command([this] {
+        switch (Shown()) {
+        case Page::Contacts:
+            w.ClientDataSet1.Edit();
+            w.Contacts->Edit2->setFocus(Qt::OtherFocusReason);
+            break;
+        case Page::Notes:
+            w.ClientDataSet3.Edit();
+            w.Notes->Edit13->setFocus(Qt::OtherFocusReason);
+            break;
+        case Page::Letters:
+            w.ClientDataSet10.Edit();
+            w.Letters->Edit14->setFocus(Qt::OtherFocusReason);
+            break;
+        case Page::Schedule:
+        case Page::Options:
+            break;
+        }
+    });
+}
+
+void TToolbar::TPreviousBtnClick()
+{
+    Command([this] {
+        const Page page = Shown();
+        if (page == Page::Schedule)
+            return;
+        if (TClientTable *t = TableOf(page))
+            t->Prior();
+    });
+}
+
+void TToolbar::TNextBtnClick()
+{
+    Command([this] {
+        const Page page = Shown();
+        if (page == Page::Schedule)
+            return;
+        if (TClientTable *t = TableOf(page))
+            t->Next();
+    });
+}
+
+QString TToolbar::DeleteQuestion() const
+{
+    const Page page = Shown();
+    TClientTable *t = TableOf(page);
+    if (!t || !t->Active() || (t->IsEmpty() && t->State() != DataSetState::Insert))
+        return kAskDelete;
+    switch (page) {
+    case Page::Contacts:
+        if (HasValue(*t, "FirstName") && HasValue(*t, "LastName"))
+            return kAskDeleteNamed + Text(*t, "FirstName") + QLatin1Char(' ') + Text(*t, "LastName") +
+                   QStringLiteral(" ?");
+        break;
+    case Page::Notes:
+        if (HasValue(*t, "NoteName"))
+            return kAskDeleteNamed + Text(*t, "NoteName") + QStringLiteral(" ?");
+        break;
+    case Page::Schedule:   // named by the schedule page, after the planner's selected item
+    case Page::Letters:
+    case Page::Options:
+        break;
+    }
+    return kAskDelete;
+}
+
+void TToolbar::DeleteOnSchedule()
+{
+    // The page asks about the planner's selected item and deletes its record.
+    w.Schedule->DeleteSelected([this](const QString &question) { return Ask(question); });
+}
+
+void TToolbar::TDeleteBtnClick()
+{
+    Command([this] {
+        const Page page = Shown();
+        if (page == Page::Schedule) {
+            DeleteOnSchedule();
+            return;
+        }
+        TClientTable *t = TableOf(page);
+        if (t && (!t->Active() || (t->IsEmpty() && t->State() != DataSetState::Insert)))
+            return;   // no record to delete
+        // A new record is only discarded, whatever happens while the question is open.
+        const bool inserting = t && t->State() == DataSetState::Insert;
+        if (!Ask(DeleteQuestion()) || !t)
+            return;
+        if (inserting)
+            t->Cancel();
+        else
+            t->Delete();
+        t->SaveToFile();
+        switch (page) {
+        case Page::Contacts:
+            if (w.ClientDataSet1b.Active())
+                w.ClientDataSet1b.Refresh();
+            w.ADDRCHANGE_FLG = true;
+            break;
+        case Page::Notes:
+            if (w.Share)
+                w.Share->LoadNoteTree();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+// ---------------------------------------------------------------- windows and menus
+
+void TToolbar::TPrntBtnClick()
+{
+    Command([this] {
+        TPrntPrmpt1 *p = w.PrntPrmpt1;
+        if (!p)
+            return;
+        ShowWindow(p);
+        QWidget *tab = nullptr;
+        switch (Shown()) {
+        case Page::Contacts:
+            tab = p->TabItem1;
+            break;
+        case Page::Schedule:
+            tab = p->TabItem2;
+            break;
+        case Page::Notes:
+            tab = p->TabItem3;
+            break;
+        case Page::Letters:
+            tab = p->TabItem4;
+            break;
+        case Page::Options:
+            tab = p->TabItem5;
+            break;
+        }
+        if (tab)
+            p->TabControl1->setCurrentWidget(tab);
+    });
+}
+
+void TToolbar::HelpBtnClick()
+{
+    Command([this] { ShowWindow(w.HelpWin1); });
+}
+
+void TToolbar::mnuHelpClick()
+{
+    Command([this] { ShowWindow(w.HelpWin1); });
+}
+
+void TToolbar::TMenuBtnClick()
+{
+    Command([this] {
+        QMenu *menu = Shown() == Page::Schedule ? PopupMenu3 : PopupMenu1;
+        if (menu)
+            menu->popup(QPoint(100, 100));
+    });
+}
+
+// ---------------------------------------------------------------- comments close-up
+
+void TToolbar::OpenContactsCursor()
+{
+    TClientTable &c = w.ClientDataSet1b;
+    if (c.Active())
+        return;
+    c.SetFileName(w.ClientDataSet1.FileName());
+    // Before its first write the contacts file exists only as the live rows.
+    if (QFileInfo::exists(w.ClientDataSet1.FileName()))
+        c.Open();
+    else
+        c.CreateDataSet();
+}
+
+void TToolbar::WriteBackComments(int contactId, const QString &text)
+{
+    TClientTable &t = w.ClientDataSet1;
+    if (!t.Active())
+        return;
+    // The contact on the page: its comments field takes the text and shows it at once;
+    // "Save" posts it. While the window closes the text is posted on its own instead.
+    if (!closing && t.State() != DataSetState::Insert && !t.IsEmpty() &&
+        t.FieldByName(QStringLiteral("ID")).AsInteger() == contactId) {
+        t.Edit();
+        t.FieldByName(QStringLiteral("Comments")).SetAsString(text);
+        return;
+    }
+    // Another contact (or one outside the book shown): through the look-up cursor.
+    OpenContactsCursor();
+    TClientTable &c = w.ClientDataSet1b;
+    if (!c.Locate(QStringLiteral("ID"), QVariant(contactId)))
+        return;
+    c.Edit();
+    c.FieldByName(QStringLiteral("Comments")).SetAsString(text);
+    c.Post();
+}
+
+void TToolbar::MainWindowClosing()
+{
+    if (!w.TextVew1 || !w.TextVew1->isVisible())
+        return;
+    closing = true;
+    w.TextVew1->close();
+    closing = false;
+}
