@@ -312,7 +312,8 @@ void FieldBinding::ReloadFrom(bool moved)
         failed = QVariant();
     }
     shownField = v;
-    SetWritable(has);
+    // An empty table still takes input: the first write starts its first record.
+    SetWritable(has || (table && table->Active()));
     showing = false;
     lastRow = row;
     if (moved || shown != before)
@@ -321,7 +322,7 @@ void FieldBinding::ReloadFrom(bool moved)
 
 void FieldBinding::WriteIfChanged()
 {
-    if (!control || writing || showing || kind == Kind::Label || !HasRecord())
+    if (!control || writing || showing || kind == Kind::Label || !table || !table->Active())
         return;
     const int no = FieldNo();
     if (no < 0)
@@ -337,7 +338,7 @@ void FieldBinding::WriteIfChanged()
     if (failed.isValid() && v == failed)
         return;   // refused already and reported once
     try {
-        if (v == FieldValue(no))
+        if (HasRecord() && v == FieldValue(no))
             return;
     } catch (const std::exception &e) {
         ReportError(QString::fromUtf8(e.what()));

@@ -523,18 +523,33 @@ private slots:
         QCOMPARE(f.date->Date(), QDate(2024, 2, 29));
     }
 
-    void inactiveOrEmptyTable_data()
+    // An open empty table shows empty controls that take input: leaving a field
+    // unchanged writes nothing, typing starts the first record.
+    void emptyTableTakesInput()
     {
-        QTest::addColumn<bool>("open");   // open but empty, or closed
-        QTest::newRow("closed") << false;
-        QTest::newRow("empty") << true;
-    }
-    void inactiveOrEmptyTable()
-    {
-        QFETCH(bool, open);
         auto t = MakeTable(dir->Path(), {});
-        if (!open)
-            t->Close();
+        Form f;
+        f.BindAll(t.get());
+        QVERIFY(f.Show());
+        for (const char *kind : {"line", "memo", "combo", "typed", "check", "date"}) {
+            QWidget *w = f.Control(QLatin1String(kind));
+            QVERIFY2(w->isEnabled(), kind);
+            QVERIFY2(f.Shown(QLatin1String(kind)).isEmpty(), kind);
+            FieldBinding::Of(w)->WriteIfChanged();
+        }
+        QCOMPARE(t->State(), DataSetState::Browse);
+        TypeInto(f.line, QStringLiteral("First"));
+        f.other->setFocus(Qt::TabFocusReason);
+        QCOMPARE(t->State(), DataSetState::Insert);
+        t->Post();
+        QCOMPARE(t->RecordCount(), 1);
+        QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("First"));
+    }
+
+    void closedTable()
+    {
+        auto t = MakeTable(dir->Path(), {});
+        t->Close();
         Form f;
         f.BindAll(t.get());
         QVERIFY(f.Show());
@@ -544,11 +559,10 @@ private slots:
             QVERIFY2(f.Shown(QLatin1String(kind)).isEmpty(), kind);
             FieldBinding::Of(w)->WriteIfChanged();
         }
-        QCOMPARE(t->State(), open ? DataSetState::Browse : DataSetState::Inactive);
+        QCOMPARE(t->State(), DataSetState::Inactive);
 
         // A record makes the controls usable again.
-        if (!open)
-            t->Open();
+        t->Open();
         t->Append();
         QVERIFY(f.line->isEnabled());
         QVERIFY(f.check->isEnabled());

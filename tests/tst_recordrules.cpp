@@ -90,10 +90,12 @@ void TestRecordRules::typeThenSaveWithoutLeavingTheField_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("append");
     QTest::newRow("contact last name") << "TabAddress" << "Edit1" << "Addresses.cds" << "LastName" << true;
+    QTest::newRow("contact last name, empty table") << "TabAddress" << "Edit1" << "Addresses.cds" << "LastName" << false;
     QTest::newRow("contact comments") << "TabAddress" << "Memo1" << "Addresses.cds" << "Comments" << true;
     QTest::newRow("note name") << "TabNotes" << "Edit12" << "Notes.cds" << "NoteName" << false;
     QTest::newRow("note text") << "TabNotes" << "Memo3" << "Notes.cds" << "Note" << true;
     QTest::newRow("letter name") << "TabLetters" << "Edit42" << "Letters.cds" << "LetterName" << true;
+    QTest::newRow("letter name, empty table") << "TabLetters" << "Edit42" << "Letters.cds" << "LetterName" << false;
     QTest::newRow("letter body") << "TabLetters" << "Memo2" << "Letters.cds" << "LetterBody" << true;
 }
 
