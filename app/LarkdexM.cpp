@@ -91,6 +91,8 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     BuildOptionsPage();
     TabControl1->addTab(TabOptions, "Options");
     setCentralWidget(TabControl1);
+    Schedule->Label11 = Label11;
+    Schedule->Edit41 = Edit41;
     // The field being typed in writes its text before the page changes.
     connect(TabControl1->tabBar(), &QTabBar::tabBarClicked, this, [this] { CommitFocusedField(); });
     connect(TabControl1, &QTabWidget::currentChanged, this, [this] { CommitFocusedField(); });

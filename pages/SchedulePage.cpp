@@ -5,9 +5,98 @@
 #include "pages/Workspace.h"
 
 #include "platform/DayPlanner.h"
+#include "platform/Dialogs.h"
 #include "platform/MonthCalendar.h"
+#include "store/DateText.h"
 
+#include <QAction>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMetaObject>
 #include <QVBoxLayout>
+#include <optional>
+
+namespace {
+
+// Schedule fields by number.
+enum : int {
+    fID = 0, fDate = 1, fDispDate = 2, fBTime = 3, fETime = 4, fEventDescription = 5, fEvent = 6,
+    fTitleBkClr = 7, fTitleFntClr = 8, fSchdBkClr = 9, fSchdFntClr = 10, fLastUpdated = 11,
+};
+
+constexpr qint64 NullEndSeconds = 30 * 60;   // an item with no end time lasts half an hour
+
+bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+qint64 StoredColor(QRgb argb) { return static_cast<qint64>(static_cast<quint32>(argb)); }
+
+// Date part and time part of a point in time as locale text.
+struct SplitTime {
+    QString date, time;
+};
+
+SplitTime Split(const QDateTime &dt)
+{
+    SplitTime s;
+    datetext::SplitDateTime(datetext::DateTimeToText(dt), s.date, s.time);
+    return s;
+}
+
+// Reads DispDate + " " + a time part; a date alone is midnight. Invalid when either does not parse.
+QDateTime ReadBack(const QString &dispDate, const QString &timePart)
+{
+    return datetext::TextToDateTime((dispDate + QLatin1Char(' ') + timePart).trimmed());
+}
+
+// ReadBack for a whole load: records share few date and time texts, so each is parsed once.
+class ReadBackCache {
+public:
+    QDateTime operator()(const QString &dispDate, const QString &timePart)
+    {
+        auto d = dates.constFind(dispDate);
+        if (d == dates.constEnd()) {
+            const QString t = datetext::AsciiBlanks(dispDate).trimmed();
+            // A date text with a blank splits elsewhere: read the joined text then.
+            d = dates.insert(dispDate, t.contains(QLatin1Char(' ')) ? std::optional<QDate>() : datetext::TextToDate(t));
+        }
+        if (!d->has_value())
+            return ReadBack(dispDate, timePart);
+        if (!d->value().isValid())
+            return {};
+        auto tm = times.constFind(timePart);
+        if (tm == times.constEnd()) {
+            const QString t = timePart.trimmed();
+            tm = times.insert(timePart, t.isEmpty() ? QTime(0, 0) : datetext::TextToTime(t));
+        }
+        if (!tm->isValid())
+            return {};
+        return QDateTime(d->value(), *tm);
+    }
+
+private:
+    QHash<QString, std::optional<QDate>> dates;
+    QHash<QString, QTime> times;
+};
+
+} // namespace
+
+// Marks the time a planner event is being handled: rebuilds wait until it is over.
+class TSchedulePage::EventScope {
+public:
+    explicit EventScope(TSchedulePage &page) : p(page) { ++p.eventDepth; }
+    ~EventScope()
+    {
+        if (--p.eventDepth == 0 && (p.rebuildPlanner || p.rebuildTree) && !p.rebuildQueued)
+            p.QueueRebuild(false);
+    }
+    EventScope(const EventScope &) = delete;
+    EventScope &operator=(const EventScope &) = delete;
+
+private:
+    TSchedulePage &p;
+};
 
 TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent), ws(workspace)
 {
@@ -16,12 +105,82 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     outer->setContentsMargins(0, 0, 0, 0);
     Planner1 = Named(new TDayPlanner(this), "Planner1");
     outer->addWidget(Planner1);
+
+    // Settings of the page's design.
+    Planner1->ModeSettings().SetStartTime(QDateTime(QDate(2025, 1, 21), QTime(10, 37)));
+    Planner1->TimeLine().SetDisplayUnitSize(25);
+    Planner1->TimeLine().SetActiveStart(17);
+    Planner1->TimeLine().SetActiveEnd(34);
+    Planner1->Interaction().MouseInsertMode = pmimDialogAfterSelection;
+    Planner1->Interaction().MouseEditMode = pmemSingleClick;
+    Planner1->Interaction().KeyboardInsertMode = pkimSelectionDialog;
+    Planner1->Interaction().UpdateMode = pumDialog;
+    Planner1->DefaultItem().Title = QStringLiteral("Item Title");
+    Planner1->DefaultItem().Text = QStringLiteral("Sample text for this item.");
+    // The sample item shown until the first load; it stands for no record (Tag 0).
+    TPlannerItem *sample = Planner1->Items().Add();
+    sample->SetTitle(QStringLiteral("Item Title"));
+    sample->SetText(QStringLiteral("Notes"));
+    sample->SetStartTime(QDateTime(QDate(2025, 1, 21), QTime(6, 30)));
+    sample->SetEndTime(QDateTime(QDate(2025, 1, 21), QTime(9, 0)));
+
     Calendar1 = Named(new TMonthCalendar(Planner1), "Calendar1");
     Calendar1->setGeometry(0, 0, 200, 151);
+    // Small enough for the corner: no week numbers, one-letter day names.
+    Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    Calendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     Calendar1->setVisible(false);
+
+    PopupMenu3 = Named(new QMenu(this), "PopupMenu3");
+    auto entry = [this](const char *name, const QString &text) {
+        QAction *a = PopupMenu3->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    MenuItem2 = entry("MenuItem2", QStringLiteral("Copy Selected Text"));
+    MenuItem3 = entry("MenuItem3", QStringLiteral("Cut Selected Text "));
+    MenuItem4 = entry("MenuItem4", QStringLiteral("Paste Text "));
+    // The shortcuts are shown in the menu only; they act nowhere else.
+    MenuItem2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    MenuItem3->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    MenuItem4->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    for (QAction *a : {MenuItem2, MenuItem3, MenuItem4})
+        a->setShortcutContext(Qt::WidgetShortcut);
+    MenuItem5 = entry("MenuItem5", QStringLiteral("------------"));
+    MenuItem6 = entry("MenuItem6", QStringLiteral("Set Title Background Color"));
+    MenuItem7 = entry("MenuItem7", QStringLiteral("Set Title Font Color"));
+    MenuItem8 = entry("MenuItem8", QStringLiteral("Set Background Color"));
+    MenuItem9 = entry("MenuItem9", QStringLiteral("Set Font Color"));
+    MenuItem10 = entry("MenuItem10", QStringLiteral("Set Grid Background Color"));
+    MenuItem11 = entry("MenuItem11", QStringLiteral("--------------------------------------"));
+    Planner1->SetItemPopup(PopupMenu3);
+
+    connect(MenuItem6, &QAction::triggered, this, [this] { MenuItem6Click(); });
+    connect(MenuItem7, &QAction::triggered, this, [this] { MenuItem7Click(); });
+    connect(MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
+    connect(MenuItem9, &QAction::triggered, this, [this] { MenuItem9Click(); });
+    connect(MenuItem10, &QAction::triggered, this, [this] { MenuItem10Click(); });
+
+    connect(Calendar1, &TMonthCalendar::DaySelected, this, &TSchedulePage::Calendar1DaySelect);
+    connect(Planner1, &TDayPlanner::AfterInsertItem, this, &TSchedulePage::Planner1AfterInsertItem,
+            Qt::DirectConnection);
+    connect(Planner1, &TDayPlanner::ItemChanged, this, &TSchedulePage::Planner1ItemChanged, Qt::DirectConnection);
+    connect(Planner1, &TDayPlanner::AfterItemChanged, this, &TSchedulePage::Planner1AfterItemChanged,
+            Qt::DirectConnection);
+    connect(Planner1, &TDayPlanner::AfterSelectItem, this, &TSchedulePage::Planner1AfterSelectItem,
+            Qt::DirectConnection);
+    connect(Planner1, &TDayPlanner::BeforeDeleteItem, this, &TSchedulePage::Planner1BeforeDeleteItem,
+            Qt::DirectConnection);
 
     ws.ClientDataSet2.OnNewRecord = [this](TClientTable &) { ClientDataSet2NewRecord(); };
 }
+
+TSchedulePage::~TSchedulePage()
+{
+    ws.ClientDataSet2.OnNewRecord = nullptr;
+}
+
+// ---------------------------------------------------------------- record rule and "Save"
 
 void TSchedulePage::ClientDataSet2NewRecord()
 {
@@ -31,7 +190,7 @@ void TSchedulePage::ClientDataSet2NewRecord()
     QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
     for (int i = 0; i < 4; ++i) {
         if (colours[i])
-            t.Fields(7 + i).SetAsLargeInt(static_cast<qint64>(static_cast<quint32>(FontColorOf(colours[i]))));
+            t.Fields(fTitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
     }
 }
 
@@ -40,20 +199,392 @@ void TSchedulePage::TSaveBtnClick()
     if (ws.USEGOGSCHD_FLG)
         return;
     TClientTable &t = ws.ClientDataSet2;
-    t.Post();
+    // The blank record an empty table waits with is not stored when nothing was written into it.
+    if (t.State() == DataSetState::Insert && !t.Modified())
+        t.Cancel();
+    else
+        t.Post();
     t.SaveToFile();
     ClearEventTimes();
-    LoadScheduleToPlanner();
-    if (ws.Share)
-        ws.Share->LoadScheduleTree();
+    RebuildViews();
 }
 
 void TSchedulePage::ClearEventTimes()
 {
-    // Filled by the schedule page's planner logic.
+    ws.BEG_TIME.clear();
+    ws.END_TIME.clear();
 }
+
+// ---------------------------------------------------------------- loading
 
 void TSchedulePage::LoadScheduleToPlanner()
 {
-    // Filled by the schedule page's planner logic.
+    if (eventDepth > 0) {
+        QueueRebuild(false);
+        return;
+    }
+    rebuildPlanner = false;
+    LoadNow();
+}
+
+void TSchedulePage::RebuildViews()
+{
+    if (eventDepth > 0) {
+        QueueRebuild(true);
+        return;
+    }
+    rebuildPlanner = rebuildTree = false;
+    LoadNow();
+    if (ws.Share)
+        ws.Share->LoadScheduleTree();
+}
+
+void TSchedulePage::QueueRebuild(bool withTree)
+{
+    rebuildPlanner = true;
+    rebuildTree = rebuildTree || withTree;
+    if (rebuildQueued)
+        return;
+    rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { Guarded([this] { RunQueuedRebuild(); }); }, Qt::QueuedConnection);
+}
+
+void TSchedulePage::RunQueuedRebuild()
+{
+    rebuildQueued = false;
+    if (eventDepth > 0)
+        return;   // still inside an event (a dialog of a handler): the event's end queues it again
+    FlushPendingRebuild();
+}
+
+void TSchedulePage::FlushPendingRebuild()
+{
+    if (eventDepth > 0 || !(rebuildPlanner || rebuildTree))
+        return;
+    const bool tree = rebuildTree;
+    rebuildPlanner = rebuildTree = false;
+    LoadNow();
+    if (tree && ws.Share)
+        ws.Share->LoadScheduleTree();
+}
+
+void TSchedulePage::LoadNow()
+{
+    ++generation;
+    TDayPlanner &p = *Planner1;
+    TClientTable &t = ws.ClientDataSet2;
+    p.Items().Clear();
+    if (!t.Active() || t.RecordCount() == 0)
+        return;
+    t.First();
+    p.BeginUpdate();
+    struct EndUpdate {
+        TDayPlanner &p;
+        ~EndUpdate() { p.EndUpdate(); }
+    } endUpdate{p};
+
+    const int n = t.RecordCount();
+    {
+        const QVariant disp = t.RowValue(0, fDispDate);
+        const QVariant b = t.RowValue(0, fBTime);
+        if (!IsNull(disp) && !IsNull(b)) {
+            p.Interaction().KeyboardInsertMode = pkimSelection;
+            p.Interaction().MouseInsertMode = pmimDialogAfterSelection;
+            p.Interaction().UpdateMode = pumDialog;
+            const QDateTime start = ReadBack(disp.toString(), b.toString());
+            if (start.isValid())
+                p.TimeLine().SetViewStart(start);
+        }
+    }
+
+    const int colourFields[] = {fTitleBkClr, fTitleFntClr, fSchdBkClr, fSchdFntClr};
+    ReadBackCache readBack;
+    for (int row = 0; row < n; ++row) {
+        try {
+            const QVariant disp = t.RowValue(row, fDispDate);
+            QDateTime start, end;
+            if (!IsNull(disp)) {
+                const QString d = disp.toString();
+                const QVariant b = t.RowValue(row, fBTime);
+                const QVariant e = t.RowValue(row, fETime);
+                // No start time: the item starts at midnight.
+                start = readBack(d, IsNull(b) ? QString() : b.toString());
+                if (!start.isValid())
+                    continue;   // a record that does not read back is left out
+                if (IsNull(e)) {
+                    end = start.addSecs(NullEndSeconds);
+                } else {
+                    end = readBack(d, e.toString());
+                    if (!end.isValid())
+                        continue;
+                }
+            }
+            TPlannerItem *it = p.Items().Add();
+            const QVariant title = t.RowValue(row, fEventDescription);
+            if (!IsNull(title))
+                it->SetTitle(title.toString());
+            const QVariant text = t.RowValue(row, fEvent);
+            if (!IsNull(text))
+                it->SetText(text.toString());
+            if (start.isValid()) {
+                it->SetStartTime(start);
+                it->SetEndTime(end);   // an end not after the start is taken on the next day
+            }
+            it->SetTag(t.RowValue(row, fID).toLongLong());
+            for (int k = 0; k < 4; ++k) {
+                const QVariant c = t.RowValue(row, colourFields[k]);
+                if (IsNull(c) || c.toLongLong() == 0)
+                    continue;
+                const QColor colour = QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(c.toLongLong())));
+                switch (k) {
+                case 0: it->SetTitleColor(colour); break;
+                case 1: it->SetTitleFontColor(colour); break;
+                case 2: it->SetColor(colour); break;
+                default: it->SetFontColor(colour); break;
+                }
+            }
+        } catch (const std::exception &) {
+            // A record that cannot be shown is left out; the load goes on.
+        }
+    }
+    t.Last();
+}
+
+// ---------------------------------------------------------------- current record
+
+bool TSchedulePage::LocateRecord(qint64 id)
+{
+    // Records have IDs from 1; Tag 0 stands for no record.
+    if (id <= 0)
+        return false;
+    TClientTable &t = ws.ClientDataSet2;
+    return t.Active() && t.Locate(QStringLiteral("ID"), QVariant(id));
+}
+
+TPlannerItem *TSchedulePage::SelectedItem() const
+{
+    if (TPlannerItem *a = Planner1->ActiveItem())
+        return a;
+    const QList<TPlannerItem *> sel = Planner1->SelectedItems();
+    return sel.isEmpty() ? nullptr : sel.last();
+}
+
+void TSchedulePage::DeleteScheduleRecord()
+{
+    try {
+        ws.ClientDataSet2.Delete();
+    } catch (...) {
+        // An error of the delete is ignored.
+    }
+}
+
+void TSchedulePage::WriteItemTimes(TPlannerItem *item)
+{
+    TClientTable &t = ws.ClientDataSet2;
+    const SplitTime s = Split(item->StartTime());
+    const SplitTime e = Split(item->EndTime());
+    t.Fields(fDate).SetAsString(s.date);
+    t.Fields(fDispDate).SetAsString(s.date);
+    t.Fields(fBTime).SetAsString(s.time);
+    t.Fields(fETime).SetAsString(e.time);
+    t.Fields(fEventDescription).SetAsString(item->Title());
+    t.Fields(fEvent).SetAsString(item->Text());
+    QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
+    for (int i = 0; i < 4; ++i)
+        if (colours[i])
+            t.Fields(fTitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
+    t.Fields(fLastUpdated).SetAsString(datetext::NowText());
+}
+
+void TSchedulePage::DeleteSelected(const std::function<bool(const QString &question)> &ask)
+{
+    static const QString generic = QStringLiteral("Do You want to Delete the Current Record  ?");
+    TPlannerItem *item = SelectedItem();
+    if (ws.USEGOGSCHD_FLG) {
+        const QString eventId = item ? item->CloudEventId() : QString();
+        if (ask(generic) && Cloud.DeleteSelected)
+            Cloud.DeleteSelected(eventId);
+        return;
+    }
+    TClientTable &t = ws.ClientDataSet2;
+    // The question names the record that is deleted: the selected item's.
+    const qint64 id = item ? item->Tag() : 0;
+    QString question = generic;
+    if (LocateRecord(id) && !t.Fields(fDate).IsNull() && !t.Fields(fDispDate).IsNull())
+        question = QStringLiteral("Do You want to Delete the Current Record ") + t.Fields(fDispDate).AsString() +
+                   QStringLiteral(" ?");
+    if (!ask(question))
+        return;
+    // With no item selected, or one that stands for no record, nothing is deleted.
+    if (!LocateRecord(id))
+        return;
+    t.Delete();
+    t.SaveToFile();
+    if (ws.Share)
+        ws.Share->LoadScheduleTree();
+    LoadScheduleToPlanner();
+}
+
+// ---------------------------------------------------------------- handlers
+
+void TSchedulePage::Calendar1DaySelect(const QDate &ADate)
+{
+    Guarded([&] {
+        const QDateTime day(ADate, QTime(0, 0));
+        Planner1->ModeSettings().SetStartTime(day);
+        Planner1->TimeLine().SetViewStart(day);
+        Planner1->SetViewRow(40);
+    });
+}
+
+void TSchedulePage::Planner1AfterInsertItem(const QDateTime &AStartTime, const QDateTime &AEndTime, int,
+                                            TPlannerItem *AItem)
+{
+    EventScope scope(*this);
+    Guarded([&] {
+        const SplitTime s = Split(AStartTime);
+        const SplitTime e = Split(AEndTime);
+        ws.BEG_TIME = s.time;
+        ws.END_TIME = e.time;
+        if (ws.USEGOGSCHD_FLG) {
+            if (Cloud.AfterInsertItem)
+                Cloud.AfterInsertItem(AStartTime, AEndTime, AItem);
+            return;
+        }
+        TClientTable &t = ws.ClientDataSet2;
+        t.Append();
+        t.Fields(fDate).SetAsString(s.date);
+        t.Fields(fDispDate).SetAsString(s.date);
+        t.Fields(fBTime).SetAsString(ws.BEG_TIME);
+        t.Fields(fETime).SetAsString(ws.END_TIME);
+        t.Fields(fEventDescription).SetAsString(AItem->Title());
+        t.Fields(fEvent).SetAsString(AItem->Text());
+        QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
+        for (int i = 0; i < 4; ++i)
+            if (colours[i])
+                t.Fields(fTitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
+        t.Fields(fLastUpdated).SetAsString(datetext::NowText());
+        t.Post();
+        t.SaveToFile();
+        AItem->SetTag(t.Fields(fID).AsLargeInt());
+        RebuildViews();
+    });
+}
+
+void TSchedulePage::Planner1ItemChanged(TPlannerItem *AItem)
+{
+    EventScope scope(*this);
+    Guarded([&] {
+        if (ws.USEGOGSCHD_FLG) {
+            if (Cloud.ItemChanged)
+                Cloud.ItemChanged(AItem);
+            return;
+        }
+        if (!LocateRecord(AItem->Tag()))
+            return;
+        TClientTable &t = ws.ClientDataSet2;
+        t.Edit();
+        WriteItemTimes(AItem);
+        t.Post();
+        t.SaveToFile();
+    });
+}
+
+void TSchedulePage::Planner1AfterItemChanged(TPlannerItem *)
+{
+    EventScope scope(*this);
+    Guarded([&] { TSaveBtnClick(); });
+}
+
+void TSchedulePage::Planner1AfterSelectItem(TPlannerItem *AItem)
+{
+    EventScope scope(*this);
+    Guarded([&] {
+        if (Label11)
+            Label11->setText(datetext::DateTimeToText(AItem->StartTime()) + QStringLiteral(" - ") + AItem->Title() +
+                             QStringLiteral(" - ") + datetext::DateTimeToText(AItem->EndTime()));
+        if (!ws.USEGOGSCHD_FLG)
+            LocateRecord(AItem->Tag());   // the toolbar's "Delete" acts on this record
+    });
+}
+
+void TSchedulePage::Planner1BeforeDeleteItem(TPlannerItem *AItem, TPlannerDeleteMode, bool &ACanDelete)
+{
+    EventScope scope(*this);
+    Guarded([&] {
+        if (ws.USEGOGSCHD_FLG) {
+            if (Cloud.BeforeDeleteItem)
+                Cloud.BeforeDeleteItem(AItem, ACanDelete);
+            return;
+        }
+        const qint64 id = AItem->Tag();
+        if (!LocateRecord(id))
+            return;   // an item of no record goes without a question
+        ACanDelete = false;
+        TClientTable &t = ws.ClientDataSet2;
+        const QString question = QStringLiteral("Do You want to Delete this Scheduled Event: ") +
+                                 t.Fields(fDate).AsString() + QStringLiteral(" - ") +
+                                 t.Fields(fDispDate).AsString() + QStringLiteral("?");
+        if (!Dialogs().Question(question))
+            return;
+        // Located again: the question's own event loop may have moved the table.
+        if (LocateRecord(id))
+            DeleteScheduleRecord();
+        ACanDelete = true;
+    });
+}
+
+// ---------------------------------------------------------------- item colours
+
+void TSchedulePage::ColourMenuClick(ItemColour which)
+{
+    if (Planner1->SelectedItems().isEmpty())
+        return;
+    TPlannerItem *item = SelectedItem();
+    const qint64 id = item ? item->Tag() : 0;
+    const quint64 gen = generation;
+    static const char *const captions[] = {"Set Title Background Color", "Set Title Font Color",
+                                           "Set Background Color", "Set Font Color"};
+    const int k = static_cast<int>(which);
+    const std::optional<QColor> chosen = Dialogs().PickColor(QColor(), QString::fromLatin1(captions[k]));
+    if (!chosen)
+        return;
+    // A rebuild while the picker was open freed the items: colour the new item of the same record.
+    if (gen != generation) {
+        item = nullptr;
+        for (int i = 0; id > 0 && i < Planner1->Items().Count() && !item; ++i)
+            if (Planner1->Items()[i]->Tag() == id)
+                item = Planner1->Items()[i];
+    }
+    if (item) {
+        switch (which) {
+        case ItemColour::Title: item->SetTitleColor(*chosen); break;
+        case ItemColour::TitleFont: item->SetTitleFontColor(*chosen); break;
+        case ItemColour::Fill: item->SetColor(*chosen); break;
+        case ItemColour::Font: item->SetFontColor(*chosen); break;
+        }
+    }
+    TFlagGuard skip(ws.SKIP_FLG);
+    if (LocateRecord(id)) {
+        TClientTable &t = ws.ClientDataSet2;
+        t.Edit();
+        t.Fields(fTitleBkClr + k).SetAsLargeInt(StoredColor(chosen->rgba()));
+        t.Post();
+    }
+}
+
+void TSchedulePage::MenuItem6Click() { Guarded([this] { ColourMenuClick(ItemColour::Title); }); }
+void TSchedulePage::MenuItem7Click() { Guarded([this] { ColourMenuClick(ItemColour::TitleFont); }); }
+void TSchedulePage::MenuItem8Click() { Guarded([this] { ColourMenuClick(ItemColour::Fill); }); }
+void TSchedulePage::MenuItem9Click() { Guarded([this] { ColourMenuClick(ItemColour::Font); }); }
+
+void TSchedulePage::MenuItem10Click()
+{
+    Guarded([this] {
+        const std::optional<QColor> chosen =
+            Dialogs().PickColor(QColor(), QStringLiteral("Set Grid Background Color"));
+        if (chosen && Edit41)
+            SetFontColorOf(Edit41, chosen->rgba());
+    });
 }

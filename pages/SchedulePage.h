@@ -1,27 +1,107 @@
 #pragma once
-// "Schedule" page: the day planner with the month calendar over its corner,
-// the schedule record rule and the page's "Save".
+// "Schedule" page: the day planner with the month calendar over its corner. Each
+// planner item stands for one schedule record (its ID in the item's Tag; Tag 0 stands
+// for no record). The planner's events turn into changes of Schedules.cds.
 
+#include "platform/DayPlanner.h"
+
+#include <QDate>
+#include <QDateTime>
 #include <QWidget>
+#include <functional>
 
-class TDayPlanner;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
 class TMonthCalendar;
 class TWorkspace;
+
+// Where the planner's handlers branch in cloud mode (USEGOGSCHD_FLG). Empty hooks:
+// in cloud mode the handler stops at its branch.
+struct TScheduleCloudHooks {
+    std::function<void(const QDateTime &AStartTime, const QDateTime &AEndTime, TPlannerItem *AItem)> AfterInsertItem;
+    std::function<void(TPlannerItem *AItem)> ItemChanged;
+    std::function<void(TPlannerItem *AItem, bool &ACanDelete)> BeforeDeleteItem;
+    // The toolbar's "Delete" after the user's "Yes", on the selected item's cloud event
+    // (empty when none was selected).
+    std::function<void(const QString &CloudEventId)> DeleteSelected;
+};
 
 class TSchedulePage : public QWidget {
     Q_OBJECT
 public:
     TSchedulePage(TWorkspace &workspace, QWidget *parent = nullptr);
+    ~TSchedulePage() override;
 
     TDayPlanner *Planner1 = nullptr;
     TMonthCalendar *Calendar1 = nullptr;
 
+    // The planner's item menu (also the toolbar's "Menu" on this page).
+    QMenu *PopupMenu3 = nullptr;
+    QAction *MenuItem2 = nullptr;   // "Copy Selected Text"
+    QAction *MenuItem3 = nullptr;   // "Cut Selected Text "
+    QAction *MenuItem4 = nullptr;   // "Paste Text "
+    QAction *MenuItem5 = nullptr;   // divider drawn as text
+    QAction *MenuItem6 = nullptr;   // "Set Title Background Color"
+    QAction *MenuItem7 = nullptr;   // "Set Title Font Color"
+    QAction *MenuItem8 = nullptr;   // "Set Background Color"
+    QAction *MenuItem9 = nullptr;   // "Set Font Color"
+    QAction *MenuItem10 = nullptr;  // "Set Grid Background Color"
+    QAction *MenuItem11 = nullptr;  // divider drawn as text
+
+    // Controls of the main window that the page writes (set by the main window).
+    QLabel *Label11 = nullptr;      // toolbar text of the selected item
+    QLineEdit *Edit41 = nullptr;    // hidden grid background colour field
+
+    TScheduleCloudHooks Cloud;
+
+    // Schedule record rule and the page's "Save".
     void ClientDataSet2NewRecord();
     void TSaveBtnClick();
-    // Filled by the schedule page's planner logic.
     void ClearEventTimes();
+    // Rebuilds the planner's items from the schedule table. Called while one of the
+    // planner's events is being handled, it runs once that event has finished.
     void LoadScheduleToPlanner();
+    // The toolbar's "Delete" on this page: asks through ask (true for "Yes") and deletes
+    // the record of the planner's selected item, the one the question names.
+    void DeleteSelected(const std::function<bool(const QString &question)> &ask);
+    // The item the toolbar's commands act on: the active item, else the last selected one.
+    TPlannerItem *SelectedItem() const;
+    // Runs a rebuild that is waiting for the end of a planner event now.
+    void FlushPendingRebuild();
+
+    // Handlers.
+    void Calendar1DaySelect(const QDate &ADate);
+    void Planner1AfterInsertItem(const QDateTime &AStartTime, const QDateTime &AEndTime, int APosition,
+                                 TPlannerItem *AItem);
+    void Planner1ItemChanged(TPlannerItem *AItem);
+    void Planner1AfterItemChanged(TPlannerItem *AItem);
+    void Planner1AfterSelectItem(TPlannerItem *AItem);
+    void Planner1BeforeDeleteItem(TPlannerItem *AItem, TPlannerDeleteMode AMode, bool &ACanDelete);
+    void MenuItem6Click();
+    void MenuItem7Click();
+    void MenuItem8Click();
+    void MenuItem9Click();
+    void MenuItem10Click();
 
 private:
+    enum class ItemColour { Title, TitleFont, Fill, Font };
+    class EventScope;
+
+    void LoadNow();
+    void RebuildViews();             // planner, then the share page's schedule tree
+    void QueueRebuild(bool withTree);
+    void RunQueuedRebuild();
+    bool LocateRecord(qint64 id);
+    void DeleteScheduleRecord();
+    void WriteItemTimes(TPlannerItem *item);
+    void ColourMenuClick(ItemColour which);
+
     TWorkspace &ws;
+    int eventDepth = 0;              // planner events being handled
+    bool rebuildQueued = false;
+    bool rebuildPlanner = false;
+    bool rebuildTree = false;
+    quint64 generation = 0;          // counts rebuilds; items of an older one are gone
 };
