@@ -78,6 +78,8 @@ TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
     DeleteBtn->setToolTip("Delete Current Address Book");
     HelpBtn = Named(new QPushButton("Help", bar), "HelpBtn");
     CloseBtn = Named(new QPushButton("Close", bar), "CloseBtn");
+    for (QPushButton *b : {DeleteBtn, HelpBtn, CloseBtn})
+        b->setFixedWidth(60);
     barLayout->addWidget(DeleteBtn);
     barLayout->addWidget(HelpBtn);
     barLayout->addWidget(CloseBtn);
@@ -97,6 +99,8 @@ TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
     Image1 = Named(new TPictureControl(panel), "Image1");
     Image1->setToolTip("Double Click Here to Open Photo to attach to Address Book Record");
     Image1->setFixedSize(96, 96);
+    Image1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Image1->setFrameShape(QFrame::StyledPanel);
     AddCaption(g, row, 0, "Address Book Icon:", Image1);
     g->addWidget(Image1, row, 1);
     OpenBtn = Named(new QPushButton("Open", panel), "OpenBtn");

@@ -150,6 +150,7 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     ImageControl1 = Named(new TPictureControl(Panel1), "ImageControl1");
     ImageControl1->setToolTip("Photo or Picture Here");
     ImageControl1->setMinimumSize(160, 140);
+    ImageControl1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     ImageControl1->setVisible(false);
     g->addWidget(ImageControl1, row - 2, 3, 3, 1);
     OpenBtn = Named(new QPushButton("Open", Panel1), "OpenBtn");
@@ -163,6 +164,7 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
 
     Label10 = Named(new QLabel(Panel1), "Label10");
     Label10->setTextFormat(Qt::PlainText);
+    Label10->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FieldBinding::Bind(Label10, t, "LastUpdated");
     g->addWidget(Label10, row, 1, 1, 2);
     g->setRowStretch(row + 2, 1);
