@@ -17,9 +17,10 @@
 #include "printing/PrntPrmpt.h"
 #include "store/DateText.h"
 
-#include <QApplication>
 #include "platform/DayPlanner.h"
 #include "platform/MonthCalendar.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -200,6 +202,16 @@ void TLark1::CreateSecondaryWindows()
     Contacts->ShowPhotoViewer = [this](const QImage &img) { PhotoFm1->Image1->SetPicture(img); PhotoFm1->show(); };
     Contacts->ShowCloseUp = [this](std::optional<int> id, const QString &text) { TextVew1->OpenFor(id, text); };
     Contacts->ShowAddrBook = [this] { AddrBook1->show(); AddrBook1->raise(); };
+    // Colour picks of the real dialogs go to the program's own colour window.
+    QPointer<TSelColor1> picker = SelColor1;
+    SetColorPicker([this, picker](const QColor &, const QString &) -> std::optional<QColor> {
+        if (!picker)
+            return std::nullopt;
+        const std::optional<quint32> argb = PickWithSelColor(*picker, *this);
+        if (!argb)
+            return std::nullopt;
+        return QColor::fromRgba(*argb);
+    });
 }
 
 void TLark1::showEvent(QShowEvent *e)

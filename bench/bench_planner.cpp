@@ -1,5 +1,6 @@
 // Planner load and day switch: 5,000 items loaded between BeginUpdate and EndUpdate,
 // then the shown days changed and the planner drawn into an image.
+#include "bench/WidgetBenchMain.h"
 #include "platform/DayPlanner.h"
 
 #include <QApplication>
@@ -113,13 +114,4 @@ BENCHMARK(BM_Draw2000InView)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LARKDEX_WIDGET_BENCH_MAIN()

@@ -1,5 +1,6 @@
 // The "Schedule" page over a Schedules.cds of 5,000 records: LoadScheduleToPlanner (the
 // dates and times read back from their texts) and a day picked in the calendar.
+#include "bench/WidgetBenchMain.h"
 #include "pages/SchedulePage.h"
 #include "pages/Workspace.h"
 #include "platform/DayPlanner.h"
@@ -101,13 +102,4 @@ BENCHMARK(BM_DaySelect)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LARKDEX_WIDGET_BENCH_MAIN()
