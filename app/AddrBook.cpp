@@ -1,8 +1,328 @@
 #include "app/AddrBook.h"
 
-TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent) : QWidget(parent, Qt::Window), ws(workspace)
+#include "app/HelpWin.h"
+#include "app/LarkdexM.h"
+#include "pages/ContactsPage.h"
+#include "pages/PageUtil.h"
+#include "pages/PictureControl.h"
+#include "pages/Workspace.h"
+#include "platform/Dialogs.h"
+#include "platform/FieldBinding.h"
+#include "platform/Navigator.h"
+#include "platform/TableGrid.h"
+#include "store/Layouts.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+bool Editing(const TClientTable &t)
+{
+    const DataSetState s = t.State();
+    return s == DataSetState::Edit || s == DataSetState::Insert;
+}
+
+} // namespace
+
+TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
+    : QWidget(parent, Qt::Window), ClientDataSet0(layouts::AddrBooks()), ws(workspace)
 {
     setObjectName("AddrBook1");
     setWindowTitle("Create and Maintain Address Books");
     resize(824, 437);
+    TClientTable *t = &ClientDataSet0;
+
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = Named(new QSplitter(Qt::Horizontal, this), "Splitter1");
+    outer->addWidget(Splitter1);
+
+    StringGrid1 = Named(new TableGrid(Splitter1), "StringGrid1");
+    StringGrid1->SetTable(t);
+    const int shownColumns[] = {1, 2, 6};
+    const char *titles[] = {"Book Name", "Description", "Date Updated"};
+    const int widths[] = {100, 150, 100};
+    for (int c = 0; c < t->FieldCount(); ++c)
+        StringGrid1->SetColumnWidth(c, 0);
+    for (int i = 0; i < 3; ++i) {
+        StringGrid1->SetColumnTitle(shownColumns[i], QString::fromLatin1(titles[i]));
+        StringGrid1->SetColumnWidth(shownColumns[i], widths[i]);
+    }
+
+    auto *panel = Named(new QWidget(Splitter1), "Panel1");
+    panel->setFixedWidth(560);
+    Splitter1->addWidget(StringGrid1);
+    Splitter1->addWidget(panel);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    auto *right = new QVBoxLayout(panel);
+    right->setContentsMargins(4, 0, 4, 4);
+
+    auto *bar = Named(new QWidget(panel), "ToolBar1");
+    bar->setFixedHeight(40);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    BindNavigator1 = Named(new Navigator(bar), "BindNavigator1");
+    BindNavigator1->SetTable(t);
+    barLayout->addWidget(BindNavigator1);
+    DeleteBtn = Named(new QPushButton("Delete", bar), "DeleteBtn");
+    DeleteBtn->setToolTip("Delete Current Address Book");
+    HelpBtn = Named(new QPushButton("Help", bar), "HelpBtn");
+    CloseBtn = Named(new QPushButton("Close", bar), "CloseBtn");
+    for (QPushButton *b : {DeleteBtn, HelpBtn, CloseBtn})
+        b->setFixedWidth(60);
+    barLayout->addWidget(DeleteBtn);
+    barLayout->addWidget(HelpBtn);
+    barLayout->addWidget(CloseBtn);
+    right->addWidget(bar);
+
+    auto *g = new QGridLayout;
+    right->addLayout(g, 1);
+    int row = 0;
+    Edit1 = Named(new QLineEdit(panel), "Edit1");
+    FieldBinding::Bind(Edit1, t, "AddrBookName", WriteMoment::OnLeaving);
+    AddCaption(g, row, 0, "Address Book Name:", Edit1);
+    g->addWidget(Edit1, row++, 1, 1, 2);
+    Edit2 = Named(new QLineEdit(panel), "Edit2");
+    FieldBinding::Bind(Edit2, t, "AddrBookDesc", WriteMoment::OnLeaving);
+    AddCaption(g, row, 0, "Address Book Description:", Edit2);
+    g->addWidget(Edit2, row++, 1, 1, 2);
+    Image1 = Named(new TPictureControl(panel), "Image1");
+    Image1->setToolTip("Double Click Here to Open Photo to attach to Address Book Record");
+    Image1->setFixedSize(96, 96);
+    Image1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Image1->setFrameShape(QFrame::StyledPanel);
+    AddCaption(g, row, 0, "Address Book Icon:", Image1);
+    g->addWidget(Image1, row, 1);
+    OpenBtn = Named(new QPushButton("Open", panel), "OpenBtn");
+    OpenBtn->setToolTip("Open Photo to attach to Address Book Record");
+    g->addWidget(OpenBtn, row++, 2, Qt::AlignLeft | Qt::AlignBottom);
+    Memo1 = Named(new QPlainTextEdit(panel), "Memo1");
+    FieldBinding::Bind(Memo1, t, "Comments", WriteMoment::OnLeaving);
+    AddCaption(g, row, 0, "Address Book Comments:", Memo1);
+    g->addWidget(Memo1, row++, 1, 1, 2);
+    Label4 = Named(new QLabel(panel), "Label4");
+    Label4->setTextFormat(Qt::PlainText);
+    FieldBinding::Bind(Label4, t, "DateUpdated");
+    g->addWidget(Label4, row++, 1, 1, 2);
+    g->setColumnStretch(2, 1);
+    g->setRowStretch(3, 1);
+    Edit1->setReadOnly(true);
+
+    t->OnNewRecord = [this](TClientTable &) { ClientDataSet0NewRecord(); };
+    t->BeforePost = [this](TClientTable &) { ClientDataSet0BeforePost(); };
+    t->AfterPost = [this](TClientTable &) { ClientDataSet0AfterPost(); };
+    connect(t, &TClientTable::StateChanged, this, [this] {
+        UpdateNameEditable();
+        ShowCurrentIcon();
+    });
+    connect(t, &TClientTable::RecordChanged, this, [this] { ShowCurrentIcon(); });
+    connect(t, &TClientTable::DataChanged, this, [this] { ShowCurrentIcon(); });
+
+    connect(Image1, &TPictureControl::doubleClicked, this, [this] { Image1DblClick(); });
+    connect(OpenBtn, &QPushButton::clicked, this, [this] { Image1DblClick(); });
+    connect(DeleteBtn, &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+    connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
+}
+
+TAddrBook1::~TAddrBook1()
+{
+    ClientDataSet0.OnNewRecord = nullptr;
+    ClientDataSet0.BeforePost = nullptr;
+    ClientDataSet0.AfterPost = nullptr;
+    disconnect(&ClientDataSet0, nullptr, this, nullptr);
+    // The controls go first, while the table they show is still there.
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    try {
+        ClientDataSet0.Close();   // posted changes reach the file
+    } catch (const std::exception &e) {
+        ShowErrorBox(QString::fromStdString(e.what()));
+    }
+}
+
+void TAddrBook1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        Guarded([this] { FormShow(); });
+}
+
+void TAddrBook1::closeEvent(QCloseEvent *event)
+{
+    FieldBinding::CommitFocused(this);
+    Guarded([this] { FormClose(); });
+    event->accept();   // hidden, kept for the next showing
+}
+
+void TAddrBook1::FormShow()
+{
+    LoadBookTable();
+    Edit1->setReadOnly(true);
+    Edit2->setFocus();
+}
+
+void TAddrBook1::LoadBookTable()
+{
+    TClientTable &t = ClientDataSet0;
+    const QString path = ws.TablePath(layouts::AddrBookFile);
+    if (!t.Active()) {
+        t.SetFileName(path);
+        // An open file elsewhere is joined, so the window works on the live rows.
+        if (QFileInfo::exists(path))
+            t.Open();
+        else
+            t.CreateDataSet();
+    }
+    if (t.RecordCount() == 0)
+        t.Append();
+    else
+        t.Edit();
+    t.SetIndexFieldNames(QStringLiteral("AddrBookName"));
+    t.First();
+    // The window opens browsing; an untouched append or edit leaves nothing behind.
+    if (Editing(t) && !t.Modified())
+        t.Cancel();
+    UpdateNameEditable();
+    ShowCurrentIcon();
+}
+
+void TAddrBook1::ClientDataSet0NewRecord()
+{
+    TClientTable &t = ClientDataSet0;
+    Edit1->setReadOnly(false);
+    t.FieldByName(QStringLiteral("DateCreated")).SetAsDateTime(QDateTime::currentDateTime());
+    Image1->ClearPicture(0);
+    loadedKey.clear();
+    Edit1->setFocus();
+}
+
+void TAddrBook1::ClientDataSet0BeforePost()
+{
+    TClientTable &t = ClientDataSet0;
+    // Only an icon loaded for this very record is stored with it.
+    if (Image1->HoldsLoadedPicture() && loadedKey == RecordKey(t))
+        t.FieldByName(QStringLiteral("AddrBookIcon")).SetAsImage(Image1->Picture());
+    t.FieldByName(QStringLiteral("DateUpdated")).SetAsDateTime(QDateTime::currentDateTime());
+}
+
+void TAddrBook1::ClientDataSet0AfterPost()
+{
+    Image1->MarkStored();
+    loadedKey.clear();
+    Edit1->setReadOnly(true);
+    Edit2->setFocus();
+}
+
+void TAddrBook1::UpdateNameEditable()
+{
+    // A book's name is typed only while the book is new.
+    Edit1->setReadOnly(!(ClientDataSet0.Active() && ClientDataSet0.State() == DataSetState::Insert));
+}
+
+void TAddrBook1::ShowCurrentIcon()
+{
+    TClientTable &t = ClientDataSet0;
+    if (Image1->HoldsLoadedPicture() && !loadedKey.isEmpty() && loadedKey == RecordKey(t) && Editing(t))
+        return;   // a loaded icon waits for its post
+    loadedKey.clear();
+    try {
+        if (!t.Active() || t.State() == DataSetState::Insert || t.IsEmpty()) {
+            Image1->ClearPicture(0);
+            return;
+        }
+        TField icon = t.FieldByName(QStringLiteral("AddrBookIcon"));
+        if (icon.IsNull())
+            Image1->ClearPicture(0);
+        else
+            Image1->ShowRecordPicture(icon.AsImage());
+    } catch (const std::exception &) {
+        // A stored icon that cannot be shown leaves the control empty.
+        Image1->ClearPicture(0);
+    }
+}
+
+void TAddrBook1::Image1DblClick()
+{
+    Guarded([this] {
+        const QString path = Dialogs().OpenFile(QStringLiteral("Open"), TContactsPage::PictureFilter(), ws.ROOTPATH);
+        if (path.isEmpty())
+            return;
+        TClientTable &t = ClientDataSet0;
+        if (!t.Active())
+            return;
+        if (!Editing(t))
+            t.Edit();
+        Image1->LoadFromFile(path);   // a file that is no picture stops here, still editing
+        loadedKey = RecordKey(t);
+        Image1->setVisible(true);
+        Image1->update();
+        t.Post();
+        t.Edit();
+    });
+}
+
+void TAddrBook1::DeleteBtnClick()
+{
+    Guarded([this] {
+        TClientTable &t = ClientDataSet0;
+        if (!t.Active())
+            return;
+        FieldBinding::CommitFocused(this);
+        if (t.State() != DataSetState::Insert && t.IsEmpty())
+            return;
+        // The book's name as stored, blanks and all: that is what contacts refer to.
+        const QString name = t.FieldByName(QStringLiteral("AddrBookName")).AsString();
+        if (ws.ChkAddressesforBook(name)) {
+            Dialogs().Warning(QStringLiteral("Contacts Present in Address Book. Cannot Delete Address Book"));
+            return;
+        }
+        if (!Dialogs().Question(QStringLiteral("Do You want to Delete - ") + name))
+            return;
+        t.Delete();
+    });
+}
+
+void TAddrBook1::HelpBtnClick()
+{
+    Guarded([this] {
+        ws.FRMBOOK_FLG = true;
+        if (auto *main = dynamic_cast<TLark1 *>(&ws); main && main->HelpWin1) {
+            main->HelpWin1->show();
+            main->HelpWin1->raise();
+        }
+    });
+}
+
+void TAddrBook1::CloseBtnClick()
+{
+    close();
+}
+
+void TAddrBook1::FormClose()
+{
+    TClientTable &t = ClientDataSet0;
+    if (t.Active()) {
+        // The live rows go to the file: books another table object added meanwhile stay.
+        t.SaveToFile();
+        t.Close();
+    }
+    TClientTable &books = ws.ClientDataSet0;
+    const QString path = ws.TablePath(layouts::AddrBookFile);
+    if (QFileInfo::exists(path)) {
+        if (books.Active())
+            books.Close();
+        books.SetFileName(path);
+        books.Open();
+    }
+    ws.LoadAddressBooks();
 }

@@ -201,6 +201,9 @@ void TLark1::CreateSecondaryWindows()
     PhotoFm1 = new TPhotoFm1(this);
     PrntPrmpt1 = new TPrntPrmpt1(*this, this);
     SelColor1 = new TSelColor1(*this, this);
+    Contacts->ShowPhotoViewer = [this](const QImage &img) { PhotoFm1->Image1->SetPicture(img); PhotoFm1->show(); };
+    Contacts->ShowCloseUp = [this](std::optional<int> id, const QString &text) { TextVew1->OpenFor(id, text); };
+    Contacts->ShowAddrBook = [this] { AddrBook1->show(); AddrBook1->raise(); };
     // Colour picks of the real dialogs go to the program's own colour window.
     QPointer<TSelColor1> picker = SelColor1;
     SetColorPicker([this, picker](const QColor &, const QString &) -> std::optional<QColor> {
@@ -374,6 +377,9 @@ void TLark1::BuildToolBar()
     Label11->setVisible(false);
 
     connect(TSaveBtn, &QToolButton::clicked, this, [this] { TSaveBtnClick(); });
+    connect(SortBtn, &QToolButton::clicked, Contacts, &TContactsPage::SortBtnClick);
+    connect(AdBookBtn, &QToolButton::clicked, Contacts, &TContactsPage::AdBookBtnClick);
+    connect(CMBADDRBOOK, &QComboBox::currentIndexChanged, Contacts, &TContactsPage::CMBADDRBOOKChange);
 }
 
 void TLark1::BuildStatusBar()

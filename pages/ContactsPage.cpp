@@ -5,19 +5,39 @@
 #include "pages/SharePage.h"
 #include "pages/Workspace.h"
 #include "platform/DateEdit.h"
+#include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
 #include "platform/TableGrid.h"
 #include "store/DateText.h"
+#include "store/FilterText.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+const QRgb kNoPhotoFill = 0xFFF0FFFF;
+
+bool Editing(const TClientTable &t)
+{
+    const DataSetState s = t.State();
+    return s == DataSetState::Edit || s == DataSetState::Insert;
+}
+
+} // namespace
 
 TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent), ws(workspace)
 {
@@ -130,6 +150,7 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     ImageControl1 = Named(new TPictureControl(Panel1), "ImageControl1");
     ImageControl1->setToolTip("Photo or Picture Here");
     ImageControl1->setMinimumSize(160, 140);
+    ImageControl1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     ImageControl1->setVisible(false);
     g->addWidget(ImageControl1, row - 2, 3, 3, 1);
     OpenBtn = Named(new QPushButton("Open", Panel1), "OpenBtn");
@@ -143,6 +164,7 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
 
     Label10 = Named(new QLabel(Panel1), "Label10");
     Label10->setTextFormat(Qt::PlainText);
+    Label10->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FieldBinding::Bind(Label10, t, "LastUpdated");
     g->addWidget(Label10, row, 1, 1, 2);
     g->setRowStretch(row + 2, 1);
@@ -152,9 +174,82 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     t->OnNewRecord = [this](TClientTable &) { ClientDataSet1NewRecord(); };
     t->BeforePost = [this](TClientTable &) { ClientDataSet1BeforePost(); };
     t->AfterPost = [this](TClientTable &) { ClientDataSet1AfterPost(); };
+    // The photo follows the current record: the last-name binding tells of every move,
+    // also to a neighbour with the same last name.
     connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowPictureIfMoved(); });
+    connect(FieldBinding::Of(Edit1), &FieldBinding::Shown, this, [this] { ShowPictureIfMoved(); });
     connect(t, &TClientTable::RecordChanged, this, [this] { ShowPictureIfMoved(); });
     connect(t, &TClientTable::StateChanged, this, [this] { ShowPictureIfMoved(); });
+
+    // Contact types: picking, typing and the binding showing another contact's type.
+    connect(CMBTYPE, &QComboBox::currentTextChanged, this, [this] { CMBTYPEChangeTracking(); });
+    connect(FieldBinding::Of(CMBTYPE), &FieldBinding::Shown, this, [this] { CMBTYPEChangeTracking(); });
+    CMBTYPE->installEventFilter(this);
+    if (CMBTYPE->lineEdit())
+        CMBTYPE->lineEdit()->installEventFilter(this);
+    Edit52->installEventFilter(this);
+    connect(Edit52, &QLineEdit::returnPressed, this, [this] { Edit52KeyDown(Qt::Key_Return); });
+
+    Memo1->viewport()->installEventFilter(this);
+    connect(ImageControl1, &TPictureControl::doubleClicked, this, [this] { ImageControl1DblClick(); });
+    connect(OpenBtn, &QPushButton::clicked, this, [this] { ImageControl1DblClick(); });
+    connect(ViewPhotoBtn, &QPushButton::clicked, this, [this] { ViewPhotoBtnClick(); });
+    BuildMenus();
+}
+
+void TContactsPage::BuildMenus()
+{
+    PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
+    mnuOpen = Named(PopupMenu1->addAction("Open Picture for Name and Address"), "mnuOpen");
+    mnuDelete = Named(PopupMenu1->addAction("Delete Picture from Name and Address"), "mnuDelete");
+    MenuItem1 = Named(PopupMenu1->addAction("-------------------------------------------------"), "MenuItem1");
+    mnuHelp = Named(PopupMenu1->addAction("Help"), "mnuHelp");
+    connect(mnuOpen, &QAction::triggered, this, [this] { ImageControl1DblClick(); });
+    connect(mnuDelete, &QAction::triggered, this, [this] { mnuDeleteClick(); });
+    ImageControl1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ImageControl1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(ImageControl1->mapToGlobal(pos)); });
+
+    PopupMenu4 = Named(new QMenu(this), "PopupMenu4");
+    auto item = [this](const char *name, const char *caption, void (TContactsPage::*handler)()) {
+        QAction *a = Named(PopupMenu4->addAction(QString::fromLatin1(caption)), name);
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    mnuSortLName = item("mnuSortLName", "Sort By Last Name", &TContactsPage::mnuSortLNameClick);
+    mnuSortFName = item("mnuSortFName", "Sort by First Name", &TContactsPage::mnuSortFNameClick);
+    mnuSortCity = item("mnuSortCity", "Sort by City", &TContactsPage::mnuSortCityClick);
+    mnuSortState = item("mnuSortState", "Sort by State", &TContactsPage::mnuSortStateClick);
+    mnuSortZip = item("mnuSortZip", "Sort by Zip", &TContactsPage::mnuSortZipClick);
+    mnuSortDate = item("mnuSortDate", "Sort by Date", &TContactsPage::mnuSortDateClick);
+    mnuType = item("mnuType", "Sort by Type", &TContactsPage::mnuTypeClick);
+}
+
+const QString &TContactsPage::PictureFilter()
+{
+    static const QString filter =
+        QStringLiteral("Picture Files|*.jpg;*.bmp;*.ico;*.gif;*.tif;*.pct;*.pcx;*.emf;*.wmf");
+    return filter;
+}
+
+bool TContactsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && (watched == CMBTYPE || watched == CMBTYPE->lineEdit())) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Delete) {
+            bool acted = false;
+            Guarded([&] { acted = DeleteSelectedType(); });
+            // The key deleted the type: it edits no text.
+            if (acted)
+                return true;
+        }
+    } else if (type == QEvent::MouseButtonDblClick && watched == Edit52) {
+        Edit52DblClick();
+    } else if (type == QEvent::MouseButtonDblClick && watched == Memo1->viewport()) {
+        Memo1DblClick();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TContactsPage::FocusField(const QString &name)
@@ -236,19 +331,244 @@ void TContactsPage::Edit1ChangeTracking()
     shownKey = RecordKey(t);
     try {
         if (!t.Active() || (t.IsEmpty() && t.State() != DataSetState::Insert)) {
-            ImageControl1->ClearPicture(0xFFF0FFFF);
+            ImageControl1->ClearPicture(kNoPhotoFill);
             return;
         }
         TField pic = t.Fields(15);
         if (pic.IsNull() || t.State() == DataSetState::Insert) {
-            ImageControl1->ClearPicture(0xFFF0FFFF);
+            ImageControl1->ClearPicture(kNoPhotoFill);
             return;
         }
         ImageControl1->ShowRecordPicture(pic.AsImage());
         ImageControl1->setVisible(true);
     } catch (const std::exception &) {
         // A stored picture that cannot be shown leaves the control hidden.
-        ImageControl1->ClearPicture(0xFFF0FFFF);
+        ImageControl1->ClearPicture(kNoPhotoFill);
         ImageControl1->setVisible(false);
     }
 }
+
+// ---- address-book selector ----
+
+void TContactsPage::CMBADDRBOOKChange()
+{
+    QComboBox *box = ws.CMBADDRBOOK;
+    if (!box || box->count() == 0 || ws.SKIP_FLG)
+        return;
+    const int i = box->currentIndex();
+    if (i < 0)
+        return;
+    const QString name = box->itemText(i);
+    if (name.trimmed().isEmpty())
+        return;
+    Guarded([&] {
+        TClientTable &t = ws.ClientDataSet1;
+        try {
+            // The contact being edited is stored in the book it was opened in, before
+            // the new book's filter ends its edit.
+            FieldBinding::CommitFocused(window());
+            if (t.Active() && Editing(t)) {
+                if (t.Modified())
+                    t.Post();
+                else
+                    t.Cancel();
+            }
+        } catch (...) {
+            // The edit stays; so does the book shown.
+            const QSignalBlocker block(box);
+            box->setCurrentIndex(box->findText(ws.SCBOOKID, Qt::MatchExactly | Qt::MatchCaseSensitive));
+            throw;
+        }
+        ws.SCBOOKID = name;
+        t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), ws.SCBOOKID));
+        if (ws.Share)
+            ws.Share->LoadAddressLists();
+    });
+}
+
+// ---- contact types ----
+
+void TContactsPage::CMBTYPEChangeTracking()
+{
+    if (CMBTYPE->count() == 0 || CMBTYPE->currentText().trimmed().isEmpty() || CMBTYPE->currentIndex() < 0)
+        return;
+    ws.HLDTYPE = CMBTYPE->itemText(CMBTYPE->currentIndex());
+}
+
+void TContactsPage::CMBTYPEKeyDown(int key)
+{
+    if (key != Qt::Key_Delete)
+        return;
+    Guarded([this] { DeleteSelectedType(); });
+}
+
+bool TContactsPage::DeleteSelectedType()
+{
+    if (CMBTYPE->count() == 0 || CMBTYPE->currentText().trimmed().isEmpty() || CMBTYPE->currentIndex() < 0)
+        return false;
+    const QString name = CMBTYPE->itemText(CMBTYPE->currentIndex());
+    if (!Dialogs().Question(QStringLiteral("Do You want to Delete - ") + name))
+        return true;
+    if (ws.ChkAddressesforType(name)) {
+        Dialogs().Warning(QStringLiteral("You cannot Delete this Type because it is still used in Contacts "
+                                         "Addresses. Please change Type in Contacts before deleting Type."));
+        return true;
+    }
+    TClientTable &types = ws.ClientDataSet11;
+    if (!types.Locate(QStringLiteral("TypeName"), QVariant(name)))
+        return true;
+    types.Delete();
+    // The refilled list is no user choice: the contact's own type is shown again.
+    ws.LoadTypes();
+    if (FieldBinding *b = FieldBinding::Of(CMBTYPE))
+        b->Reload();
+    return true;
+}
+
+void TContactsPage::Edit52DblClick()
+{
+    Guarded([this] { AddTypedType(); });
+}
+
+void TContactsPage::Edit52KeyDown(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    Guarded([this] { AddTypedType(); });
+}
+
+void TContactsPage::AddTypedType()
+{
+    if (Edit52->text().isEmpty())
+        return;
+    // A type is listed as the type table stores it (a longer name is cut there).
+    TClientTable &types = ws.ClientDataSet11;
+    const int size = types.FieldDefs[types.FieldIndex(QStringLiteral("TypeName"))].size;
+    const QString text = size > 0 ? Edit52->text().left(size) : Edit52->text();
+    if (ChkTypeInList(text))
+        return;
+    AddTypeRecord(text);
+    const QSignalBlocker block(CMBTYPE);
+    const QString shown = CMBTYPE->currentText();
+    const int index = CMBTYPE->currentIndex();
+    CMBTYPE->addItem(text);
+    CMBTYPE->setCurrentIndex(index);
+    CMBTYPE->setEditText(shown);
+}
+
+bool TContactsPage::ChkTypeInList(const QString &text) const
+{
+    for (int i = 0; i < CMBTYPE->count(); ++i)
+        if (CMBTYPE->itemText(i) == text)
+            return true;
+    return false;
+}
+
+void TContactsPage::AddTypeRecord(const QString &text)
+{
+    TClientTable &types = ws.ClientDataSet11;
+    if (types.Locate(QStringLiteral("TypeName"), QVariant(text)))
+        return;
+    types.Append();
+    types.FieldByName(QStringLiteral("TypeName")).SetAsString(text);
+    types.FieldByName(QStringLiteral("DateCreated")).SetAsDateTime(QDateTime::currentDateTime());
+    types.Post();
+}
+
+// ---- photo and comments ----
+
+void TContactsPage::ImageControl1DblClick()
+{
+    Guarded([this] {
+        const QString path = Dialogs().OpenFile(QStringLiteral("Open"), PictureFilter(), ws.ROOTPATH);
+        if (path.isEmpty())
+            return;
+        TClientTable &t = ws.ClientDataSet1;
+        if (!Editing(t))
+            t.Edit();
+        ImageControl1->LoadFromFile(path);   // a file that is no picture stops here, still editing
+        ImageControl1->setVisible(true);
+        ImageControl1->update();
+        t.Post();   // the before-post rule stores the loaded picture
+        t.Edit();
+    });
+}
+
+void TContactsPage::mnuDeleteClick()
+{
+    Guarded([this] {
+        TClientTable &t = ws.ClientDataSet1;
+        if (!t.Active() || (!Editing(t) && t.IsEmpty()))
+            return;
+        if (!Editing(t))
+            t.Edit();
+        // The field is null at the next post; the control holds nothing that could be stored.
+        t.Fields(15).Clear();
+        ImageControl1->ClearPicture(kNoPhotoFill);
+        ImageControl1->setVisible(false);
+    });
+}
+
+void TContactsPage::ViewPhotoBtnClick()
+{
+    Guarded([this] {
+        if (ShowPhotoViewer)
+            ShowPhotoViewer(ImageControl1->Picture());   // the picture at its own size
+    });
+}
+
+void TContactsPage::Memo1DblClick()
+{
+    Guarded([this] {
+        TClientTable &t = ws.ClientDataSet1;
+        std::optional<int> id;
+        // A contact not yet posted has no ID to take the text back.
+        if (t.Active() && t.State() != DataSetState::Insert && !t.IsEmpty())
+            id = t.Fields(0).AsInteger();
+        if (ShowCloseUp)
+            ShowCloseUp(id, Memo1->toPlainText());
+    });
+}
+
+// ---- sort and books ----
+
+bool TContactsPage::PageShown() const
+{
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget())
+        if (auto *tabs = qobject_cast<QTabWidget *>(p))
+            return tabs->currentWidget() == this;
+    return isVisible();
+}
+
+void TContactsPage::SortBtnClick()
+{
+    Guarded([this] {
+        if (PageShown())
+            PopupMenu4->popup(QPoint(100, 100));
+    });
+}
+
+void TContactsPage::AdBookBtnClick()
+{
+    Guarded([this] {
+        if (ShowAddrBook)
+            ShowAddrBook();
+    });
+}
+
+void TContactsPage::SortBy(const QString &field)
+{
+    Guarded([&] {
+        FieldBinding::CommitFocused(window());
+        // One field; the book filter stays.
+        ws.ClientDataSet1.SetIndexFieldNames(field);
+    });
+}
+
+void TContactsPage::mnuSortLNameClick() { SortBy(QStringLiteral("LastName")); }
+void TContactsPage::mnuSortFNameClick() { SortBy(QStringLiteral("FirstName")); }
+void TContactsPage::mnuSortCityClick() { SortBy(QStringLiteral("City")); }
+void TContactsPage::mnuSortStateClick() { SortBy(QStringLiteral("StateProv")); }
+void TContactsPage::mnuSortZipClick() { SortBy(QStringLiteral("ZipCode")); }
+void TContactsPage::mnuSortDateClick() { SortBy(QStringLiteral("ID")); }
+void TContactsPage::mnuTypeClick() { SortBy(QStringLiteral("ADType")); }

@@ -1,13 +1,20 @@
 #pragma once
 // "Contacts" page: the contacts grid and the bound fields of the current contact,
-// the contact record rules and the page's "Save".
+// the contact record rules and the page's "Save", the address-book and type selectors,
+// the photo, the comments close-up and the sort menu.
 
+#include <QImage>
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QAction;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
@@ -52,6 +59,27 @@ public:
     QPushButton *ViewPhotoBtn = nullptr;
     QLabel *Label10 = nullptr;       // LastUpdated
 
+    // Photo menu (context menu of the photo; the toolbar's "Menu" pops it up too).
+    QMenu *PopupMenu1 = nullptr;
+    QAction *mnuOpen = nullptr;
+    QAction *mnuDelete = nullptr;
+    QAction *MenuItem1 = nullptr;    // separator line, no action
+    QAction *mnuHelp = nullptr;      // handled by the toolbar
+    // Sort menu of the toolbar's "Sort".
+    QMenu *PopupMenu4 = nullptr;
+    QAction *mnuSortLName = nullptr;
+    QAction *mnuSortFName = nullptr;
+    QAction *mnuSortCity = nullptr;
+    QAction *mnuSortState = nullptr;
+    QAction *mnuSortZip = nullptr;
+    QAction *mnuSortDate = nullptr;
+    QAction *mnuType = nullptr;
+
+    // Windows of the main window that the page opens; set by the main window.
+    std::function<void(const QImage &)> ShowPhotoViewer;
+    std::function<void(std::optional<int> contactId, const QString &comments)> ShowCloseUp;
+    std::function<void()> ShowAddrBook;
+
     // Record rules of the contacts table.
     void ClientDataSet1NewRecord();
     void ClientDataSet1BeforePost();
@@ -62,7 +90,44 @@ public:
     void Edit1ChangeTracking();
     void FocusField(const QString &name);
 
+    // Address-book selector of the toolbar.
+    void CMBADDRBOOKChange();
+    // Contact types.
+    void CMBTYPEChangeTracking();
+    void CMBTYPEKeyDown(int key);
+    void Edit52DblClick();
+    void Edit52KeyDown(int key);
+    bool ChkTypeInList(const QString &text) const;
+    void AddTypeRecord(const QString &text);
+    // Photo and comments.
+    void ImageControl1DblClick();
+    void mnuDeleteClick();
+    void ViewPhotoBtnClick();
+    void Memo1DblClick();
+    // Toolbar's "Sort" and "Books".
+    void SortBtnClick();
+    void AdBookBtnClick();
+    void mnuSortLNameClick();
+    void mnuSortFNameClick();
+    void mnuSortCityClick();
+    void mnuSortStateClick();
+    void mnuSortZipClick();
+    void mnuSortDateClick();
+    void mnuTypeClick();
+
+    // The filter of the picture files a photo is loaded from.
+    static const QString &PictureFilter();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void BuildMenus();
+    void SortBy(const QString &field);
+    bool PageShown() const;
+    // Deleting a type when the Delete key acts; false when it does not apply.
+    bool DeleteSelectedType();
+    void AddTypedType();
     void ShowPictureIfMoved();
     TWorkspace &ws;
     QString shownKey;  // record whose photo the control shows

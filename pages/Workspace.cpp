@@ -212,7 +212,10 @@ bool ContactsHold(TClientTable &cursor, const TClientTable &contacts, const QStr
             cursor.CreateDataSet();
     }
     cursor.SetIndexFieldNames(field);
-    return cursor.Locate(field, QVariant(value));
+    // Compared as the contact stores it: a longer name is cut to the field's size.
+    const int no = cursor.FieldIndex(field);
+    const int size = no >= 0 ? cursor.FieldDefs[no].size : 0;
+    return cursor.Locate(field, QVariant(size > 0 ? value.left(size) : value));
 }
 
 } // namespace

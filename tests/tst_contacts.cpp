@@ -1,0 +1,590 @@
+// The "Contacts" page of the real main window: address-book selector, contact types,
+// photo, comments close-up and the sort menu.
+
+#include "fixture/Fixture.h"
+#include "MainWindowFixture.h"
+
+#include "app/PhotoFm.h"
+#include "app/TextView.h"
+#include "pages/ContactsPage.h"
+#include "pages/PictureControl.h"
+#include "platform/FindMemo.h"
+#include "store/FilterText.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace mainfixture;
+
+namespace {
+
+struct ContactSpec {
+    const char *last;
+    const char *first;
+    const char *city;
+    const char *state;
+    const char *zip;
+    const char *type;
+};
+
+// IDs 1..4 in this order; every sort key orders them differently.
+const ContactSpec kSortFixture[] = {
+    {"Dunn", "Cleo", "Bergen", "WA", "30000", "Son"},
+    {"Adams", "Dora", "Cairo", "OR", "10000", "Aunt"},
+    {"Baker", "Alma", "Dover", "TX", "40000", "Mother"},
+    {"Cole", "Bert", "Aachen", "AK", "20000", "Doctor"},
+};
+
+const char kTypeRefusal[] = "You cannot Delete this Type because it is still used in Contacts Addresses. "
+                            "Please change Type in Contacts before deleting Type.";
+
+// A tiny GIF (1 x 1); Qt reads GIF but does not write it.
+const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                              0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                              0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+
+} // namespace
+
+class TestContacts : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void sortOrders_data();
+    void sortOrders();
+    void sortButtonOnlyOnContactsPage();
+    void bookSelection_data();
+    void bookSelection();
+    void bookSwitchDuringEditKeepsTheContactsBook();
+    void typeTracksPickedAndShownType();
+    void typeAdd_data();
+    void typeAdd();
+    void typeDelete_data();
+    void typeDelete();
+    void typeChangesReachTheFile();
+    void photoLoad_data();
+    void photoLoad();
+    void photoAfterRestartAndNeighbourStaysNull();
+    void photoDeleteClearsTheField();
+    void commentsCloseUp();
+
+private:
+    QString Path(const QString &name) const { return folder->File(name); }
+    void StartWindow();
+    void RestartWindow();
+    void ShowPage(const char *name);
+    void ClickSave();
+    void AddBook(const QString &name);
+    void SelectBook(const QString &name);
+    int AddContact(const QString &last, const QString &first, const QString &type = QString());
+    QString PictureFile(const QString &ext, QRgb colour = 0xFF3366CC);
+    std::unique_ptr<fixture::TempDataFolder> folder;
+    std::unique_ptr<TLark1> w;
+};
+
+void TestContacts::init()
+{
+    fixture::Scripted().Reset();
+    folder = std::make_unique<fixture::TempDataFolder>();
+    StartWindow();
+}
+
+void TestContacts::cleanup()
+{
+    Stop(w);
+    folder.reset();
+    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+}
+
+void TestContacts::StartWindow()
+{
+    w = Start();
+    w->CreateSecondaryWindows();
+}
+
+void TestContacts::RestartWindow()
+{
+    Stop(w);
+    StartWindow();
+}
+
+void TestContacts::ShowPage(const char *name)
+{
+    w->TabControl1->setCurrentWidget(w->TabControl1->findChild<QWidget *>(name));
+}
+
+void TestContacts::ClickSave()
+{
+    QTest::mouseClick(w->TSaveBtn, Qt::LeftButton);
+}
+
+void TestContacts::AddBook(const QString &name)
+{
+    TClientTable &books = w->ClientDataSet0;
+    books.Append();
+    books.FieldByName("AddrBookName").SetAsString(name);
+    books.Post();
+    w->LoadAddressBooks();
+}
+
+void TestContacts::SelectBook(const QString &name)
+{
+    const int i = w->CMBADDRBOOK->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QVERIFY2(i >= 0, qPrintable(name));
+    w->CMBADDRBOOK->setCurrentIndex(i);
+}
+
+int TestContacts::AddContact(const QString &last, const QString &first, const QString &type)
+{
+    TClientTable &t = w->ClientDataSet1;
+    t.Append();
+    t.FieldByName("LastName").SetAsString(last);
+    t.FieldByName("FirstName").SetAsString(first);
+    if (!type.isEmpty())
+        t.FieldByName("ADType").SetAsString(type);
+    t.Post();
+    return t.FieldByName("ID").AsInteger();
+}
+
+QString TestContacts::PictureFile(const QString &ext, QRgb colour)
+{
+    const QString path = folder->File(QStringLiteral("photo.") + ext);
+    if (ext == "gif") {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(reinterpret_cast<const char *>(kGif), sizeof kGif);
+        return path;
+    }
+    if (QStringList{"pct", "pcx", "emf", "wmf"}.contains(ext)) {
+        // Formats nothing here decodes: a file of their name in a form of its own.
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(512, '\0') + "PICT data of another system");
+        return path;
+    }
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(colour);
+    if (!img.save(path, ext.toLatin1().constData()))
+        fixture::Fail(QStringLiteral("cannot write %1").arg(path));
+    return path;
+}
+
+// ---- sorting ----
+
+void TestContacts::sortOrders_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("lastNames");
+    QTest::newRow("last name") << "mnuSortLName" << "Sort By Last Name" << "LastName"
+                               << QStringList{"Adams", "Baker", "Cole", "Dunn"};
+    QTest::newRow("first name") << "mnuSortFName" << "Sort by First Name" << "FirstName"
+                                << QStringList{"Baker", "Cole", "Dunn", "Adams"};
+    QTest::newRow("city") << "mnuSortCity" << "Sort by City" << "City" << QStringList{"Cole", "Dunn", "Adams", "Baker"};
+    QTest::newRow("state") << "mnuSortState" << "Sort by State" << "StateProv"
+                           << QStringList{"Cole", "Adams", "Baker", "Dunn"};
+    QTest::newRow("zip") << "mnuSortZip" << "Sort by Zip" << "ZipCode" << QStringList{"Adams", "Cole", "Dunn", "Baker"};
+    QTest::newRow("date") << "mnuSortDate" << "Sort by Date" << "ID" << QStringList{"Dunn", "Adams", "Baker", "Cole"};
+    QTest::newRow("type") << "mnuType" << "Sort by Type" << "ADType" << QStringList{"Adams", "Cole", "Baker", "Dunn"};
+}
+
+void TestContacts::sortOrders()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, caption);
+    QFETCH(QString, field);
+    QFETCH(QStringList, lastNames);
+
+    // A contact of the default book that would sort first by most keys.
+    AddContact("Aaron", "Aaron");
+    AddBook("Family");
+    SelectBook("Family");
+    TClientTable &t = w->ClientDataSet1;
+    for (const ContactSpec &c : kSortFixture) {
+        t.Append();
+        t.FieldByName("LastName").SetAsString(c.last);
+        t.FieldByName("FirstName").SetAsString(c.first);
+        t.FieldByName("City").SetAsString(c.city);
+        t.FieldByName("StateProv").SetAsString(c.state);
+        t.FieldByName("ZipCode").SetAsString(c.zip);
+        t.FieldByName("ADType").SetAsString(c.type);
+        t.Post();
+    }
+    const QString filter = t.Filter();
+
+    auto *action = w->Contacts->findChild<QAction *>(item);
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QVERIFY(w->Contacts->PopupMenu4->actions().contains(action));
+    action->trigger();
+    QCOMPARE(t.IndexFieldNames(), field);
+    QCOMPARE(t.Filter(), filter);
+    QCOMPARE(Column(t, "LastName"), lastNames);
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+}
+
+void TestContacts::sortButtonOnlyOnContactsPage()
+{
+    QMenu *menu = w->Contacts->PopupMenu4;
+    const QStringList captions = {"Sort By Last Name", "Sort by First Name", "Sort by City", "Sort by State",
+                                  "Sort by Zip",       "Sort by Date",       "Sort by Type"};
+    QStringList shown;
+    for (QAction *a : menu->actions())
+        shown << a->text();
+    QCOMPARE(shown, captions);
+
+    ShowPage("TabNotes");
+    QTest::mouseClick(w->SortBtn, Qt::LeftButton);
+    QVERIFY(!menu->isVisible());
+    ShowPage("TabAddress");
+    QTest::mouseClick(w->SortBtn, Qt::LeftButton);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->pos(), QPoint(100, 100));
+    menu->close();
+}
+
+// ---- address-book selector ----
+
+void TestContacts::bookSelection_data()
+{
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("quote") << "O'Brien's" << true << "[ADBookid] = 'O''Brien''s'";
+    QTest::newRow("blanks kept") << " Work " << true << "[ADBookid] = ' Work '";
+    QTest::newRow("only blanks") << "   " << false << "[ADBookid] = '*DEFAULT'";
+}
+
+void TestContacts::bookSelection()
+{
+    QFETCH(QString, book);
+    QFETCH(bool, chosen);
+    QFETCH(QString, filter);
+
+    AddContact("Default", "One");
+    AddBook(book);
+    QCOMPARE(w->CMBADDRBOOK->currentIndex(), -1);  // refilling picks nothing
+    SelectBook(book);
+    TClientTable &t = w->ClientDataSet1;
+    QCOMPARE(w->SCBOOKID, chosen ? book : QStringLiteral("*DEFAULT"));
+    QCOMPARE(t.Filter(), filter);
+    if (!chosen) {
+        QCOMPARE(t.RecordCount(), 1);
+        return;
+    }
+    QCOMPARE(t.RecordCount(), 0);
+    AddContact("Kelly", "Pat");
+    QCOMPARE(t.FieldByName("ADBookid").AsString(), book);
+    QCOMPARE(Column(t, "LastName"), QStringList{"Kelly"});
+    SelectBook("*DEFAULT");
+    QCOMPARE(Column(t, "LastName"), QStringList{"Default"});
+    SelectBook(book);
+    QCOMPARE(Column(t, "LastName"), QStringList{"Kelly"});
+}
+
+void TestContacts::bookSwitchDuringEditKeepsTheContactsBook()
+{
+    AddBook("Family");
+    AddContact("Stay", "Home");
+    TClientTable &t = w->ClientDataSet1;
+    // Typed into the city field, still focused, when another book is chosen.
+    QLineEdit *city = w->Contacts->Edit5;
+    city->setFocus();
+    QTRY_VERIFY(city->hasFocus());
+    QTest::keyClicks(city, "Oslo");
+    SelectBook("Family");
+    QCOMPARE(w->SCBOOKID, QStringLiteral("Family"));
+    QCOMPARE(t.RecordCount(), 0);
+    SelectBook("*DEFAULT");
+    QCOMPARE(t.RecordCount(), 1);
+    t.First();
+    QCOMPARE(t.FieldByName("LastName").AsString(), QStringLiteral("Stay"));
+    QCOMPARE(t.FieldByName("City").AsString(), QStringLiteral("Oslo"));
+    QCOMPARE(t.FieldByName("ADBookid").AsString(), QStringLiteral("*DEFAULT"));
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+}
+
+// ---- contact types ----
+
+void TestContacts::typeTracksPickedAndShownType()
+{
+    QComboBox *types = w->Contacts->CMBTYPE;
+    AddContact("Shown", "Son", "Son");
+    QCOMPARE(w->HLDTYPE, QStringLiteral("Son"));  // the type shown last
+    types->setCurrentIndex(types->findText("Doctor"));
+    QCOMPARE(w->HLDTYPE, QStringLiteral("Doctor"));
+    TClientTable &t = w->ClientDataSet1;
+    t.Append();
+    QCOMPARE(t.FieldByName("ADType").AsString(), QStringLiteral("Doctor"));
+    t.Cancel();
+}
+
+void TestContacts::typeAdd_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("byDoubleClick");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("new by Enter") << "Friend" << false << true << "Friend";
+    QTest::newRow("new by double click") << "Neighbour" << true << true << "Neighbour";
+    QTest::newRow("same letters and case") << "Father" << false << false << "";
+    QTest::newRow("other case") << "father" << false << true << "father";
+    QTest::newRow("blanks kept") << " Father" << true << true << " Father";
+    QTest::newRow("longer than stored") << "Acquaintances From Abroad!" << false << true
+                                        << "Acquaintances From Abroad";
+    QTest::newRow("empty") << "" << false << false << "";
+}
+
+void TestContacts::typeAdd()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, byDoubleClick);
+    QFETCH(bool, added);
+    QFETCH(QString, listed);
+
+    QComboBox *types = w->Contacts->CMBTYPE;
+    QLineEdit *edit = w->Contacts->Edit52;
+    const QStringList before = [&] {
+        QStringList l;
+        for (int i = 0; i < types->count(); ++i)
+            l << types->itemText(i);
+        return l;
+    }();
+    const int rows = w->ClientDataSet11.RecordCount();
+    edit->setText(text);
+    if (byDoubleClick)
+        QTest::mouseDClick(edit, Qt::LeftButton);
+    else
+        QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), text);  // kept for another add
+    if (!added) {
+        QCOMPARE(types->count(), before.size());
+        QCOMPARE(w->ClientDataSet11.RecordCount(), rows);
+        return;
+    }
+    // Appended at the end of the list; the table holds the stored name.
+    QCOMPARE(types->count(), before.size() + 1);
+    QCOMPARE(types->itemText(types->count() - 1), listed);
+    QCOMPARE(w->ClientDataSet11.RecordCount(), rows + 1);
+    QVERIFY(w->ClientDataSet11.Locate("TypeName", QVariant(listed)));
+    // A second add of the same text changes nothing.
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(types->count(), before.size() + 1);
+    QCOMPARE(w->ClientDataSet11.RecordCount(), rows + 1);
+}
+
+void TestContacts::typeDelete_data()
+{
+    QTest::addColumn<QString>("type");       // the type to delete (added first when not seeded)
+    QTest::addColumn<QString>("usedIn");     // book of a contact of that type; empty: unused
+    QTest::addColumn<bool>("select");        // an entry is selected
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("unused, yes") << "Lawyer" << "" << true << true << true;
+    QTest::newRow("unused, no") << "Lawyer" << "" << true << false << false;
+    QTest::newRow("used in this book") << "Uncle" << "*DEFAULT" << true << true << false;
+    QTest::newRow("used only in another book") << "Cousin" << "Family" << true << true << false;
+    QTest::newRow("longer than the contact's type field")
+        << "Acquaintances Abroad!" << "Family" << true << true << false;
+    QTest::newRow("nothing selected") << "Lawyer" << "" << false << true << false;
+}
+
+void TestContacts::typeDelete()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, usedIn);
+    QFETCH(bool, select);
+    QFETCH(bool, answer);
+    QFETCH(bool, deleted);
+
+    QComboBox *types = w->Contacts->CMBTYPE;
+    if (types->findText(type) < 0) {
+        w->Contacts->Edit52->setText(type);
+        w->Contacts->Edit52KeyDown(Qt::Key_Return);
+    }
+    AddBook("Family");
+    if (!usedIn.isEmpty()) {
+        SelectBook(usedIn);
+        AddContact("User", "Of", type);
+        QCOMPARE(w->ClientDataSet1.FieldByName("ADType").AsString(), type.left(20));
+    }
+    SelectBook("*DEFAULT");
+    AddContact("Current", "Contact", "Son");
+    const int rows = w->ClientDataSet11.RecordCount();
+
+    const bool asks = select;
+    if (select) {
+        types->setCurrentIndex(types->findText(type));
+        fixture::Scripted().AnswerQuestion(answer);
+    } else {
+        const QSignalBlocker block(types);
+        types->setCurrentIndex(-1);
+        types->setEditText(type);
+    }
+    QTest::keyClick(types, Qt::Key_Delete);
+
+    QCOMPARE(fixture::Scripted().questions,
+             asks ? QStringList{QStringLiteral("Do You want to Delete - ") + type} : QStringList{});
+    const bool refused = asks && answer && !usedIn.isEmpty();
+    QCOMPARE(fixture::Scripted().warnings, refused ? QStringList{kTypeRefusal} : QStringList{});
+    QCOMPARE(types->findText(type) >= 0, !deleted);
+    QCOMPARE(w->ClientDataSet11.Locate("TypeName", QVariant(type)), !deleted);
+    QCOMPARE(w->ClientDataSet11.RecordCount(), deleted ? rows - 1 : rows);
+    // The current contact keeps showing its own type.
+    QCOMPARE(types->currentText(), select ? (deleted ? QStringLiteral("Son") : type) : type);
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+}
+
+void TestContacts::typeChangesReachTheFile()
+{
+    AddContact("Any", "One", "Son");
+    w->Contacts->Edit52->setText("Friend");
+    w->Contacts->Edit52KeyDown(Qt::Key_Return);
+    QComboBox *types = w->Contacts->CMBTYPE;
+    types->setCurrentIndex(types->findText("Lawyer"));
+    fixture::Scripted().AnswerQuestion(true);
+    w->Contacts->CMBTYPEKeyDown(Qt::Key_Delete);
+    RestartWindow();
+    FileCopy file(Path("Type.cds"), layouts::ContactTypes());
+    QVERIFY(file.Exists());
+    QVERIFY(file->Locate("TypeName", QVariant("Friend")));
+    QVERIFY(!file->Locate("TypeName", QVariant("Lawyer")));
+    QCOMPARE(file->RecordCount(), 12);
+    // The list after a restart is in name order.
+    types = w->Contacts->CMBTYPE;
+    QCOMPARE(types->itemText(types->findText("Friend") - 1), QStringLiteral("Father"));
+}
+
+// ---- photo ----
+
+void TestContacts::photoLoad_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<bool>("decodes");
+    for (const char *ext : {"jpg", "bmp", "ico", "gif", "tif"})
+        QTest::newRow(ext) << QString::fromLatin1(ext) << true;
+    for (const char *ext : {"pct", "pcx", "emf", "wmf"})
+        QTest::newRow(ext) << QString::fromLatin1(ext) << false;
+}
+
+void TestContacts::photoLoad()
+{
+    QFETCH(QString, ext);
+    QFETCH(bool, decodes);
+
+    AddContact("Photo", "Owner");
+    TClientTable &t = w->ClientDataSet1;
+    const QString file = PictureFile(ext);
+    const QSize size = QImage(file).size();
+    QCOMPARE(!QImage(file).isNull(), decodes);
+    fixture::Scripted().AnswerOpenFile(file);
+    QTest::mouseClick(w->Contacts->OpenBtn, Qt::LeftButton);
+
+    QCOMPARE(fixture::Scripted().openAsks.size(), 1);
+    QCOMPARE(fixture::Scripted().openAsks[0].filter,
+             QStringLiteral("Picture Files|*.jpg;*.bmp;*.ico;*.gif;*.tif;*.pct;*.pcx;*.emf;*.wmf"));
+    QCOMPARE(t.State(), DataSetState::Edit);
+    if (!decodes) {
+        QCOMPARE(fixture::Scripted().errors.size(), 1);
+        QVERIFY(t.FieldByName("Picture").IsNull());
+        QVERIFY(!t.Modified());
+        return;
+    }
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+    TField pic = t.FieldByName("Picture");
+    QVERIFY(!pic.IsNull());
+    QVERIFY(pic.AsBytes().startsWith("\x89PNG"));
+    QCOMPARE(pic.AsImage().size(), size);  // stored at its own size
+    QVERIFY(w->Contacts->ImageControl1->isVisible());
+}
+
+void TestContacts::photoAfterRestartAndNeighbourStaysNull()
+{
+    AddContact("Same", "A");
+    fixture::Scripted().AnswerOpenFile(PictureFile("bmp", 0xFF112233));
+    w->Contacts->ImageControl1DblClick();
+    ClickSave();
+    AddContact("Same", "B");
+    ClickSave();
+    RestartWindow();
+
+    TClientTable &t = w->ClientDataSet1;
+    TPictureControl *photo = w->Contacts->ImageControl1;
+    t.First();
+    QCOMPARE(t.FieldByName("FirstName").AsString(), QStringLiteral("A"));
+    QVERIFY(photo->isVisible());
+    QCOMPARE(photo->Picture().size(), QSize(40, 30));
+    QCOMPARE(photo->Picture().pixel(5, 5), QRgb(0xFF112233));
+
+    // The viewer gets the picture at its own size.
+    QTest::mouseClick(w->Contacts->ViewPhotoBtn, Qt::LeftButton);
+    QVERIFY(w->PhotoFm1->isVisible());
+    QCOMPARE(w->PhotoFm1->Image1->Picture().size(), QSize(40, 30));
+    w->PhotoFm1->close();
+
+    // The neighbour of the same last name shows and keeps no photo, post after post.
+    for (int round = 0; round < 3; ++round) {
+        t.Next();
+        QCOMPARE(t.FieldByName("FirstName").AsString(), QStringLiteral("B"));
+        QVERIFY(!photo->isVisible());
+        QCOMPARE(photo->PictureSource(), TPictureControl::Source::Nothing);
+        t.Edit();
+        t.FieldByName("City").SetAsString(QStringLiteral("City %1").arg(round));
+        ClickSave();
+        QVERIFY(t.Locate("FirstName", QVariant("B")));
+        QVERIFY(t.FieldByName("Picture").IsNull());
+        t.First();
+        QVERIFY(photo->isVisible());
+    }
+    RestartWindow();
+    FileCopy copy(Path("Addresses.cds"), layouts::Contacts());
+    QVERIFY(copy->Locate("FirstName", QVariant("B")));
+    QVERIFY(copy->FieldByName("Picture").IsNull());
+    QVERIFY(copy->Locate("FirstName", QVariant("A")));
+    QCOMPARE(copy->FieldByName("Picture").AsImage().pixel(5, 5), QRgb(0xFF112233));
+}
+
+void TestContacts::photoDeleteClearsTheField()
+{
+    AddContact("Drop", "Photo");
+    fixture::Scripted().AnswerOpenFile(PictureFile("bmp"));
+    w->Contacts->ImageControl1DblClick();
+    ClickSave();
+    TClientTable &t = w->ClientDataSet1;
+    QVERIFY(!t.FieldByName("Picture").IsNull());
+
+    w->Contacts->mnuDelete->trigger();
+    QVERIFY(!w->Contacts->ImageControl1->isVisible());
+    ClickSave();
+    QVERIFY(t.FieldByName("Picture").IsNull());
+    RestartWindow();
+    w->ClientDataSet1.First();
+    QVERIFY(w->ClientDataSet1.FieldByName("Picture").IsNull());
+    QVERIFY(!w->Contacts->ImageControl1->isVisible());
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+}
+
+void TestContacts::commentsCloseUp()
+{
+    TClientTable &t = w->ClientDataSet1;
+    t.Append();
+    t.FieldByName("LastName").SetAsString("Memo");
+    t.FieldByName("Comments").SetAsString("line one\nline two");
+    t.Post();
+    QPlainTextEdit *memo = w->Contacts->Memo1;
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(w->TextVew1->isVisible());
+    QCOMPARE(w->TextVew1->FindMemo1->toPlainText(), QStringLiteral("line one\nline two"));
+    QCOMPARE(w->TextVew1->ContactId(), std::optional<int>(t.FieldByName("ID").AsInteger()));
+    w->TextVew1->close();
+}
+
+LARKDEX_TEST_MAIN(TestContacts)
+#include "tst_contacts.moc"
