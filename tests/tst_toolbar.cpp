@@ -534,6 +534,11 @@ void TestToolbar::menuPopsUpThePageMenu()
     QFETCH(QString, menu);
     ShowPage(page);
     auto *expected = Find<QMenu>(w.get(), menu);
+    int named = 0;
+    for (QMenu *m : w->findChildren<QMenu *>())
+        named += m->objectName() == menu;
+    QCOMPARE(named, 1);   // the page's own menu, never a second one of that name
+    QVERIFY(expected->actions().size() > 1);
     ClickTool("TMenuBtn");
     QTRY_VERIFY(expected->isVisible());
     QCOMPARE(expected->pos(), QPoint(100, 100));
