@@ -67,6 +67,14 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
         AddCaption(g, row, 0, caption, e);
         return e;
     };
+    // The second edit of a row shares the row's caption and is named for screen readers.
+    auto second = [&](const char *name, const char *field, const char *accessible) {
+        auto *e = Named(new QLineEdit(Panel1), name);
+        e->setAccessibleName(QString::fromLatin1(accessible));
+        FieldBinding::Bind(e, t, QString::fromLatin1(field), WriteMoment::OnLeaving);
+        g->addWidget(e, row++, 2);
+        return e;
+    };
 
     Edit1 = edit("Edit1", "LastName", "Last Name:", "Enter Lastname or Organization Name");
     g->addWidget(Edit1, row, 1, 1, 2);
@@ -101,24 +109,15 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     g->addWidget(Edit5, row++, 1, 1, 3);
     Edit6 = edit("Edit6", "StateProv", "State, Zip:");
     g->addWidget(Edit6, row, 1);
-    Edit7 = Named(new QLineEdit(Panel1), "Edit7");
-    Edit7->setAccessibleName("Zip Code");
-    FieldBinding::Bind(Edit7, t, "ZipCode", WriteMoment::OnLeaving);
-    g->addWidget(Edit7, row++, 2);
+    Edit7 = second("Edit7", "ZipCode", "Zip Code");
     Edit51 = edit("Edit51", "Country", "Country:");
     g->addWidget(Edit51, row++, 1, 1, 3);
     Edit8 = edit("Edit8", "Phone1", "Phone 1, 2:");
     g->addWidget(Edit8, row, 1);
-    Edit9 = Named(new QLineEdit(Panel1), "Edit9");
-    Edit9->setAccessibleName("Phone 2");
-    FieldBinding::Bind(Edit9, t, "Phone2", WriteMoment::OnLeaving);
-    g->addWidget(Edit9, row++, 2);
+    Edit9 = second("Edit9", "Phone2", "Phone 2");
     Edit10 = edit("Edit10", "Email1", "Email 1, 2:");
     g->addWidget(Edit10, row, 1);
-    Edit11 = Named(new QLineEdit(Panel1), "Edit11");
-    Edit11->setAccessibleName("Email 2");
-    FieldBinding::Bind(Edit11, t, "Email2", WriteMoment::OnLeaving);
-    g->addWidget(Edit11, row++, 2);
+    Edit11 = second("Edit11", "Email2", "Email 2");
 
     Memo1 = Named(new QPlainTextEdit(Panel1), "Memo1");
     Memo1->setToolTip("Enter Comments - Double Click for Larger View");
