@@ -53,7 +53,7 @@ void TWorkspace::CheckTableFiles() const
     for (const layouts::TableFile &tf : layouts::DataFolderTables()) {
         const QString path = TablePath(tf.file);
         if (QFileInfo::exists(path))
-            TClientTable::CheckFile(path, tf.layout());
+            TClientTable::CheckOwnFile(path, tf.layout());
     }
 }
 

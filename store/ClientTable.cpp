@@ -893,6 +893,11 @@ void TClientTable::CheckFile(const QString &path, const FieldDefList &expected)
     f->readRows(true, [](qint64, QByteArray &&) {});
 }
 
+void TClientTable::CheckOwnFile(const QString &path, const FieldDefList &expected)
+{
+    TableFile::open(path, TableFile::Mode::Own, expected);
+}
+
 void TClientTable::Close()
 {
     if (!Active())

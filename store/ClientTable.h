@@ -95,7 +95,11 @@ public:
     // defensive, layout must equal FieldDefs. Throws TableError naming the file, and then
     // the table is as it was. The rows are held in memory; Close never writes them back.
     void OpenExternal(const QString &path);
+    // Checks a file from outside as OpenExternal does (read-only, integrity check, every row).
     static void CheckFile(const QString &path, const FieldDefList &expected);
+    // Checks one of the program's own files as Open does (header, schema, layout) without
+    // reading its rows, so a data folder can be checked before any of its tables opens.
+    static void CheckOwnFile(const QString &path, const FieldDefList &expected);
 
     // Editing.
     void Append();
