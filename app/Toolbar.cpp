@@ -61,19 +61,14 @@ TToolbar::TToolbar(TLark1 &mainWindow) : QObject(&mainWindow), w(mainWindow)
     }
     connect(w.TabControl1, &QTabWidget::currentChanged, this, [this] { Guarded([this] { TabControl1Change(); }); });
 
-    PopupMenu1 = FindOrMakeMenu("PopupMenu1");
-    mnuHelp = PopupMenu1->findChild<QAction *>(QStringLiteral("mnuHelp"));
-    if (!mnuHelp) {
-        mnuHelp = PopupMenu1->addAction(QStringLiteral("Help"));
-        mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    }
-    PopupMenu2 = FindOrMakeMenu("PopupMenu2");
-    mnuHelp2 = PopupMenu2->findChild<QAction *>(QStringLiteral("mnuHelp2"));
-    if (!mnuHelp2) {
-        mnuHelp2 = PopupMenu2->addAction(QStringLiteral("Help"));
-        mnuHelp2->setObjectName(QStringLiteral("mnuHelp2"));
-    }
-    PopupMenu3 = FindOrMakeMenu("PopupMenu3");
+    // The photo menu and the planner menu belong to their pages; the help-only menu is ours.
+    PopupMenu1 = w.Contacts->PopupMenu1;
+    mnuHelp = w.Contacts->mnuHelp;
+    PopupMenu3 = w.Schedule->PopupMenu3;
+    PopupMenu2 = new QMenu(&w);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    mnuHelp2 = PopupMenu2->addAction(QStringLiteral("Help"));
+    mnuHelp2->setObjectName(QStringLiteral("mnuHelp2"));
     for (QAction *a : {mnuHelp, mnuHelp2})
         connect(a, &QAction::triggered, this, [this] { mnuHelpClick(); });
 
@@ -94,15 +89,6 @@ void TToolbar::ConnectWindows()
         w.TextVew1->OnWriteBack = [this](int id, const QString &text) { WriteBackComments(id, text); };
         w.TextVew1->OnHelp = [this] { ShowWindow(w.HelpWin1); };
     }
-}
-
-QMenu *TToolbar::FindOrMakeMenu(const char *name)
-{
-    if (auto *menu = w.findChild<QMenu *>(QString::fromLatin1(name)))
-        return menu;
-    auto *menu = new QMenu(&w);
-    menu->setObjectName(QString::fromLatin1(name));
-    return menu;
 }
 
 TToolbar::Page TToolbar::Shown() const
