@@ -7,6 +7,7 @@
 #include "app/SelColor.h"
 #include "app/TextView.h"
 #include "app/Toolbar.h"
+#include "exchange/LanShare.h"
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
@@ -32,7 +33,6 @@
 #include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
@@ -101,6 +101,7 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     connect(TabControl1, &QTabWidget::currentChanged, this, [this] { CommitFocusedField(); });
     FieldBinding::SetErrorHandler([](const QString &text) { ShowErrorBox(text); });
     Toolbar = new TToolbar(*this);
+    Lan = new TLanShare(*this, *Share, Label34, TabControl1, this);
 
     try {
         FormCreate();
@@ -126,6 +127,9 @@ void TLark1::ReleaseWindows()
 {
     if (Timer1)
         Timer1->stop();
+    // The link goes first: nothing it tells may reach the pages as they go.
+    delete Lan;
+    Lan = nullptr;
     if (QWidget *f = QApplication::focusWidget(); f && isAncestorOf(f))
         f->clearFocus();
     // Windows and controls go first, while the tables they show are still there.
@@ -234,10 +238,7 @@ void TLark1::FormShow()
     Letters->DateEdit1x->SetDate(QDate::currentDate());
     for (int i = 0; i < ListBox1->count(); ++i)
         ListBox1->item(i)->setFlags(ListBox1->item(i)->flags() & ~Qt::ItemIsUserCheckable);
-    const int number = static_cast<int>(QRandomGenerator::global()->bounded(150));
-    LanProfileText = QStringLiteral("Larkdex2:") +
-                     (IPUSER_NAME.trimmed().isEmpty() ? QString() : IPUSER_NAME + QLatin1Char(' ')) +
-                     QString::number(number);
+    Lan->FormShow();
     setWindowTitle(HLDCAPTION);
     startupSkip.reset();
     Schedule->Calendar1->setVisible(true);

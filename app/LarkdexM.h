@@ -30,6 +30,8 @@ class TPrntPrmpt1;
 class TSelColor1;
 class TToolbar;
 
+class TLanShare;
+
 class TLark1 : public QMainWindow, public TWorkspace {
     Q_OBJECT
 public:
@@ -82,8 +84,8 @@ public:
     QWidget *Panel7 = nullptr;
     QLabel *Label32 = nullptr;
 
-    // Profile text offered to other instances on the local network.
-    QString LanProfileText;
+    // LAN sharing of the "Share" tab.
+    TLanShare *Lan = nullptr;
 
     // The printer that printing uses; "Print Setup" changes it for the run.
     QPrinter Printer;

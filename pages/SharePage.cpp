@@ -156,6 +156,32 @@ int TSharePage::Tag(const QTreeWidgetItem *item)
     return item->data(0, Qt::UserRole).toInt();
 }
 
+namespace {
+
+QList<int> CheckedIds(const QTreeWidget *tree)
+{
+    QList<int> ids;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->checkState(0) == Qt::Checked)
+            ids << TSharePage::Tag(tree->topLevelItem(i));
+    return ids;
+}
+
+} // namespace
+
+QList<int> TSharePage::CheckedContactIds() const { return CheckedIds(TreeView1); }
+QList<int> TSharePage::CheckedScheduleIds() const { return CheckedIds(TreeView2); }
+QList<int> TSharePage::CheckedNoteIds() const { return CheckedIds(TreeView3); }
+
+void TSharePage::SetAllChecked(QAbstractItemView *list, bool checked)
+{
+    auto *tree = qobject_cast<QTreeWidget *>(list);
+    if (!tree)
+        return;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        tree->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
 void TSharePage::LoadAddressLists()
 {
     TClientTable &t = ws.ClientDataSet1;

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QAbstractItemView;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -47,6 +48,12 @@ public:
 
     // Tag (record ID) of a tree entry.
     static int Tag(const QTreeWidgetItem *item);
+
+    // Record IDs (Tags) of the checked entries, in list order.
+    QList<int> CheckedContactIds() const;
+    QList<int> CheckedScheduleIds() const;
+    QList<int> CheckedNoteIds() const;
+    void SetAllChecked(QAbstractItemView *list, bool checked);
 
 private:
     TWorkspace &ws;
