@@ -35,6 +35,8 @@ public:
     // written back first.
     void OpenFor(std::optional<int> contactId, const QString &comments);
     std::optional<int> ContactId() const { return contactId; }
+    // A changed text is written back now; the window stays as it is (a log-off).
+    void WriteBackNow() { if (isVisible()) writeBack(); }
     bool TextChanged() const;
 
     void EditBtnClick();
