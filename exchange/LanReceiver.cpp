@@ -89,6 +89,20 @@ private:
     TWorkspace &ws;
 };
 
+// Closes a saved live table and opens it again with its open routine, so that its page
+// comes back as the open routine leaves it. The rows just written stay in memory
+// meanwhile (another cursor holds them): the reopen does not read the file again.
+template <typename Open>
+void ReopenAfterMerge(TClientTable &live, Open open)
+{
+    TClientTable holder(live.FieldDefs);
+    holder.SetFileName(live.FileName());
+    holder.Open();
+    live.Close();
+    open();
+    holder.Close();
+}
+
 } // namespace
 
 TLanReceiver::TLanReceiver(TLanShare &share) : QObject(&share), lan(share), ws(share.ws)
@@ -331,11 +345,10 @@ void TLanReceiver::ImportTranAddresses()
         rule.beforePost = [this, &in](TClientTable &, int row) { AddTypeIfNew(TextAt(in, row, 22)); };
         o = lanmerge::Merge(live, in, rule);
         live.SaveToFile();
-        live.Close();
     }
     typeNames.clear();
     skipped += o.skipped;
-    ws.OpenAddressFile();
+    ReopenAfterMerge(live, [this] { ws.OpenAddressFile(); });
     const int last = in.RecordCount() - 1;
     if (lan.Label34)
         lan.Label34->setText(TextAt(in, last, 1) + QStringLiteral(", ") + TextAt(in, last, 2) + QStringLiteral(" Added to Contacts"));
@@ -374,9 +387,8 @@ void TLanReceiver::ImportTranSchedules()
         const lanmerge::Outcome o = lanmerge::Merge(live, in, rule);
         skipped += o.skipped;
         live.SaveToFile();
-        live.Close();
     }
-    ws.OpenScheduleFile();
+    ReopenAfterMerge(live, [this] { ws.OpenScheduleFile(); });
     const int last = in.RecordCount() - 1;
     if (lan.Label34)
         lan.Label34->setText(TextAt(in, last, 1) + QStringLiteral(", ") + TextAt(in, last, 3) + QStringLiteral(" Added to Schedule"));
@@ -396,9 +408,8 @@ void TLanReceiver::ImportTranNotes()
         const lanmerge::Outcome o = lanmerge::Merge(live, in, rule);
         skipped += o.skipped;
         live.SaveToFile();
-        live.Close();
     }
-    ws.OpenNoteFile();
+    ReopenAfterMerge(live, [this] { ws.OpenNoteFile(); });
     const int last = in.RecordCount() - 1;
     if (lan.Label34)
         lan.Label34->setText(TextAt(in, last, 1) + QStringLiteral(" Added to Notes"));

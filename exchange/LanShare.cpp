@@ -37,6 +37,8 @@ TLanShare::TLanShare(TWorkspace &workspace, TSharePage &page, QLabel *label34, Q
     TetheringAppProfile1->setObjectName("TetheringAppProfile1");
     TetheringAppProfile1->Text = kUserPrefix;
     TetheringAppProfile1->Group = QStringLiteral("a");
+    // Failures name what failed: long texts wrap rather than widen the window.
+    Share.Label29->setWordWrap(true);
     Sender = new TLanSender(*this);
     Receiver = new TLanReceiver(*this);
 

@@ -20,7 +20,13 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtEndian>
+#include <atomic>
+#include <cstring>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <map>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -204,6 +210,104 @@ QHash<QString, QByteArray> &KeyCache()
     return cache;
 }
 
+// SHA-256 of a stream (and, given a file, its bytes written there) on a thread of its
+// own, so that checksums cost the user-interface thread nothing. Chunks are handed over
+// whole and come back as spare buffers for the next ones; at most kHashBacklog bytes
+// wait, then Add waits too.
+class StreamHasher {
+public:
+    explicit StreamHasher(int fd = -1) : fd(fd), worker([this] { Run(); }) {}
+    ~StreamHasher() { Stop(); }
+    StreamHasher(const StreamHasher &) = delete;
+    StreamHasher &operator=(const StreamHasher &) = delete;
+
+    // A buffer of that size to fill, then to hand over with Add.
+    QByteArray Take(qsizetype size)
+    {
+        QByteArray b;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (!spare.empty()) {
+                b = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        b.resize(size);
+        return b;
+    }
+
+    void Add(QByteArray &&chunk, qsizetype offset)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        room.wait(lock, [this] { return backlog < kHashBacklog || failed; });
+        backlog += chunk.size() - offset;
+        queue.emplace_back(std::move(chunk), offset);
+        ready.notify_one();
+    }
+    // Waits for every chunk; false when a write to the file failed.
+    bool Finish(QByteArray &digest)
+    {
+        Stop();
+        digest = sha.Result();
+        return !failed;
+    }
+
+private:
+    static constexpr qsizetype kHashBacklog = 16 << 20;
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (stopping)
+                return;
+            stopping = true;
+            ready.notify_one();
+        }
+        worker.join();
+    }
+    void Run()
+    {
+        qint64 at = 0;
+        for (;;) {
+            std::pair<QByteArray, qsizetype> next;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                ready.wait(lock, [this] { return !queue.empty() || stopping; });
+                if (queue.empty())
+                    return;
+                next = std::move(queue.front());
+                queue.pop_front();
+            }
+            const char *p = next.first.constData() + next.second;
+            const qsizetype n = next.first.size() - next.second;
+            sha.Add(p, n);
+            for (qsizetype done = 0; fd >= 0 && done < n && !failed;) {
+                const ssize_t w = ::pwrite(fd, p + done, size_t(n - done), off_t(at + done));
+                if (w <= 0)
+                    failed = true;
+                else
+                    done += w;
+            }
+            at += n;
+            std::lock_guard<std::mutex> lock(m);
+            backlog -= n;
+            spare.push_back(std::move(next.first));
+            room.notify_one();
+        }
+    }
+
+    const int fd;
+    lancrypto::Sha256 sha;
+    std::mutex m;
+    std::condition_variable ready, room;
+    std::deque<std::pair<QByteArray, qsizetype>> queue;
+    std::vector<QByteArray> spare;
+    qsizetype backlog = 0;
+    bool stopping = false;
+    std::atomic<bool> failed{false};
+    std::thread worker;   // last: starts once the rest is made
+};
+
 int IntSetting(const char *key, int low, int high, int fallback, QStringList &problems)
 {
     bool ok = false;
@@ -343,7 +447,7 @@ private:
         qint64 size = 0;
         qint64 sent = 0;
         bool begun = false;
-        lancrypto::Sha256 hash;
+        std::unique_ptr<StreamHasher> hash = std::make_unique<StreamHasher>();
     };
     struct InStream {
         quint32 id = 0;
@@ -353,7 +457,7 @@ private:
         qint64 declared = 0;
         qint64 got = 0;
         std::unique_ptr<QTemporaryFile> file;
-        lancrypto::Sha256 hash;
+        std::unique_ptr<StreamHasher> sink;   // writes the file and sums it
         bool discard = false;   // refused or failed: its bytes are dropped until its end
     };
 
@@ -451,7 +555,13 @@ void LanSession::Read()
 {
     if (st == St::Closed || st == St::Handshake)
         return;
-    inbuf.append(sock->readAll());
+    const qint64 avail = sock->bytesAvailable();
+    if (avail > 0) {
+        const qsizetype at = inbuf.size();
+        inbuf.resize(at + avail);
+        const qint64 got = sock->read(inbuf.data() + at, avail);
+        inbuf.resize(at + std::max<qint64>(got, 0));
+    }
     if (st == St::Ready)
         idleTimer.start(m.q->Options.IdleTimeoutMs);
     while (st != St::Closed) {
@@ -593,11 +703,13 @@ void LanSession::Begin(QByteArrayView payload)
         Refuse(st, AckStorage, QStringLiteral("no temporary file could be made"));
         return;
     }
+    st.sink = std::make_unique<StreamHasher>(st.file->handle());
 }
 
 void LanSession::Refuse(InStream &s, quint8 status, const QString &why)
 {
     s.discard = true;
+    s.sink.reset();
     s.file.reset();
     Write(FAck, Out().u32(s.id).u8(status).text(why, kMaxText).b);
 }
@@ -619,11 +731,9 @@ void LanSession::Data(QByteArrayView payload)
         Refuse(s, AckDamaged, QStringLiteral("more bytes came than were announced"));
         return;
     }
-    if (s.file->write(bytes.data(), bytes.size()) != bytes.size()) {
-        Refuse(s, AckStorage, QStringLiteral("the temporary file could not be written"));
-        return;
-    }
-    s.hash.Add(bytes.data(), bytes.size());
+    QByteArray copy = s.sink->Take(bytes.size());
+    std::memcpy(copy.data(), bytes.data(), size_t(bytes.size()));
+    s.sink->Add(std::move(copy), 0);
 }
 
 void LanSession::End(QByteArrayView payload)
@@ -642,11 +752,17 @@ void LanSession::End(QByteArrayView payload)
         Refuse(*s, AckDamaged, QStringLiteral("fewer bytes came than were announced"));
         return;
     }
-    if (s->hash.Result() != sum) {
+    QByteArray digest;
+    if (!s->sink->Finish(digest)) {
+        Refuse(*s, AckStorage, QStringLiteral("the temporary file could not be written"));
+        return;
+    }
+    s->sink.reset();
+    if (digest != sum) {
         Refuse(*s, AckDamaged, QStringLiteral("the checksum does not match"));
         return;
     }
-    if (!s->file->flush() || !s->file->seek(0)) {
+    if (!s->file->seek(0)) {
         Refuse(*s, AckStorage, QStringLiteral("the temporary file could not be read back"));
         return;
     }
@@ -718,7 +834,6 @@ void LanSession::Pump()
     if (st != St::Ready || pumping)
         return;
     pumping = true;
-    QByteArray chunk;
     while (st == St::Ready && !out.empty() && sock->bytesToWrite() + sock->encryptedBytesToWrite() < kWriteHigh) {
         OutStream &s = *out.front();
         if (!s.begun) {
@@ -729,21 +844,27 @@ void LanSession::Pump()
         }
         const qint64 want = std::min(kDataChunk, s.size - s.sent);
         if (want > 0) {
-            chunk.resize(4 + want);
-            qToBigEndian(s.id, chunk.data());
-            const qint64 got = s.dev->read(chunk.data() + 4, want);
+            // The frame is made in place: length, type, stream number, bytes. Each frame
+            // is a buffer of its own, shared with the checksum's thread.
+            QByteArray chunk = s.hash->Take(9 + want);
+            const qint64 got = s.dev->read(chunk.data() + 9, want);
             if (got <= 0) {
                 // The source ended early: the short stream is refused by the receiver.
                 s.size = s.sent;
             } else {
-                chunk.resize(4 + got);
-                s.hash.Add(chunk.constData() + 4, got);
+                chunk.resize(9 + got);
+                qToBigEndian(quint32(got + 5), chunk.data());
+                chunk[4] = char(FData);
+                qToBigEndian(s.id, chunk.data() + 5);
                 s.sent += got;
-                Write(FData, chunk);
+                sock->write(chunk);
+                s.hash->Add(std::move(chunk), 9);
             }
         }
         if (s.sent >= s.size) {
-            Write(FEnd, Out().u32(s.id).raw(s.hash.Result()).b);
+            QByteArray digest;
+            s.hash->Finish(digest);
+            Write(FEnd, Out().u32(s.id).raw(digest).b);
             std::unique_ptr<OutStream> done = std::move(out.front());
             out.pop_front();
             done->dev.reset();
