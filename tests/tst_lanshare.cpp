@@ -255,6 +255,11 @@ private slots:
                     {{"NoteName", "Alpha"}, {"NoteDescription", "old"}, {"URL1", "www.b.example"},
                      {"LastUpdated", "1/1/2019 1:00:00 AM"}}});
         StartAndPair();
+        // b's user is typing into another note when the notes arrive.
+        b->w->TabControl1->setCurrentWidget(b->w->Notes);
+        QVERIFY(b->w->ClientDataSet3.Locate("NoteName", "Yankee"));
+        b->w->Notes->Edit13->setFocus();
+        b->w->Notes->Edit13->setText(QStringLiteral("typed in b"));
         CheckEntries(a->w->Share->TreeView3, QStringLiteral("Alpha"));
         CheckEntries(a->w->Share->TreeView3, QStringLiteral("Beta"));
         fixture::Scripted().AnswerQuestion(true);
@@ -281,6 +286,8 @@ private slots:
         QCOMPARE(n.FieldByName("ID").AsInteger(), 4);
         QCOMPARE(n.FieldByName("Picture1").AsBytes(), QByteArray(3000, 'p'));
         QVERIFY(!n.Locate("NoteName", "Gamma"));
+        QVERIFY(n.Locate("NoteName", "Yankee"));
+        QCOMPARE(n.FieldByName("NoteDescription").AsString(), QStringLiteral("typed in b"));
         QCOMPARE(Column(b->File(layouts::NoteFile), layouts::Notes(), "NoteName", "NoteName"),
                  QStringLiteral("Alpha|Beta|Yankee|Zulu"));
         QVERIFY(QFile::exists(a->File(layouts::TranNoteFile)));
