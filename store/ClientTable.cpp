@@ -3,6 +3,7 @@
 #include "store/DateText.h"
 #include "store/PackedRow.h"
 #include "store/RowStore.h"
+#include "store/TableFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -376,6 +377,7 @@ struct TClientTable::Impl {
     DataSetState state = DataSetState::Inactive;
     QVector<QVariant> buf;
     Row *editRow = nullptr;
+    bool editLost = false;   // editRow was deleted by another cursor during the edit
     bool modified = false;
     bool inNewRecord = false;
     QList<int> index;
@@ -825,6 +827,8 @@ void TClientTable::attachStore(std::shared_ptr<RowStore> s)
     QList<Cond> conds = parseFilter(filterText);
     resolveConds(conds, s->defs);
     FieldDefs = s->defs;
+    if (d->store && d->store != s)
+        d->store->detach(this);
     d->store = std::move(s);
     d->store->attach(this);
     d->index = index;
@@ -847,15 +851,7 @@ void TClientTable::CreateDataSet()
         Close();
     if (FieldDefs.isEmpty())
         throw TableError(QStringLiteral("Cannot create a table without field definitions"));
-    std::shared_ptr<RowStore> s;
-    if (!fileName.isEmpty()) {
-        s = RowStore::live(RowStore::canonical(fileName));
-        if (s && !sameLayout(s->defs, FieldDefs))
-            throw TableError(QStringLiteral("Table file \"%1\" is open with another layout").arg(native(fileName)));
-    }
-    if (!s)
-        s = RowStore::create(FieldDefs, fileName);
-    attachStore(std::move(s));
+    attachStore(RowStore::create(FieldDefs, fileName));
 }
 
 void TClientTable::Open()
@@ -898,6 +894,29 @@ void TClientTable::CheckOwnFile(const QString &path, const FieldDefList &expecte
     TableFile::open(path, TableFile::Mode::Own, expected);
 }
 
+bool TClientTable::FileIsOpen(const QString &path) { return bool(RowStore::live(RowStore::canonical(path))); }
+
+void TClientTable::ReplaceFile(const QString &target, const QString &source, const FieldDefList &expected)
+{
+    std::shared_ptr<RowStore> holder = RowStore::live(RowStore::canonical(target));
+    const FieldDefList layout = holder ? holder->defs : expected;
+    if (holder && !expected.isEmpty() && !sameLayout(expected, holder->defs))
+        throw TableError(QStringLiteral("Table file \"%1\" is open in a table with another layout: it was not replaced")
+                             .arg(native(target)),
+                         TableError::Reason::Other, target);
+    TableFile::replaceWith(target, source, layout);
+    if (holder && holder->file)
+        holder->reload();
+}
+
+bool TClientTable::DropStrayJournal(const QString &path)
+{
+    if (std::shared_ptr<RowStore> holder = RowStore::live(RowStore::canonical(path)); holder && holder->file)
+        throw TableError(QStringLiteral("Table file \"%1\" is open: its journal is not stray").arg(native(path)),
+                         TableError::Reason::Other, path);
+    return TableFile::dropJournal(path);
+}
+
 void TClientTable::Close()
 {
     if (!Active())
@@ -933,9 +952,10 @@ void TClientTable::SaveToFile(const QString &path)
         throw TableError(QStringLiteral("The table has no file name to be written to"));
     if (path.isEmpty() && s.external)
         throw TableError(QStringLiteral("Table file \"%1\" was opened read-only").arg(native(dest)));
+    // Another table object holding that file takes the new contents: only with this layout.
+    std::shared_ptr<RowStore> other = RowStore::holderToReload(dest, s.defs, &s);
     s.saveCopy(dest);
-    // Another table object holding that file takes the new contents.
-    if (std::shared_ptr<RowStore> other = RowStore::live(RowStore::canonical(dest)); other && other.get() != &s)
+    if (other && other->file)
         other->reload();
 }
 
@@ -969,6 +989,7 @@ void TClientTable::discardPending()
     d->state = DataSetState::Browse;
     d->buf.clear();
     d->editRow = nullptr;
+    d->editLost = false;
     d->modified = false;
     emit StateChanged();
     emit RecordChanged();
@@ -1045,16 +1066,32 @@ void TClientTable::Post()
     }
     const bool inserting = d->state == DataSetState::Insert;
     RowStore &s = *d->store;
+    if (!inserting && d->editLost)
+        throw TableError(QStringLiteral("The record being edited%1 was deleted meanwhile (in another window or by "
+                                        "another part of the program): the changes to it cannot be stored. Cancel "
+                                        "the edit, or add the record again.")
+                             .arg(fileName.isEmpty() ? QString() : QStringLiteral(" in %1").arg(native(fileName))));
     if (inserting) {
+        bool hasId = false;
+        for (int i = 0; i < FieldDefs.size(); ++i)
+            hasId = hasId || FieldDefs[i].type == FieldType::AutoInc;
+        if (hasId && s.nextId > TableFile::MaxId)
+            throw TableError(QStringLiteral("No new record can be added to the table%1: its record numbers are used up "
+                                            "(the ID field holds at most %2)")
+                                 .arg(fileName.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(native(fileName)))
+                                 .arg(TableFile::MaxId));
         for (int i = 0; i < FieldDefs.size(); ++i)
             if (FieldDefs[i].type == FieldType::AutoInc)
-                d->buf[i] = QVariant(int(s.nextId++));
+                d->buf[i] = QVariant(int(s.nextId));
+        if (hasId)
+            ++s.nextId;
     }
     QByteArray data = packed::pack(d->buf, FieldDefs);
     Row *target = d->editRow;
     d->state = DataSetState::Browse;
     d->buf.clear();
     d->editRow = nullptr;
+    d->editLost = false;
     d->modified = false;
     if (inserting)
         s.insert(std::move(data), this);
@@ -1204,12 +1241,10 @@ void TClientTable::storeRemoving(Row *row, bool own)
 {
     Q_UNUSED(own);
     if (d->editRow == row) {
-        // Another cursor deleted the record this one was editing.
-        d->state = DataSetState::Browse;
-        d->buf.clear();
+        // Another cursor deleted the record this one is editing: the edit goes on (the typed
+        // values stay), and its post fails with a clear error.
         d->editRow = nullptr;
-        d->modified = false;
-        emit StateChanged();
+        d->editLost = true;
     }
     d->removedCurrent = d->cur == row;
     d->removedPos = d->pos;
@@ -1239,6 +1274,7 @@ void TClientTable::storeReset()
         d->state = DataSetState::Browse;
         d->buf.clear();
         d->editRow = nullptr;
+        d->editLost = false;
         d->modified = false;
         emit StateChanged();
     }

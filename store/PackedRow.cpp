@@ -64,13 +64,27 @@ void Writer::date(const char *utf8, int len)
     out.append(utf8, len);
 }
 
-QByteArray Writer::take()
+void Writer::finish()
 {
     while (next < n)
         null();
     writeU32(out.data() + 4 * n, quint32(out.size()));
+}
+
+QByteArray Writer::take()
+{
+    finish();
     out.squeeze();
     return std::move(out);
+}
+
+QByteArray Writer::takeCopy()
+{
+    finish();
+    QByteArray row(out.constData(), out.size());
+    out.resize(4 * (n + 1));
+    next = 0;
+    return row;
 }
 
 qint64 Cell::integer() const

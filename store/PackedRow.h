@@ -35,8 +35,12 @@ public:
     void lazy(qint64 length);
     void date(const char *utf8, int len);
     QByteArray take();
+    // The row written so far as an exact-size array; the writer starts over and keeps its
+    // buffer for the next row (one allocation per row when reading a file).
+    QByteArray takeCopy();
 
 private:
+    void finish();
     void start(Tag t);
     QByteArray out;
     int n;

@@ -39,7 +39,7 @@ std::shared_ptr<RowStore> RowStore::live(const QString &canonicalPath)
 
 RowStore::~RowStore()
 {
-    if (!path.isEmpty()) {
+    if (!path.isEmpty() && registered) {
         auto it = registry().find(path);
         if (it != registry().end() && it->expired())
             registry().erase(it);
@@ -54,33 +54,29 @@ std::shared_ptr<RowStore> RowStore::load(const QString &filePath, const FieldDef
     s->defs = f->layout();
     s->nextId = f->nextId();
     const bool eager = mode == TableFile::Mode::External || !shared;
-    int idField = -1;
-    for (int i = 0; i < s->defs.size(); ++i)
-        if (s->defs[i].type == FieldType::AutoInc && idField < 0)
-            idField = i;
+    // Every ID is below the stored next ID (the reader refuses a row that is not), so numbers
+    // are never given twice.
     qint64 lastKey = 0;
     bool ordered = true;
     f->readRows(eager, [&](qint64 key, QByteArray &&data) {
         auto r = std::make_unique<Row>();
         r->key = key;
         r->data = std::move(data);
-        if (idField >= 0) {
-            const packed::Cell c = packed::cell(r->data, idField);
-            if (c.tag == packed::Int && c.integer() >= s->nextId)
-                s->nextId = c.integer() + 1;   // never give a number twice
-        }
         if (key <= lastKey)
             ordered = false;
         lastKey = key;
         s->rows.push_back(std::move(r));
     });
     if (!ordered)
-        throw TableError(QStringLiteral("Table file \"%1\": the rows are damaged").arg(filePath));
+        throw TableError(QStringLiteral("Table file \"%1\": its rows are damaged (their order is broken)")
+                             .arg(QDir::toNativeSeparators(filePath)),
+                         TableError::Reason::BadFile, filePath);
     s->nextKey = lastKey + 1;
     if (shared) {
         s->path = canonical(filePath);
         s->file = std::move(f);
         registry().insert(s->path, s);
+        s->registered = true;
     }
     s->external = mode == TableFile::Mode::External;
     return s;
@@ -93,7 +89,10 @@ std::shared_ptr<RowStore> RowStore::create(const FieldDefList &defs, const QStri
     s->changed = false;
     if (!filePath.isEmpty()) {
         s->path = canonical(filePath);
-        registry().insert(s->path, s);
+        if (!live(s->path)) {
+            registry().insert(s->path, s);
+            s->registered = true;
+        }
     }
     return s;
 }
@@ -176,13 +175,61 @@ bool RowStore::needsWriteOnClose() const
     return changed || !QFileInfo::exists(path);
 }
 
+namespace {
+
+bool sameLayout(const FieldDefList &a, const FieldDefList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].size != b[i].size
+            || a[i].required != b[i].required || a[i].readOnly != b[i].readOnly)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<RowStore> RowStore::holderToReload(const QString &target, const FieldDefList &layout, const RowStore *self)
+{
+    std::shared_ptr<RowStore> holder = live(canonical(target));
+    if (!holder || holder.get() == self)
+        return {};
+    if (!sameLayout(holder->defs, layout))
+        throw TableError(QStringLiteral("Table file \"%1\" is open in another table with another layout: it was not "
+                                        "written, so that table keeps its own file")
+                             .arg(QDir::toNativeSeparators(target)),
+                         TableError::Reason::Other, target);
+    return holder;
+}
+
 void RowStore::save()
 {
     if (path.isEmpty())
         throw TableError(QStringLiteral("The table has no file name to be written to"));
     if (external)
         throw TableError(QStringLiteral("Table file \"%1\" was opened read-only").arg(QDir::toNativeSeparators(path)));
-    if (file && QFileInfo::exists(path)) {
+    if (!registered) {
+        // A new table over a file another store holds: a whole new file, the holder reloads it,
+        // and this table's cursors join the holder.
+        std::shared_ptr<RowStore> holder = holderToReload(path, defs, this);
+        if (holder) {
+            const std::shared_ptr<RowStore> keep = shared_from_this();   // the cursors let go of this store below
+            TableFile::writeWhole(path, defs, nextId, [&](TableFile &f) { writeAllTo(f); });
+            holder->reload();
+            changed = false;
+            const QList<TClientTable *> cs = cursors;
+            for (TClientTable *c : cs)
+                c->attachStore(holder);   // detaches from this store
+            return;
+        }
+        registry().insert(path, weak_from_this());
+        registered = true;   // the holder went away: this store takes the file
+    }
+    const TableFile::DiskState state = file ? file->diskState() : TableFile::DiskState::Missing;
+    if (state == TableFile::DiskState::Changed || state == TableFile::DiskState::Replaced)
+        file->checkUnchanged(QStringLiteral("the changes were not written; they are kept in the open table"));
+    if (file && state == TableFile::DiskState::Same) {
         // Only what changed since the last write, in one transaction.
         TableFile &f = *file;
         std::vector<Row *> written;
@@ -229,7 +276,7 @@ void RowStore::saveCopy(const QString &target)
 
 void RowStore::reload()
 {
-    std::unique_ptr<TableFile> f = TableFile::open(path, TableFile::Mode::Own, {});
+    std::unique_ptr<TableFile> f = TableFile::open(path, TableFile::Mode::Own, defs);
     std::vector<std::unique_ptr<Row>> fresh;
     qint64 lastKey = 0;
     f->readRows(false, [&](qint64 key, QByteArray &&data) {

@@ -16,7 +16,7 @@ public:
     QByteArray data;     // packed values
 };
 
-class RowStore {
+class RowStore : public std::enable_shared_from_this<RowStore> {
 public:
     ~RowStore();
 
@@ -27,7 +27,9 @@ public:
     // A store read from an existing file (registered when shared).
     static std::shared_ptr<RowStore> load(const QString &path, const FieldDefList &expected,
                                           TableFile::Mode mode, bool shared);
-    // An empty store from a layout (registered when path is given).
+    // An empty store from a layout, bound to path when one is given. When another store holds
+    // that file, the new one is not registered: its first write replaces the file and the
+    // holder reloads it (same layout only), then the new store's cursors join the holder.
     static std::shared_ptr<RowStore> create(const FieldDefList &defs, const QString &path);
 
     FieldDefList defs;
@@ -55,6 +57,9 @@ public:
 
     // Reads the own file again (it was replaced); cursors start over.
     void reload();
+    // Refuses (TableError) a whole write of a table with layout over path when another store
+    // holds path with a different layout; returns that holder (to reload after the write).
+    static std::shared_ptr<RowStore> holderToReload(const QString &path, const FieldDefList &layout, const RowStore *self);
     // An unshared copy with every blob loaded.
     std::shared_ptr<RowStore> snapshot();
 
@@ -70,4 +75,5 @@ private:
     std::set<qint64> dirty;
     std::set<qint64> deleted;
     bool nextIdDirty = false;
+    bool registered = false;   // the store of path in this process
 };

@@ -804,7 +804,7 @@ void TestClientTable::signalsReachOtherCursors()
     b.SetFileName(file);
     QSignalSpy aState(&a, &TClientTable::StateChanged);
     a.CreateDataSet();
-    b.CreateDataSet();   // shares a's store
+    b.Open();   // joins a's store, not yet written
     QVERIFY(aState.count() >= 1);
     QSignalSpy aWritten(&a, &TClientTable::FieldWritten);
     QSignalSpy aRecord(&a, &TClientTable::RecordChanged);
