@@ -3,6 +3,7 @@
 #include "app/LarkdexM.h"
 #include "app/SignalClose.h"
 #include "platform/Dialogs.h"
+#include "platform/InstallSettings.h"
 
 #include <QApplication>
 #include <memory>
@@ -11,6 +12,10 @@ int ProgramMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("larkdex");
+    // The installation settings are read at start (the file is created when missing); what is
+    // wrong with them is said once, and the program goes on.
+    for (const QString &problem : installsettings::Load())
+        Dialogs().Warning(problem);
 
     std::unique_ptr<TLark1> main;
     try {

@@ -3,6 +3,7 @@
 // Each table object keeps its own cursor, index, filter and pending edit.
 
 #include "store/ClientTable.h"
+#include "store/BigBuffer.h"
 #include "store/PackedRow.h"
 #include "store/TableFile.h"
 
@@ -13,7 +14,36 @@
 class Row {
 public:
     qint64 key = 0;      // row id in the file; also the stored order
-    QByteArray data;     // packed values
+    QByteArray data;     // packed values (a row read from the file: a view into the store's arena)
+    bool pooled = false; // lives in the store's arena
+    quint32 slot = 0;    // the row's place in the store's key cache (never reused)
+};
+
+// Frees a row made by new; a row of the arena is only destroyed (its memory goes with the arena).
+struct RowFree {
+    void operator()(Row *r) const
+    {
+        if (r->pooled)
+            r->~Row();
+        else
+            delete r;
+    }
+};
+using RowPtr = std::unique_ptr<Row, RowFree>;
+
+// Memory of the rows read from a file: large blocks, so reading 100,000 rows costs a few
+// allocations instead of two per row.
+class RowArena {
+public:
+    RowArena() = default;
+    RowArena(const RowArena &) = delete;
+    RowArena &operator=(const RowArena &) = delete;
+    ~RowArena();
+    Row *make(qint64 key, const QByteArray &packed);
+
+private:
+    std::vector<std::pair<void *, size_t>> blocks;   // bigbuffer blocks and their sizes
+    size_t used = 0, cap = 0, nextSize = 256 * 1024;
 };
 
 class RowStore : public std::enable_shared_from_this<RowStore> {
@@ -33,7 +63,8 @@ public:
     static std::shared_ptr<RowStore> create(const FieldDefList &defs, const QString &path);
 
     FieldDefList defs;
-    std::vector<std::unique_ptr<Row>> rows;   // stored order
+    std::vector<RowPtr> rows;   // stored order
+    std::unique_ptr<RowArena> arena = std::make_unique<RowArena>();   // the rows read from the file live here
     qint64 nextId = 1;
     qint64 nextKey = 1;
     bool changed = false;        // since last read or write
@@ -48,6 +79,13 @@ public:
     void remove(Row *row, TClientTable *origin);
 
     QByteArray blob(const Row *row, int field);
+
+    // Sort keys of a text field (the kind byte 2, then the collation key of store/Collation.h),
+    // made once per row and kept until the row changes, so an index change only sorts. keyOf is
+    // valid for a row holding a text after ensureKeys covered it.
+    void ensureKeys(int field);
+    void ensureKeys(int field, const std::vector<const Row *> &subset);
+    const char *keyOf(const Row *row, int field, int *len) const;
 
     // Writes the changes to the own file (or the whole table when there is no file yet).
     void save();
@@ -76,4 +114,14 @@ private:
     std::set<qint64> deleted;
     bool nextIdDirty = false;
     bool registered = false;   // the store of path in this process
+    quint32 nextSlot = 1;
+    struct KeyColumn {
+        std::vector<std::pair<quint32, quint32>> at;   // by slot: offset and length (0: none)
+        bigbuffer::Buffer bytes;
+        qsizetype garbage = 0;
+        int generation = -1;
+    };
+    std::vector<std::unique_ptr<KeyColumn>> keyColumns;   // by field
+    void dropKeys(const Row *row);
+    quint32 takeSlot() { return nextSlot++; }
 };

@@ -531,7 +531,7 @@ void TableFile::recoverJournal(const QString &journal, const FieldDefList &expec
     }
     try {
         std::unique_ptr<TableFile> check = open(copy, Mode::External, expected);
-        check->readRows(true, [](qint64, QByteArray &&) {});
+        check->readRows(true, [](qint64, const QByteArray &) {});
     } catch (const TableError &e) {
         cleanup();
         QString detail = e.text;
@@ -597,11 +597,12 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const
         // A file from outside is read as it is: immutable, no journal looked for or played.
         rc = sqlite3_open_v2(immutableUri(path).constData(), &f->db,
                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE
-                                 | SQLITE_OPEN_EXRESCODE,
+                                 | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     } else {
         rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &f->db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_EXRESCODE,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_EXRESCODE
+                                 | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     }
     if (rc != SQLITE_OK)
@@ -752,7 +753,7 @@ void TableFile::prepareStatements()
     stNextId = prepare(QStringLiteral("UPDATE info SET next_id = ?1"));
 }
 
-void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, QByteArray &&)> &take)
+void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const QByteArray &)> &take)
 {
     QString cols = QStringLiteral("id");
     for (int i = 0; i < defs.size(); ++i)
@@ -879,7 +880,8 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, QByteA
             }
             }
         }
-        take(key, w.takeCopy());
+        take(key, w.row());
+        w.restart();
     }
     if (rc != SQLITE_DONE)
         failSql(QStringLiteral("its rows cannot be read (row %1)").arg(rowNo + 1));
@@ -1171,7 +1173,7 @@ void TableFile::replaceWith(const QString &target, const QString &source, const 
     try {
         // The copy is what is checked: the source may change after any look at it.
         std::unique_ptr<TableFile> check = open(tmp, Mode::External, expected);
-        check->readRows(true, [](qint64, QByteArray &&) {});
+        check->readRows(true, [](qint64, const QByteArray &) {});
     } catch (const TableError &e) {
         QFile::remove(tmp);
         QString detail = e.text;

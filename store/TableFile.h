@@ -61,8 +61,10 @@ public:
     const FieldDefList &layout() const { return defs; }
     qint64 nextId() const { return storedNextId; }
 
-    // Rows in stored order, packed; blob fields come as LazyBlob unless loadBlobs.
-    void readRows(bool loadBlobs, const std::function<void(qint64 key, QByteArray &&packed)> &take);
+    // Rows in stored order, packed; blob fields come as LazyBlob unless loadBlobs. packed is
+    // valid during the call only (the reader's buffer, used again for the next row). Every row
+    // is checked against the layout: the first that breaks it is refused (TableError).
+    void readRows(bool loadBlobs, const std::function<void(qint64 key, const QByteArray &packed)> &take);
     QByteArray readBlob(qint64 key, int field);
 
     // Changes, inside begin()/commit().
