@@ -92,6 +92,8 @@ public:
     // Writes the whole table to another path, atomically.
     void saveCopy(const QString &path);
     bool needsWriteOnClose() const;
+    // The changes not yet written are given up: no later close writes this file.
+    void dropUnwritten();
 
     // Reads the own file again (it was replaced); cursors start over.
     void reload();
@@ -124,4 +126,5 @@ private:
     std::vector<std::unique_ptr<KeyColumn>> keyColumns;   // by field
     void dropKeys(const Row *row);
     quint32 takeSlot() { return nextSlot++; }
+    bool dropped = false;
 };
