@@ -198,6 +198,7 @@ void TLark1::CreateSecondaryWindows()
     // making it sets CANCEL_FLG.
     MessageWin1 = nullptr;
     HelpWin1 = new THelpWin1(*this, this);
+    HelpWin1->ShownPage = [this] { return TabControl1->currentWidget(); };
     PhotoFm1 = new TPhotoFm1(this);
     PrntPrmpt1 = new TPrntPrmpt1(*this, this);
     SelColor1 = new TSelColor1(*this, this);
@@ -215,6 +216,12 @@ void TLark1::CreateSecondaryWindows()
         return QColor::fromRgba(*argb);
     });
     Toolbar->ConnectWindows();
+}
+
+void TLark1::ShowHelpWindow()
+{
+    if (HelpWin1)
+        HelpWin1->ShowRequested();
 }
 
 void TLark1::showEvent(QShowEvent *e)

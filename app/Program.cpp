@@ -5,12 +5,16 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QStyleFactory>
 #include <memory>
 
 int ProgramMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("larkdex");
+    // Style files are style sheets over the Fusion style, the same on every desktop.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
 
     std::unique_ptr<TLark1> main;
     try {
