@@ -90,7 +90,7 @@ public:
     QString LanProfileText;
 
     // The printer that printing uses; "Print Setup" changes it for the run.
-    QPrinter Printer;
+    QPrinter Printer{QPrinter::HighResolution};
 
     // ---- secondary windows (created by CreateSecondaryWindows) ----
     TAddrBook1 *AddrBook1 = nullptr;
