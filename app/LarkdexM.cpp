@@ -227,7 +227,7 @@ void TLark1::CreateSecondaryWindows()
     PrntPrmpt1 = new TPrntPrmpt1(*this, this);
     PrntPrmpt1->Host.Printer = &Printer;
     PrntPrmpt1->Host.ShowResult = [this](const QString &text) { Label34->setText(text); };
-    PrntPrmpt1->Host.ShowHelp = [this] { HelpWin1->show(); HelpWin1->raise(); };
+    PrntPrmpt1->Host.ShowHelp = [this] { ShowHelpWindow(); };
     SelColor1 = new TSelColor1(*this, this);
     Contacts->ShowPhotoViewer = [this](const QImage &img) { PhotoFm1->Image1->SetPicture(img); PhotoFm1->show(); };
     Contacts->ShowCloseUp = [this](std::optional<int> id, const QString &text) { TextVew1->OpenFor(id, text); };

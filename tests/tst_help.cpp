@@ -9,6 +9,7 @@
 #include "app/HelpWin.h"
 #include "app/QuikStart.h"
 #include "app/TextView.h"
+#include "printing/PrntPrmpt.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
 #include "pages/SchedulePage.h"
@@ -135,6 +136,10 @@ void TestHelp::topicByAskingWindow()
     if (asker == "books") {
         w->AddrBook1->show();
         fixture::Click(w->AddrBook1, "HelpBtn");
+    } else if (asker == "print") {
+        w->PrntPrmpt1->show();
+        fixture::Click(w->PrntPrmpt1, "HelpBtn");
+        w->PrntPrmpt1->hide();
     } else if (asker == "closeup") {
         w->TextVew1->OpenFor(std::nullopt, QString());
         fixture::Click(w->TextVew1, "HelpBtn");
