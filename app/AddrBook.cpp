@@ -178,7 +178,7 @@ void TAddrBook1::LoadBookTable()
     if (!t.Active()) {
         t.SetFileName(path);
         // An open file elsewhere is joined, so the window works on the live rows.
-        if (QFileInfo::exists(path))
+        if (QFileInfo::exists(path) || TClientTable::FileIsOpen(path))
             t.Open();
         else
             t.CreateDataSet();
@@ -296,10 +296,7 @@ void TAddrBook1::HelpBtnClick()
 {
     Guarded([this] {
         ws.FRMBOOK_FLG = true;
-        if (auto *main = dynamic_cast<TLark1 *>(&ws); main && main->HelpWin1) {
-            main->HelpWin1->show();
-            main->HelpWin1->raise();
-        }
+        ws.ShowHelpWindow();
     });
 }
 

@@ -2,6 +2,7 @@
 // The main window: a thin shell that owns the pages, the shared state and tables
 // (TWorkspace), the toolbar, the status bar and the "Options" page.
 
+#include "app/Styles.h"
 #include "pages/Workspace.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -30,6 +32,7 @@ class TPhotoFm1;
 class TPrntPrmpt1;
 class TSelColor1;
 class TToolbar;
+class TableGrid;
 
 class TLanShare;
 
@@ -89,7 +92,7 @@ public:
     TLanShare *Lan = nullptr;
 
     // The printer that printing uses; "Print Setup" changes it for the run.
-    QPrinter Printer;
+    QPrinter Printer{QPrinter::HighResolution};
 
     // ---- secondary windows (created by CreateSecondaryWindows) ----
     TAddrBook1 *AddrBook1 = nullptr;
@@ -101,6 +104,11 @@ public:
     TPrntPrmpt1 *PrntPrmpt1 = nullptr;
     TSelColor1 *SelColor1 = nullptr;
     void CreateSecondaryWindows();
+
+    // ---- layout ----
+    // The window's resize: lays out the contacts panel and the parts of the other pages
+    // that follow the window.
+    void FormResize();
 
     // ---- lifecycle ----
     // The close of every kind: pending edits posted, tables written, failures said.
@@ -123,6 +131,18 @@ public:
     void LoadOptions();
     void SaveOptions();
     void ApplyStyleFile();
+    void ListBox1ItemClick(QListWidgetItem *item);
+    void TabControl2Change();
+    // Applies STYLE_PATH + STYLE_NAME when that file is there; a file that is refused is
+    // named in the status bar and the look stays.
+    styles::Outcome ApplyChosenStyle();
+    void ReapplyStyle() override { ApplyChosenStyle(); }
+    void ShowHelpWindow() override;
+    void Edit36Click();
+    void Edit37Click();
+    void Edit38Click();
+    void Edit39Click();
+    void Edit49Click();
     void CHKBANDSChange();
     void CHKQCKSTRTChange();
     void SPNPRTSZChange();
@@ -133,6 +153,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool event(QEvent *e) override;
 
@@ -145,6 +166,9 @@ private:
     void BuildOptionsPage();
     QWidget *BuildStylesTab();
     QWidget *BuildBackupTab();
+    // The contacts, letters and notes grids.
+    QList<TableGrid *> Grids() const;
+    void PickScheduleColour(QLineEdit *field);
     bool shown = false;
 };
 

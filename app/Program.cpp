@@ -5,10 +5,12 @@
 #include "app/LarkdexM.h"
 #include "app/SignalClose.h"
 #include "platform/Dialogs.h"
+#include "platform/InstallSettings.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QSessionManager>
+#include <QStyleFactory>
 #include <memory>
 
 namespace {
@@ -33,6 +35,9 @@ int ProgramMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("larkdex");
+    // Style files are style sheets over the Fusion style, the same on every desktop.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
     // From the very start: a signal also ends a message box of the start-up.
     TSignalClose signalClose;
 
@@ -44,6 +49,11 @@ int ProgramMain(int argc, char **argv)
                             true);
     if (!lock.Problem().isEmpty())
         PrintErrorLine(lock.Problem());
+
+    // The installation settings are read at start (the file is created when missing); what is
+    // wrong with them is said once, and the program goes on.
+    for (const QString &problem : installsettings::Load())
+        Dialogs().Warning(problem);
 
     std::unique_ptr<TLark1> main;
     try {
