@@ -330,25 +330,16 @@ void TLanReceiver::ImportTranAddresses()
 {
     TClientTable &in = ws.ClientDataSet7;
     TClientTable &live = ws.ClientDataSet1;
-    lanmerge::EndPendingEdit(live);
     TClientTable &types = ws.ClientDataSet11;
     lanmerge::EndPendingEdit(types);
     typeNames.clear();
     for (int row = 0; row < types.RecordCount(); ++row)
         typeNames.insert(TextAt(types, row, 1));
-    lanmerge::Outcome o;
-    {
-        TFlagGuard skip(ws.SKIP_FLG);
-        lanmerge::Rule rule;
-        rule.keyFields = {1, 2, 10};   // LastName, FirstName, Phone1
-        // The table was checked to have the full contacts layout: its types come along.
-        rule.beforePost = [this, &in](TClientTable &, int row) { AddTypeIfNew(TextAt(in, row, 22)); };
-        o = lanmerge::Merge(live, in, rule);
-        live.SaveToFile();
-    }
+    // The table was checked to have the full contacts layout: its types come along.
+    MergeTable(live, in,
+               {{1, 2, 10}, true, [this, &in](TClientTable &, int row) { AddTypeIfNew(TextAt(in, row, 22)); }},
+               &TWorkspace::OpenAddressFile);   // LastName, FirstName, Phone1
     typeNames.clear();
-    skipped += o.skipped;
-    ReopenAfterMerge(live, [this] { ws.OpenAddressFile(); });
     const int last = in.RecordCount() - 1;
     if (lan.Label34)
         lan.Label34->setText(TextAt(in, last, 1) + QStringLiteral(", ") + TextAt(in, last, 2) + QStringLiteral(" Added to Contacts"));
@@ -375,20 +366,21 @@ void TLanReceiver::ImportTranBooks()
     in.Close();
 }
 
-void TLanReceiver::ImportTranSchedules()
+void TLanReceiver::MergeTable(TClientTable &live, TClientTable &in, const lanmerge::Rule &rule, void (TWorkspace::*open)())
 {
-    TClientTable &in = ws.ClientDataSet8;
-    TClientTable &live = ws.ClientDataSet2;
     lanmerge::EndPendingEdit(live);
     {
         TFlagGuard skip(ws.SKIP_FLG);
-        lanmerge::Rule rule;
-        rule.keyFields = {1, 3, 4};   // Date, BTime, ETime
-        const lanmerge::Outcome o = lanmerge::Merge(live, in, rule);
-        skipped += o.skipped;
+        skipped += lanmerge::Merge(live, in, rule).skipped;
         live.SaveToFile();
     }
-    ReopenAfterMerge(live, [this] { ws.OpenScheduleFile(); });
+    ReopenAfterMerge(live, [this, open] { (ws.*open)(); });
+}
+
+void TLanReceiver::ImportTranSchedules()
+{
+    TClientTable &in = ws.ClientDataSet8;
+    MergeTable(ws.ClientDataSet2, in, {{1, 3, 4}, true, {}}, &TWorkspace::OpenScheduleFile);   // Date, BTime, ETime
     const int last = in.RecordCount() - 1;
     if (lan.Label34)
         lan.Label34->setText(TextAt(in, last, 1) + QStringLiteral(", ") + TextAt(in, last, 3) + QStringLiteral(" Added to Schedule"));
@@ -398,18 +390,10 @@ void TLanReceiver::ImportTranSchedules()
 void TLanReceiver::ImportTranNotes()
 {
     TClientTable &in = ws.ClientDataSet9;
-    TClientTable &live = ws.ClientDataSet3;
-    lanmerge::EndPendingEdit(live);
-    {
-        TFlagGuard skip(ws.SKIP_FLG);
-        lanmerge::Rule rule;
-        rule.keyFields = {1};   // NoteName
-        rule.beforePost = [](TClientTable &t, int) { t.Fields(8).SetAsString(datetext::NowText()); };
-        const lanmerge::Outcome o = lanmerge::Merge(live, in, rule);
-        skipped += o.skipped;
-        live.SaveToFile();
-    }
-    ReopenAfterMerge(live, [this] { ws.OpenNoteFile(); });
+    // By NoteName, each note stamped with the time of receipt.
+    MergeTable(ws.ClientDataSet3, in,
+               {{1}, true, [](TClientTable &t, int) { t.Fields(8).SetAsString(datetext::NowText()); }},
+               &TWorkspace::OpenNoteFile);
     const int last = in.RecordCount() - 1;
     if (lan.Label34)
         lan.Label34->setText(TextAt(in, last, 1) + QStringLiteral(" Added to Notes"));

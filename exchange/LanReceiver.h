@@ -3,6 +3,8 @@
 // is asked, the transfer file is written and its records are merged into the live
 // contacts (with their types and address books), schedule or notes.
 
+#include "exchange/LanMerge.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -33,6 +35,8 @@ private:
     void CheckArchive(const QString &archive, QTemporaryDir &work);
     void OpenReceived(TClientTable &t, const QString &path, const QString &index);
     void CopyStream(const TLanResource &resource, const QString &target);
+    // A merge with the record rules idle, the table saved and opened again by its routine.
+    void MergeTable(TClientTable &live, TClientTable &in, const lanmerge::Rule &rule, void (TWorkspace::*open)());
     void Show(const QString &text);   // progress and result lines, painted at once
     QString Skipped() const;
 

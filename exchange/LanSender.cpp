@@ -164,31 +164,33 @@ void TLanSender::ZipAddressTransfer(const QString &archive)
     zip.Close();
 }
 
+void TLanSender::SendTable(TClientTable &live, TClientTable &transfer, void (TLanSender::*open)(),
+                           const QList<int> &ids, QAbstractItemView *list, const QString &description,
+                           const QString &sentText, const QString &what)
+{
+    TCloseAtEnd closing{&transfer};
+    (this->*open)();
+    CopyRecords(live, transfer, ids, [](int) {});
+    lan.Share.SetAllChecked(list, false);
+    transfer.SaveToFile();
+    const QString file = transfer.FileName();
+    transfer.Close();
+    SendFileToLANUser(description, file, sentText, what);
+}
+
 void TLanSender::SendSchedulesToLAN()
 {
     lan.SetProgress(QStringLiteral("Sending Schedule Data to PC on LAN or Mobile Device"));
-    TCloseAtEnd closing{&ws.ClientDataSet8};
-    OpenTranSchdFile();
-    CopyRecords(ws.ClientDataSet2, ws.ClientDataSet8, lan.Share.CheckedScheduleIds(), [](int) {});
-    lan.Share.SetAllChecked(lan.Share.TreeView2, false);
-    ws.ClientDataSet8.SaveToFile();
-    const QString file = ws.ClientDataSet8.FileName();
-    ws.ClientDataSet8.Close();
-    SendFileToLANUser(QStringLiteral("Schd"), file, QStringLiteral("Schedule Info Sent to Mobile Device"),
-                      QStringLiteral("Schedule Info"));
+    SendTable(ws.ClientDataSet2, ws.ClientDataSet8, &TLanSender::OpenTranSchdFile, lan.Share.CheckedScheduleIds(),
+              lan.Share.TreeView2, QStringLiteral("Schd"), QStringLiteral("Schedule Info Sent to Mobile Device"),
+              QStringLiteral("Schedule Info"));
 }
 
 void TLanSender::SendNotesToLAN()
 {
     lan.SetProgress(QStringLiteral("Sending Note Data to Mobile Device"));
-    TCloseAtEnd closing{&ws.ClientDataSet9};
-    OpenTranNoteFile();
-    CopyRecords(ws.ClientDataSet3, ws.ClientDataSet9, lan.Share.CheckedNoteIds(), [](int) {});
-    lan.Share.SetAllChecked(lan.Share.TreeView3, false);
-    ws.ClientDataSet9.SaveToFile();
-    const QString file = ws.ClientDataSet9.FileName();
-    ws.ClientDataSet9.Close();
-    SendFileToLANUser(QStringLiteral("Note"), file, QString(), QStringLiteral("Note Data"));
+    SendTable(ws.ClientDataSet3, ws.ClientDataSet9, &TLanSender::OpenTranNoteFile, lan.Share.CheckedNoteIds(),
+              lan.Share.TreeView3, QStringLiteral("Note"), QString(), QStringLiteral("Note Data"));
 }
 
 void TLanSender::Failed(const QString &what, const QString &why)

@@ -4,9 +4,11 @@
 // books into a ZIP archive) and sent to the chosen user as one stream.
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
+class QAbstractItemView;
 class TClientTable;
 class TLanShare;
 class TWorkspace;
@@ -41,6 +43,10 @@ private:
     void StreamSent(int stream, bool ok, const QString &error);
     void Failed(const QString &what, const QString &why);
     void OpenNewTransfer(TClientTable &t, const QString &file, const QString &index);
+    // A schedule or notes transfer: the checked records copied, the table saved and sent.
+    void SendTable(TClientTable &live, TClientTable &transfer, void (TLanSender::*open)(), const QList<int> &ids,
+                   QAbstractItemView *list, const QString &description, const QString &sentText,
+                   const QString &what);
     // Copies the live records with these IDs (visible ones, in the order given) into the
     // transfer table, non-null fields only; after(row) runs for each. The live table ends
     // on the last record found.

@@ -64,27 +64,9 @@ public:
         b.append(char(v));
         return *this;
     }
-    Out &u16(quint16 v)
-    {
-        char x[2];
-        qToBigEndian(v, x);
-        b.append(x, 2);
-        return *this;
-    }
-    Out &u32(quint32 v)
-    {
-        char x[4];
-        qToBigEndian(v, x);
-        b.append(x, 4);
-        return *this;
-    }
-    Out &u64(quint64 v)
-    {
-        char x[8];
-        qToBigEndian(v, x);
-        b.append(x, 8);
-        return *this;
-    }
+    Out &u16(quint16 v) { return num(v); }
+    Out &u32(quint32 v) { return num(v); }
+    Out &u64(quint64 v) { return num(v); }
     Out &raw(const QByteArray &v)
     {
         b.append(v);
@@ -100,6 +82,16 @@ public:
         return *this;
     }
     QByteArray b;
+
+private:
+    template <typename T>
+    Out &num(T v)
+    {
+        char x[sizeof(T)];
+        qToBigEndian(v, x);
+        b.append(x, sizeof(T));
+        return *this;
+    }
 };
 
 class In {
@@ -1175,23 +1167,43 @@ void TLanManager::Impl::StartDiscovery()
     discoveryTimer->start(q->Options.DiscoveryTimeoutMs);
 }
 
+namespace {
+
+// The next datagram of a socket (at most kMaxDatagram bytes), or false when there is none.
+bool NextDatagram(QUdpSocket *s, QByteArray &dg, QHostAddress &from, quint16 &port)
+{
+    while (s && s->hasPendingDatagrams()) {
+        dg = QByteArray(int(std::clamp<qint64>(s->pendingDatagramSize(), 0, kMaxDatagram)), '\0');
+        const qint64 n = s->readDatagram(dg.data(), dg.size(), &from, &port);
+        if (n > 0) {
+            dg.truncate(n);
+            return true;
+        }
+    }
+    return false;
+}
+
+// What every datagram starts with: magic, version, kind, nonce, the sender's manager id.
+bool ReadHeader(In &r, quint8 kind, QByteArray &nonce, QByteArray &managerId)
+{
+    const QByteArray magic = r.raw(4);
+    const quint8 version = r.u8();
+    const quint8 got = r.u8();
+    nonce = r.raw(8);
+    managerId = r.raw(kIdBytes);
+    return r.ok && magic == kMagic && version == kVersion && got == kind;
+}
+
+} // namespace
+
 void TLanManager::Impl::ProbeHeard()
 {
-    while (answerSocket && answerSocket->hasPendingDatagrams()) {
-        QByteArray dg(int(std::clamp<qint64>(answerSocket->pendingDatagramSize(), 0, kMaxDatagram)), '\0');
-        QHostAddress from;
-        quint16 port = 0;
-        const qint64 n = answerSocket->readDatagram(dg.data(), dg.size(), &from, &port);
-        if (n <= 0)
-            continue;
-        dg.truncate(n);
+    QByteArray dg, probeNonce, prober;
+    QHostAddress from;
+    quint16 port = 0;
+    while (NextDatagram(answerSocket, dg, from, port)) {
         In r(dg);
-        const QByteArray magic = r.raw(4);
-        const quint8 version = r.u8();
-        const quint8 kind = r.u8();
-        const QByteArray probeNonce = r.raw(8);
-        const QByteArray prober = r.raw(kIdBytes);
-        if (!r.ok || magic != kMagic || version != kVersion || kind != DgProbe || prober == id || !LocalPeer(from) || !server)
+        if (!ReadHeader(r, DgProbe, probeNonce, prober) || prober == id || !LocalPeer(from) || !server)
             continue;
         Out o;
         o.raw(kMagic).u8(kVersion).u8(DgAnswer).raw(probeNonce).raw(id).u16(server->serverPort()).text(q->Text, kMaxText);
@@ -1201,25 +1213,17 @@ void TLanManager::Impl::ProbeHeard()
 
 void TLanManager::Impl::ProbeAnswered()
 {
-    while (probeSocket && probeSocket->hasPendingDatagrams()) {
-        QByteArray dg(int(std::clamp<qint64>(probeSocket->pendingDatagramSize(), 0, kMaxDatagram)), '\0');
-        QHostAddress from;
-        const qint64 n = probeSocket->readDatagram(dg.data(), dg.size(), &from);
-        if (n <= 0)
-            continue;
-        dg.truncate(n);
+    QByteArray dg, answerNonce;
+    QHostAddress from;
+    quint16 port = 0;
+    while (NextDatagram(probeSocket, dg, from, port)) {
         In r(dg);
-        const QByteArray magic = r.raw(4);
-        const quint8 version = r.u8();
-        const quint8 kind = r.u8();
-        const QByteArray answerNonce = r.raw(8);
         TLanRemoteManager rm;
-        rm.ManagerId = r.raw(kIdBytes);
+        const bool header = ReadHeader(r, DgAnswer, answerNonce, rm.ManagerId);
         rm.Port = r.u16();
         rm.ManagerText = r.text(kMaxText);
         rm.Address = Plain(from);
-        if (!r.ok || !r.atEnd() || magic != kMagic || version != kVersion || kind != DgAnswer || answerNonce != nonce
-            || rm.ManagerId == id || rm.Port == 0 || !LocalPeer(from))
+        if (!header || !r.ok || !r.atEnd() || answerNonce != nonce || rm.ManagerId == id || rm.Port == 0 || !LocalPeer(from))
             continue;
         bool known = false;
         for (const TLanRemoteManager &f : std::as_const(found))

@@ -14,6 +14,20 @@ QString LibzipError(zip_t *za)
     return QString::fromUtf8(zip_strerror(za));
 }
 
+// Opens an archive; the reason in words when it cannot be opened.
+zip_t *OpenArchive(const QString &path, int flags, QString &why)
+{
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), flags, &err);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        why = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+    }
+    return za;
+}
+
 } // namespace
 
 // ---- writer ----------------------------------------------------------------------
@@ -26,13 +40,9 @@ struct ZipWriter::Impl {
 ZipWriter::ZipWriter(const QString &path) : d(new Impl)
 {
     d->path = path;
-    int err = 0;
-    d->za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    QString why;
+    d->za = OpenArchive(path, ZIP_CREATE | ZIP_TRUNCATE, why);
     if (!d->za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
         delete d;
         throw ZipError(QStringLiteral("The archive \"%1\" cannot be made: %2").arg(Native(path), why));
     }
@@ -80,13 +90,9 @@ struct ZipReader::Impl {
 
 ZipReader::ZipReader(const QString &p) : d(new Impl), path(p)
 {
-    int err = 0;
-    d->za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    QString why;
+    d->za = OpenArchive(path, ZIP_RDONLY | ZIP_CHECKCONS, why);
     if (!d->za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
         delete d;
         throw ZipError(QStringLiteral("\"%1\" is not a readable ZIP archive: %2").arg(Native(path), why));
     }
