@@ -131,6 +131,10 @@ void TLanShare::FindLanManagers()
     TLanOptions options = TLanOptions::FromInstallSettings();
     options.TempFolder = TethMangr1->Options.TempFolder;
     TethMangr1->Options = options;
+    settingsProblems = options.Problems.isEmpty()
+                           ? QString()
+                           : QStringLiteral(" Settings not understood (their defaults are used): %1.")
+                                 .arg(options.Problems.join(QStringLiteral("; ")));
     searched = true;
     TethMangr1->DiscoverManagers();
 }
@@ -146,8 +150,8 @@ void TLanShare::TethMangr1EndManagersDiscovery(const QList<TLanRemoteManager> &m
     }
     if (pairing == 0 && searched && Users.isEmpty()) {
         const QString problem = TethMangr1->LastError();
-        SetProgress(problem.isEmpty() ? QStringLiteral("No other Larkdex Desk was found on the local network.")
-                                      : QStringLiteral("No other Larkdex Desk was found on the local network. %1").arg(problem));
+        SetProgress(QStringLiteral("No other Larkdex Desk was found on the local network.") +
+                    (problem.isEmpty() ? QString() : QLatin1Char(' ') + problem) + settingsProblems);
     }
     searched = false;
 }

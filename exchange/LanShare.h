@@ -68,4 +68,5 @@ private:
     // Turns sharing on when a share password has been set since; false while it is off.
     bool EnsureEnabled();
     bool searched = false;   // a search ran since the last Connect
+    QString settingsProblems;   // LAN settings that could not be read, in words
 };

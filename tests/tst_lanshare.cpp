@@ -437,6 +437,9 @@ private slots:
         m.SetEnabled(true);
         QVERIFY(QTest::qWaitFor([&] { return a->Manager().Listening() && m.Listening(); }, 10000));
         TargetPorts({m.BoundDiscoveryPort()});
+        if (kind == "manager")   // and a target that is no address: said, and passed over
+            fixture::SetInstallSetting(installsettings::LanDiscoveryTargets,
+                                       QStringLiteral("127.0.0.1:%1,nonsense").arg(m.BoundDiscoveryPort()));
         fixture::Click(a->w.get(), "ConnectBtn");
         QComboBox *users = a->w->Share->CMBUSERS;
         if (kind == "password") {
@@ -447,6 +450,7 @@ private slots:
             QCOMPARE(b->w->Share->CMBUSERS->count(), 0);
         } else if (kind == "manager") {
             QVERIFY(QTest::qWaitFor([&] { return a->Progress().startsWith(QStringLiteral("No other Larkdex Desk")); }, 5000));
+            QVERIFY2(a->Progress().contains(QStringLiteral("\"nonsense\" is not an IPv4 address:port")), qPrintable(a->Progress()));
             QCOMPARE(users->count(), 0);
             QVERIFY(m.RemoteProfiles().isEmpty());
         } else {
