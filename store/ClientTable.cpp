@@ -2,6 +2,7 @@
 
 #include "store/Collation.h"
 #include "store/DateText.h"
+#include "store/FileCheck.h"
 #include "store/PackedRow.h"
 #include "store/RowStore.h"
 #include "store/TableFile.h"
@@ -500,10 +501,22 @@ QByteArray TField::AsBytes() const
 
 QImage TField::AsImage() const
 {
-    const QByteArray b = AsBytes();
+    const QByteArray b = AsBytes();   // a picture that cannot be read from the file: TableError naming it
     if (b.isEmpty())
         return {};
-    return QImage::fromData(b);
+    QImage img = QImage::fromData(b);
+    if (img.isNull()) {
+        const QString file = t->FileName();
+        QString record;
+        for (int f = 0; f < t->FieldCount(); ++f)
+            if (t->FieldDefs[f].type == FieldType::AutoInc && !t->fieldValue(f).isNull())
+                record = QStringLiteral(" of record %1").arg(t->fieldValue(f).toLongLong());
+        throw TableError(QStringLiteral("%1the picture in field '%2'%3 cannot be read: its stored bytes are not a picture")
+                             .arg(file.isEmpty() ? QString() : QStringLiteral("Table file %1: ").arg(filecheck::Quoted(file)),
+                                  FieldName(), record),
+                         TableError::Reason::BadFile, file);
+    }
+    return img;
 }
 
 void TField::SetValue(const QVariant &v)
