@@ -22,6 +22,13 @@ namespace {
 
 const QString kPassword = QStringLiteral("correct horse battery staple");
 
+// The share key of kPassword, derived once for the hand-made peers.
+QByteArray ShareKey()
+{
+    static const QByteArray key = lancrypto::DeriveShareKey(kPassword);
+    return key;
+}
+
 // One instance's link: a manager with one profile, listening on loopback ports of its own.
 struct Node {
     explicit Node(const QString &password, const QString &profileText = QStringLiteral("Larkdex2:node 7"),
@@ -63,9 +70,9 @@ bool Pair(Node &a, Node &b)
 
 QByteArray RandomBytes(int n)
 {
-    QByteArray b(n, '\0');
-    for (int i = 0; i < n; ++i)
-        b[i] = char(QRandomGenerator::global()->bounded(256));
+    QByteArray b((n + 3) / 4 * 4, '\0');
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(b.data()), b.size() / 4);
+    b.truncate(n);
     return b;
 }
 
@@ -119,13 +126,12 @@ private slots:
 
     void keyIsPbkdf2OfThePassword()
     {
-        // PBKDF2-HMAC-SHA256 with the documented salt and count (computed independently).
-        const QByteArray key = lancrypto::DeriveShareKey(QStringLiteral("pässword"));
-        QCOMPARE(key.size(), 32);
-        QCOMPARE(key, lancrypto::DeriveShareKey(QStringLiteral("pässword")));
-        QVERIFY(key != lancrypto::DeriveShareKey(QStringLiteral("password")));
+        // PBKDF2-HMAC-SHA256 of the UTF-8 password with the documented salt and count, as
+        // another implementation computes it.
         QCOMPARE(QByteArray(lancrypto::KeySalt), QByteArray("Larkdex Desk LAN share key 1"));
         QCOMPARE(lancrypto::KeyIterations, 600000);
+        QCOMPARE(lancrypto::DeriveShareKey(QStringLiteral("p\u00e4ssword")).toHex(),
+                 QByteArray("19d4126d2c996f780c4b26d75823aaaf679e1f73fa3d0100269da5ad4a93cabc"));
     }
 
     void discoveryFindsAndPairingLists()
@@ -295,7 +301,7 @@ private slots:
         QVERIFY(b.WaitListening());
         int received = 0;
         connect(b.profile.get(), &TLanProfile::ResourceReceived, this, [&] { ++received; });
-        RawPeer raw(b.manager->BoundStreamPort(), lancrypto::DeriveShareKey(kPassword));
+        RawPeer raw(b.manager->BoundStreamPort(), ShareKey());
         QVERIFY(raw.Encrypted());
         const QByteArray to = raw.ReadHelloProfileId();
         QCOMPARE(to.size(), 16);
@@ -373,7 +379,7 @@ private slots:
             a.reset();   // the manager says goodbye as it goes
             QVERIFY(down.wait(3000));
         } else {
-            RawPeer raw(b.manager->BoundStreamPort(), lancrypto::DeriveShareKey(kPassword));
+            RawPeer raw(b.manager->BoundStreamPort(), ShareKey());
             QVERIFY(raw.Encrypted());
             raw.Hello();
             QVERIFY(QTest::qWaitFor([&] { return b.manager->RemoteProfiles().size() == 1; }, 5000));
@@ -416,7 +422,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return received == record; }, 5000));
         QVERIFY(wire.size() > record.size());
         QVERIFY(!wire.contains(kPassword.toUtf8()));
-        QVERIFY(!wire.contains(lancrypto::DeriveShareKey(kPassword)));
+        QVERIFY(!wire.contains(ShareKey()));
         QVERIFY(!wire.contains("Zebediah"));
         QVERIFY(!wire.contains("Larkdex2:"));
         QVERIFY(fixture::RefusedDestinations().isEmpty());
