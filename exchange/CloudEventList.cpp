@@ -9,11 +9,12 @@ void TCloudEventList::Reset(const QList<TGCalendarItem> &items)
     beginResetModel();
     rows.clear();
     rows.reserve(items.size());
+    const cloudtimes::ListFormat format;
     for (const TGCalendarItem &it : items) {
         Row r;
         r.eventId = it.ID;
-        r.text[0] = cloudtimes::ListText(it.StartTime);
-        r.text[1] = cloudtimes::ListText(it.EndTime);
+        r.text[0] = format.Text(it.StartTime);
+        r.text[1] = format.Text(it.EndTime);
         r.text[2] = it.Summary;
         r.text[3] = it.Description;
         rows.append(std::move(r));

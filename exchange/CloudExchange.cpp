@@ -326,14 +326,19 @@ void TCloudExchange::ImportFileBtnClick()
             return;
         TClientTable &t = ws.ClientDataSet2;
         QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
+        QHash<QString, const TGCalendarItem *> events;
+        for (const TGCalendarItem &ev : std::as_const(CloudGCalendar1.Items))
+            events.insert(ev.ID, &ev);
+        const QString now = datetext::NowText();
+        cloudtimes::Splitter splitter;
         int added = 0;
         for (const QString &id : std::as_const(ids)) {
-            const TGCalendarItem *ev = CloudGCalendar1.FindItem(id);
+            const TGCalendarItem *ev = events.value(id);
             if (!ev)
                 continue;
             QString startDate, startTime, endDate, endTime;
-            cloudtimes::Split(ev->StartTime, startDate, startTime);
-            cloudtimes::Split(ev->EndTime, endDate, endTime);
+            splitter.Split(ev->StartTime, startDate, startTime);
+            splitter.Split(ev->EndTime, endDate, endTime);
             ws.BEG_TIME = startTime;
             ws.END_TIME = endTime;
             t.Append();
@@ -347,7 +352,7 @@ void TCloudExchange::ImportFileBtnClick()
                 if (colours[i])
                     t.Fields(fTitleBkClr + i)
                         .SetAsLargeInt(static_cast<qint64>(static_cast<quint32>(FontColorOf(colours[i]))));
-            t.Fields(fLastUpdated).SetAsString(datetext::NowText());
+            t.Fields(fLastUpdated).SetAsString(now);
             t.Post();
             ++added;
         }

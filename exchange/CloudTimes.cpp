@@ -22,34 +22,51 @@ void Two(QString &out, int v)
 
 } // namespace
 
-QString ListText(const QDateTime &dt)
+ListFormat::ListFormat()
+    : dateSeparator(Separator(datetext::DateFormat(), QStringLiteral("dMy"), u'/')),
+      timeSeparator(Separator(datetext::TimeFormat(), QStringLiteral("hHmszaApPt"), u':'))
+{
+}
+
+QString ListFormat::Text(const QDateTime &dt) const
 {
     if (!dt.isValid())
         return {};
-    const QChar ds = Separator(datetext::DateFormat(), QStringLiteral("dMy"), u'/');
-    const QChar ts = Separator(datetext::TimeFormat(), QStringLiteral("hHmszaApPt"), u':');
     const QDate d = dt.date();
     const QTime t = dt.time();
     QString out;
     out.reserve(16);
     Two(out, d.day());
-    out += ds;
+    out += dateSeparator;
     Two(out, d.month());
-    out += ds;
+    out += dateSeparator;
     out += QString::number(d.year()).rightJustified(4, u'0');
     out += u' ';
     Two(out, t.hour());
-    out += ts;
+    out += timeSeparator;
     Two(out, t.minute());
     return out;
 }
 
-void Split(const QDateTime &dt, QString &datePart, QString &timePart)
+void Splitter::Split(const QDateTime &dt, QString &datePart, QString &timePart)
 {
-    const QDateTime local = dt.toLocalTime();
-    const QString text = local.time() == QTime(0, 0) ? datetext::DateToText(local.date())
-                                                     : datetext::DateTimeToText(local);
-    datetext::SplitDateTime(text, datePart, timePart);
+    // The lists hold local times already; anything else is brought there first.
+    const QDateTime local =
+        dt.timeSpec() == Qt::LocalTime || dt.timeSpec() == Qt::TimeZone ? dt : dt.toLocalTime();
+    const QDate d = local.date();
+    auto di = dates.constFind(d);
+    if (di == dates.constEnd())
+        di = dates.insert(d, datetext::DateToText(d).trimmed());
+    datePart = *di;
+    const QTime t = local.time();
+    if (t == QTime(0, 0)) {
+        timePart.clear();
+        return;
+    }
+    auto ti = times.constFind(t);
+    if (ti == times.constEnd())
+        ti = times.insert(t, datetext::TimeToText(t).trimmed());
+    timePart = *ti;
 }
 
 bool ReadTimeText(const QString &text, int &hour, int &minute)

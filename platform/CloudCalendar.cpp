@@ -111,21 +111,42 @@ TCloudResult BadAnswer(const QString &what)
     return Fail(what + QStringLiteral(": the answer of Google Calendar could not be read."));
 }
 
+// Local time of points in time. The system zone's own rules are used when they agree
+// with the C library's local time, which costs far more per call.
+class LocalZone {
+public:
+    LocalZone() : zone(QTimeZone::systemTimeZone())
+    {
+        use = zone.isValid();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int months : {0, 3, 6, 9})
+            if (use && now.addMonths(months).toLocalTime().offsetFromUtc() !=
+                           zone.offsetFromUtc(now.addMonths(months)))
+                use = false;
+    }
+    QDateTime Local(const QDateTime &dt) const { return use ? dt.toTimeZone(zone) : dt.toLocalTime(); }
+    QDateTime Midnight(const QDate &d) const { return use ? QDateTime(d, QTime(0, 0), zone) : QDateTime(d, QTime(0, 0)); }
+
+private:
+    QTimeZone zone;
+    bool use = false;
+};
+
 // A start or end of an event: a date (all-day) or a point in time with its offset.
-QDateTime EventTime(const QJsonObject &o, bool *allDay)
+QDateTime EventTime(const QJsonObject &o, const LocalZone &zone, bool *allDay)
 {
     const QJsonValue date = o.value(QLatin1String("date"));
     if (date.isString()) {
         *allDay = true;
         const QDate d = QDate::fromString(date.toString(), Qt::ISODate);
-        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+        return d.isValid() ? zone.Midnight(d) : QDateTime();
     }
     *allDay = false;
     const QDateTime dt = QDateTime::fromString(o.value(QLatin1String("dateTime")).toString(), Qt::ISODateWithMs);
-    return dt.isValid() ? dt.toLocalTime() : QDateTime();
+    return dt.isValid() ? zone.Local(dt) : QDateTime();
 }
 
-bool ParseEvent(const QJsonObject &o, const QString &calendarId, TGCalendarItem &it)
+bool ParseEvent(const QJsonObject &o, const QString &calendarId, const LocalZone &zone, TGCalendarItem &it)
 {
     if (o.value(QLatin1String("status")).toString() == QLatin1String("cancelled"))
         return false;
@@ -136,11 +157,11 @@ bool ParseEvent(const QJsonObject &o, const QString &calendarId, TGCalendarItem 
     it.Summary = o.value(QLatin1String("summary")).toString();
     it.Description = o.value(QLatin1String("description")).toString();
     bool allDay = false, endAllDay = false;
-    it.StartTime = EventTime(o.value(QLatin1String("start")).toObject(), &allDay);
+    it.StartTime = EventTime(o.value(QLatin1String("start")).toObject(), zone, &allDay);
     if (!it.StartTime.isValid())
         return false;
     const QJsonValue end = o.value(QLatin1String("end"));
-    it.EndTime = end.isObject() ? EventTime(end.toObject(), &endAllDay) : QDateTime();
+    it.EndTime = end.isObject() ? EventTime(end.toObject(), zone, &endAllDay) : QDateTime();
     if (!it.EndTime.isValid())
         it.EndTime = it.StartTime;
     it.IsAllDay = allDay;
@@ -150,9 +171,7 @@ bool ParseEvent(const QJsonObject &o, const QString &calendarId, TGCalendarItem 
                                                                                               : viDefault;
     const int colour = o.value(QLatin1String("colorId")).toString().toInt();
     it.Color = colour >= icBlue && colour <= icBoldRed ? colour : icDefault;
-    const QDateTime updated =
-        QDateTime::fromString(o.value(QLatin1String("updated")).toString(), Qt::ISODateWithMs);
-    it.Updated = updated.isValid() ? updated.toLocalTime() : QDateTime();
+    it.Updated = QDateTime::fromString(o.value(QLatin1String("updated")).toString(), Qt::ISODateWithMs);
     return true;
 }
 
@@ -657,6 +676,7 @@ TCloudResult TCloudGCalendar::GetCalendar(const QString &calendarId, const QDate
 {
     static const QString what = QStringLiteral("The events of the Google calendar could not be read");
     Items.clear();
+    const LocalZone zone;
     QString pageToken;
     for (int page = 0;; ++page) {
         if (page == MaxPages) {
@@ -691,7 +711,7 @@ TCloudResult TCloudGCalendar::GetCalendar(const QString &calendarId, const QDate
         Items.reserve(Items.size() + items.size());
         for (const QJsonValue &v : items) {
             TGCalendarItem it;
-            if (ParseEvent(v.toObject(), calendarId, it))
+            if (ParseEvent(v.toObject(), calendarId, zone, it))
                 Items.append(std::move(it));
         }
         pageToken = o.value(QLatin1String("nextPageToken")).toString();

@@ -44,8 +44,8 @@ struct TGCalendarItem {
     QString CalendarID;
     QString Summary;
     QString Description;
-    // Local time. An all-day event runs from local midnight of its first day to local
-    // midnight after its last day.
+    // Local time (the system's time zone). An all-day event runs from local midnight of its
+    // first day to local midnight after its last day.
     QDateTime StartTime;
     QDateTime EndTime;
     bool IsAllDay = false;

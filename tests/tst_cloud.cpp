@@ -549,6 +549,20 @@ void TestCloud::importSelectedEvents()
         QVERIFY(P()->Items()[i]->CloudEventId().isEmpty());
     }
     QCOMPARE(S()->TreeView2->topLevelItemCount(), treeEntries);
+
+    // Those items stand for records, not events: a move writes the record and sends nothing.
+    TPlannerItem *dentist = nullptr;
+    for (int i = 0; i < P()->Items().Count(); ++i)
+        if (P()->Items()[i]->Title() == QLatin1String("Dentist"))
+            dentist = P()->Items()[i];
+    QVERIFY(dentist);
+    ClickItem(dentist);
+    P()->setFocus();
+    QTest::keyClick(P(), Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(server->Requests("PATCH").size(), 0);
+    FileCopy moved(folder->File("Schedules.cds"), layouts::Schedule());
+    QVERIFY(mainfixture::Column(*moved, "DispDate").contains("3/4/2026"));
+    QVERIFY(!mainfixture::Column(*moved, "DispDate").contains("3/3/2026"));
 }
 
 void TestCloud::exportCheckedEntries()
