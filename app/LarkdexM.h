@@ -21,6 +21,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TAddrBook1;
+class TCloseDown;
 class TCloudExchange;
 class TQuikStart1;
 class TTextVew1;
@@ -90,7 +91,7 @@ public:
     QString LanProfileText;
 
     // The printer that printing uses; "Print Setup" changes it for the run.
-    QPrinter Printer;
+    QPrinter Printer{QPrinter::HighResolution};
 
     // ---- secondary windows (created by CreateSecondaryWindows) ----
     TAddrBook1 *AddrBook1 = nullptr;
@@ -104,6 +105,8 @@ public:
     void CreateSecondaryWindows();
 
     // ---- lifecycle ----
+    // The close of every kind: pending edits posted, tables written, failures said.
+    TCloseDown *CloseDown = nullptr;
     void FormShow();
     void FormActivate();
     void FormClose();
