@@ -26,6 +26,8 @@ namespace {
 
 const QString kConnect = QStringLiteral("Connect Google");
 const QString kDisconnect = QStringLiteral("DisConnect Google");
+const QString kNotListed = QStringLiteral("The event was not deleted: it is no longer listed. Choose the calendar "
+                                          "again to see its events.");
 
 // Schedule fields by number.
 enum : int {
@@ -471,18 +473,24 @@ void TCloudExchange::DelGSchdBtnClick()
                                  eventList->Text(row, 1) + QStringLiteral("\r\n") + eventList->Text(row, 2) +
                                  QStringLiteral("\r\n") + eventList->Text(row, 3) + QStringLiteral("\r\n") +
                                  QStringLiteral(" ?");
-        if (!Dialogs().Question(question))
-            return;
-        const TGCalendarItem *ev = CloudGCalendar1.FindItem(id);
-        if (!ev)
-            return;
-        const TCloudResult r = CloudGCalendar1.Delete(*ev);
-        if (!r) {
-            Dialogs().Warning(r.Message);
-            return;
-        }
-        Refresh();
+        if (Dialogs().Question(question))
+            DeleteAndRefresh(id);
     });
+}
+
+void TCloudExchange::DeleteAndRefresh(const QString &eventId)
+{
+    const TGCalendarItem *ev = CloudGCalendar1.FindItem(eventId);
+    if (!ev) {
+        Dialogs().Warning(kNotListed);
+        return;
+    }
+    const TCloudResult r = CloudGCalendar1.Delete(*ev);
+    if (!r) {
+        Dialogs().Warning(r.Message);
+        return;
+    }
+    Refresh();
 }
 
 // ---------------------------------------------------------------- planner in cloud mode
@@ -554,9 +562,7 @@ void TCloudExchange::Planner1BeforeDeleteItem(TPlannerItem *AItem, bool &ACanDel
     const TCloudResult r = ev ? CloudGCalendar1.Delete(*ev) : TCloudResult{};
     if (!ev || !r) {
         ACanDelete = false;
-        Dialogs().Warning(ev ? r.Message
-                             : QStringLiteral("The item was not deleted: its Google event is no longer listed. "
-                                              "Choose the calendar again to see its events."));
+        Dialogs().Warning(ev ? r.Message : kNotListed);
     }
 }
 
@@ -573,18 +579,6 @@ void TCloudExchange::TDeleteBtnClick(const QString &cloudEventId)
     const QString question = QStringLiteral("Do You want to Delete this Scheduled Event from Google Calendar: ") +
                              item->Title() + QStringLiteral(" - ") + datetext::DateTimeToText(item->StartTime()) +
                              QStringLiteral(" ?");
-    if (!Dialogs().Question(question))
-        return;
-    const TGCalendarItem *ev = CloudGCalendar1.FindItem(cloudEventId);
-    if (!ev) {
-        Dialogs().Warning(QStringLiteral("The item was not deleted: its Google event is no longer listed. "
-                                         "Choose the calendar again to see its events."));
-        return;
-    }
-    const TCloudResult r = CloudGCalendar1.Delete(*ev);
-    if (!r) {
-        Dialogs().Warning(r.Message);
-        return;
-    }
-    Refresh();
+    if (Dialogs().Question(question))
+        DeleteAndRefresh(cloudEventId);
 }

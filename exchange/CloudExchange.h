@@ -52,6 +52,7 @@ private:
     void LoadGCalendarListView();
     void LoadGCalendarToPlanner();
     void Refresh();                     // fetch, list and cloud view
+    void DeleteAndRefresh(const QString &eventId);
     QString ChosenCalendarId() const;
     QColor CalendarColour(const QString &calendarId) const;
     QList<int> SelectedRows() const;

@@ -623,101 +623,87 @@ QUrl TCloudGCalendar::CalendarUrl(const QStringList &segments, const QList<QPair
 
 // ---------------------------------------------------------------- calendars and events
 
-TCloudResult TCloudGCalendar::GetCalendars()
+TCloudResult TCloudGCalendar::GetPages(const QStringList &segments, const QList<QPair<QString, QString>> &query,
+                                       const QString &what, const std::function<void(const QJsonArray &)> &take)
 {
-    static const QString what = QStringLiteral("The list of Google calendars could not be read");
-    Calendars.clear();
     QString pageToken;
     for (int page = 0;; ++page) {
         if (page == MaxPages) {
             TCloudResult r;
             r.Cut = true;
-            r.Message = QStringLiteral("The account has more calendars than Larkdex Desk lists: only the first "
-                                       "%1 are shown.")
-                            .arg(Calendars.size());
             return r;
         }
-        QList<QPair<QString, QString>> query{{QStringLiteral("maxResults"), QString::number(PageSize)}};
+        QList<QPair<QString, QString>> q = query;
+        q.append({QStringLiteral("maxResults"), QString::number(PageSize)});
         if (!pageToken.isEmpty())
-            query.append({QStringLiteral("pageToken"), pageToken});
-        const Answer a = Send("GET", CalendarUrl({QStringLiteral("users"), QStringLiteral("me"),
-                                                  QStringLiteral("calendarList")},
-                                                 query),
-                              {}, {}, true);
-        QJsonObject o;
-        if (!a.Ok()) {
-            Calendars.clear();
+            q.append({QStringLiteral("pageToken"), pageToken});
+        const Answer a = Send("GET", CalendarUrl(segments, q), {}, {}, true);
+        if (!a.Ok())
             return Failure(a, what);
-        }
-        if (!ParseObject(a.body, o)) {
-            Calendars.clear();
+        QJsonObject o;
+        if (!ParseObject(a.body, o))
             return BadAnswer(what);
-        }
-        const QJsonArray items = o.value(QLatin1String("items")).toArray();
-        for (const QJsonValue &v : items) {
-            const QJsonObject c = v.toObject();
-            TGCalendar cal;
-            cal.ID = c.value(QLatin1String("id")).toString();
-            if (cal.ID.isEmpty())
-                continue;
-            cal.Summary = c.value(QLatin1String("summaryOverride")).toString();
-            if (cal.Summary.isEmpty())
-                cal.Summary = c.value(QLatin1String("summary")).toString();
-            cal.BackgroundColor = QColor(c.value(QLatin1String("backgroundColor")).toString());
-            Calendars.append(cal);
-        }
+        take(o.value(QLatin1String("items")).toArray());
         pageToken = o.value(QLatin1String("nextPageToken")).toString();
         if (pageToken.isEmpty())
             return {};
     }
 }
 
+TCloudResult TCloudGCalendar::GetCalendars()
+{
+    Calendars.clear();
+    TCloudResult r = GetPages({QStringLiteral("users"), QStringLiteral("me"), QStringLiteral("calendarList")}, {},
+                              QStringLiteral("The list of Google calendars could not be read"),
+                              [this](const QJsonArray &items) {
+                                  for (const QJsonValue &v : items) {
+                                      const QJsonObject c = v.toObject();
+                                      TGCalendar cal;
+                                      cal.ID = c.value(QLatin1String("id")).toString();
+                                      if (cal.ID.isEmpty())
+                                          continue;
+                                      cal.Summary = c.value(QLatin1String("summaryOverride")).toString();
+                                      if (cal.Summary.isEmpty())
+                                          cal.Summary = c.value(QLatin1String("summary")).toString();
+                                      cal.BackgroundColor =
+                                          QColor(c.value(QLatin1String("backgroundColor")).toString());
+                                      Calendars.append(cal);
+                                  }
+                              });
+    if (!r)
+        Calendars.clear();
+    else if (r.Cut)
+        r.Message = QStringLiteral("The account has more calendars than Larkdex Desk lists: only the first %1 "
+                                   "are shown.")
+                        .arg(Calendars.size());
+    return r;
+}
+
 TCloudResult TCloudGCalendar::GetCalendar(const QString &calendarId, const QDateTime &from, const QDateTime &to)
 {
-    static const QString what = QStringLiteral("The events of the Google calendar could not be read");
     Items.clear();
     const LocalZone zone;
-    QString pageToken;
-    for (int page = 0;; ++page) {
-        if (page == MaxPages) {
-            TCloudResult r;
-            r.Cut = true;
-            r.Message = QStringLiteral("The calendar holds more events than Larkdex Desk lists: only the first "
-                                       "%1 are shown.")
-                            .arg(Items.size());
-            return r;
-        }
-        QList<QPair<QString, QString>> query{
-            {QStringLiteral("timeMin"), from.toUTC().toString(Qt::ISODate)},
-            {QStringLiteral("timeMax"), to.toUTC().toString(Qt::ISODate)},
-            {QStringLiteral("singleEvents"), QStringLiteral("true")},
-            {QStringLiteral("orderBy"), QStringLiteral("startTime")},
-            {QStringLiteral("maxResults"), QString::number(PageSize)}};
-        if (!pageToken.isEmpty())
-            query.append({QStringLiteral("pageToken"), pageToken});
-        const Answer a = Send("GET", CalendarUrl({QStringLiteral("calendars"), calendarId, QStringLiteral("events")},
-                                                 query),
-                              {}, {}, true);
-        QJsonObject o;
-        if (!a.Ok()) {
-            Items.clear();
-            return Failure(a, what);
-        }
-        if (!ParseObject(a.body, o)) {
-            Items.clear();
-            return BadAnswer(what);
-        }
-        const QJsonArray items = o.value(QLatin1String("items")).toArray();
-        Items.reserve(Items.size() + items.size());
-        for (const QJsonValue &v : items) {
-            TGCalendarItem it;
-            if (ParseEvent(v.toObject(), calendarId, zone, it))
-                Items.append(std::move(it));
-        }
-        pageToken = o.value(QLatin1String("nextPageToken")).toString();
-        if (pageToken.isEmpty())
-            return {};
-    }
+    TCloudResult r = GetPages({QStringLiteral("calendars"), calendarId, QStringLiteral("events")},
+                              {{QStringLiteral("timeMin"), from.toUTC().toString(Qt::ISODate)},
+                               {QStringLiteral("timeMax"), to.toUTC().toString(Qt::ISODate)},
+                               {QStringLiteral("singleEvents"), QStringLiteral("true")},
+                               {QStringLiteral("orderBy"), QStringLiteral("startTime")}},
+                              QStringLiteral("The events of the Google calendar could not be read"),
+                              [&](const QJsonArray &items) {
+                                  Items.reserve(Items.size() + items.size());
+                                  for (const QJsonValue &v : items) {
+                                      TGCalendarItem it;
+                                      if (ParseEvent(v.toObject(), calendarId, zone, it))
+                                          Items.append(std::move(it));
+                                  }
+                              });
+    if (!r)
+        Items.clear();
+    else if (r.Cut)
+        r.Message = QStringLiteral("The calendar holds more events than Larkdex Desk lists: only the first %1 "
+                                   "are shown.")
+                        .arg(Items.size());
+    return r;
 }
 
 TCloudResult TCloudGCalendar::Add(TGCalendarItem &item)

@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <functional>
 
+class QJsonArray;
 class QNetworkReply;
 
 enum TGVisibility { viDefault, viPublic, viPrivate };
@@ -119,6 +120,9 @@ private:
                 bool withToken);
     TCloudResult Failure(const Answer &a, const QString &what) const;
     QUrl CalendarUrl(const QStringList &segments, const QList<QPair<QString, QString>> &query = {}) const;
+    // Every page of a list, up to MaxPages (then Cut); each page's items go to take.
+    TCloudResult GetPages(const QStringList &segments, const QList<QPair<QString, QString>> &query,
+                          const QString &what, const std::function<void(const QJsonArray &)> &take);
     void StopSignIn();
     void SignInDone(const QString &token, const QDateTime &expiry);
     void SignInError(const QString &message);

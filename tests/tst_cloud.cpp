@@ -630,13 +630,16 @@ void TestCloud::exportStopsAtUnreadableTime()
     QCOMPARE(Column(2), QStringList({"Dentist", "Late show", "Holiday"}));   // not rebuilt
 }
 
-void TestCloud::deleteSelectedRow_data()
+// The answers to a delete question: no, yes, and yes with the service refusing.
+static void AnswerRows()
 {
     QTest::addColumn<QString>("answer");
-    QTest::newRow("yes") << "yes";
     QTest::newRow("no") << "no";
+    QTest::newRow("yes") << "yes";
     QTest::newRow("refused") << "refused";
 }
+
+void TestCloud::deleteSelectedRow_data() { AnswerRows(); }
 
 void TestCloud::deleteSelectedRow()
 {
@@ -764,13 +767,7 @@ void TestCloud::plannerInsertThenMove()
     QCOMPARE(fixture::Scripted().warnings, QStringList{"No Google calendar is chosen, so the new item is not saved."});
 }
 
-void TestCloud::plannerDelete_data()
-{
-    QTest::addColumn<QString>("answer");
-    QTest::newRow("no") << "no";
-    QTest::newRow("yes") << "yes";
-    QTest::newRow("refused") << "refused";
-}
+void TestCloud::plannerDelete_data() { AnswerRows(); }
 
 void TestCloud::plannerDelete()
 {
