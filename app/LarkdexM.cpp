@@ -266,6 +266,7 @@ void TLark1::FormShow()
     startupSkip.reset();
     Schedule->Calendar1->setVisible(true);
     Schedule->Calendar1->SetDate(QDate::currentDate());
+    Schedule->ShowCalendarDays();
     // The letter combos start on their first entry; a letter already shown keeps its own values.
     if (ClientDataSet10.IsEmpty()) {
         QComboBox *const combos[] = {Letters->CMBGRTCLN, Letters->CMBCLOSE, Letters->CMBSALPNC, Letters->CMBSALTNFMT};
