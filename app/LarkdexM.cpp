@@ -205,6 +205,8 @@ void TLark1::FormCreate()
     Schedule->Calendar1->SetDate(QDate::currentDate());
     startupSkip.emplace(SKIP_FLG);
     OpenAddrBookFile();
+    // A book deleted since the last run is not shown: the first book takes its place.
+    ShowExistingBook();
     OpenAddressFile();
     OpenScheduleFile();
     OpenNoteFile();

@@ -363,8 +363,12 @@ void TContactsPage::CMBADDRBOOKChange()
     if (i < 0)
         return;
     const QString name = box->itemText(i);
-    if (name.trimmed().isEmpty())
+    if (name.trimmed().isEmpty()) {
+        // Nothing chosen: the selector shows the book shown again.
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(box->findText(ws.SCBOOKID, Qt::MatchExactly | Qt::MatchCaseSensitive));
         return;
+    }
     Guarded([&] {
         TClientTable &t = ws.ClientDataSet1;
         try {

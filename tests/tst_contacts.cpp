@@ -270,7 +270,7 @@ void TestContacts::bookSelection()
 
     AddContact("Default", "One");
     AddBook(book);
-    QCOMPARE(w->CMBADDRBOOK->currentIndex(), -1);  // refilling picks nothing
+    QCOMPARE(w->CMBADDRBOOK->currentText(), QStringLiteral("*DEFAULT"));  // refilled, it shows the book shown
     SelectBook(book);
     TClientTable &t = w->ClientDataSet1;
     QCOMPARE(w->SCBOOKID, chosen ? book : QStringLiteral("*DEFAULT"));
