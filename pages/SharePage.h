@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TWorkspace;
@@ -35,7 +36,7 @@ public:
     QPushButton *ImportFileBtn = nullptr;
     QPushButton *ExportFileBtn = nullptr;
     QPushButton *DelGSchdBtn = nullptr;
-    QTreeWidget *CloudListView1 = nullptr;
+    QTableView *CloudListView1 = nullptr;   // the cloud event list; its model is the cloud exchange's
     QLabel *Label29 = nullptr;  // progress line
 
     void LoadAddressLists();
