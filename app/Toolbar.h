@@ -57,7 +57,6 @@ private:
     void Command(const std::function<void()> &body);
     bool Ask(const QString &question);
     void DeleteOnSchedule();
-    void OpenContactsCursor();
 
     TLark1 &w;
     bool closing = false;

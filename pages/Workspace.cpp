@@ -4,6 +4,7 @@
 #include "pages/NotesPage.h"
 #include "pages/SchedulePage.h"
 #include "pages/SharePage.h"
+#include "platform/Dialogs.h"
 #include "store/FilterText.h"
 
 #include <QComboBox>
@@ -201,16 +202,8 @@ void TWorkspace::LoadAddressBooks()
 
 namespace {
 
-bool ContactsHold(TClientTable &cursor, const TClientTable &contacts, const QString &field, const QString &value)
+bool ContactsHold(TClientTable &cursor, const QString &field, const QString &value)
 {
-    if (!cursor.Active()) {
-        cursor.SetFileName(contacts.FileName());
-        // Before its first write the contacts file exists only as the live rows.
-        if (QFileInfo::exists(contacts.FileName()))
-            cursor.Open();
-        else
-            cursor.CreateDataSet();
-    }
     cursor.SetIndexFieldNames(field);
     // Compared as the contact stores it: a longer name is cut to the field's size.
     const int no = cursor.FieldIndex(field);
@@ -220,14 +213,36 @@ bool ContactsHold(TClientTable &cursor, const TClientTable &contacts, const QStr
 
 } // namespace
 
+void TWorkspace::OpenContactsCursor()
+{
+    TClientTable &cursor = ClientDataSet1b;
+    if (cursor.Active())
+        return;
+    cursor.SetFileName(ClientDataSet1.FileName());
+    // Before its first write the contacts file exists only as the live rows.
+    if (QFileInfo::exists(ClientDataSet1.FileName()))
+        cursor.Open();
+    else
+        cursor.CreateDataSet();
+}
+
 bool TWorkspace::ChkAddressesforType(const QString &typeName)
 {
-    return ContactsHold(ClientDataSet1b, ClientDataSet1, QStringLiteral("ADType"), typeName);
+    OpenContactsCursor();
+    return ContactsHold(ClientDataSet1b, QStringLiteral("ADType"), typeName);
 }
 
 bool TWorkspace::ChkAddressesforBook(const QString &bookName)
 {
-    return ContactsHold(ClientDataSet1b, ClientDataSet1, QStringLiteral("ADBookid"), bookName);
+    OpenContactsCursor();
+    return ContactsHold(ClientDataSet1b, QStringLiteral("ADBookid"), bookName);
+}
+
+QString TWorkspace::OpenDialog1Execute(const QString *filter)
+{
+    if (filter)
+        OpenDialog1Filter = *filter;
+    return Dialogs().OpenFile(QStringLiteral("Open"), OpenDialog1Filter, ROOTPATH);
 }
 
 void TWorkspace::CloseTables()

@@ -131,8 +131,15 @@ public:
     void OpenTypeFile();
     void LoadTypes();
     void LoadAddressBooks();
+    // Opens the contacts' second cursor over the live rows (no effect when it is open).
+    void OpenContactsCursor();
     bool ChkAddressesforType(const QString &typeName);
     bool ChkAddressesforBook(const QString &bookName);
+    // OpenDialog1, the one open-file dialog of the main window: a use that gives no filter
+    // opens with the filter of the last use. Returns the chosen path, empty when cancelled.
+    QString OpenDialog1Filter;
+    QString OpenDialog1Execute(const QString *filter);
+
     // Closes every table; each writes itself when it changed since its last write.
     void CloseTables();
 
