@@ -21,6 +21,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TAddrBook1;
+class TCloseDown;
 class TQuikStart1;
 class TTextVew1;
 class TMessageWin1;
@@ -100,6 +101,8 @@ public:
     void CreateSecondaryWindows();
 
     // ---- lifecycle ----
+    // The close of every kind: pending edits posted, tables written, failures said.
+    TCloseDown *CloseDown = nullptr;
     void FormShow();
     void FormActivate();
     void FormClose();

@@ -140,7 +140,10 @@ public:
     QString OpenDialog1Filter;
     QString OpenDialog1Execute(const QString *filter);
 
-    // Closes every table; each writes itself when it changed since its last write.
+    // Every table of the workspace, in the order they close.
+    QList<TClientTable *> AllTables();
+    // Closes every table; each writes itself when it changed since its last write. A table
+    // that cannot be written stays open; the TableError names every one of them.
     void CloseTables();
 
 protected:
