@@ -22,6 +22,7 @@ class QToolBar;
 class QToolButton;
 class TAddrBook1;
 class TCloseDown;
+class TFieldClipboard;
 class TQuikStart1;
 class TTextVew1;
 class TMessageWin1;
@@ -115,6 +116,8 @@ public:
     void TSaveBtnClick();
     // The other toolbar commands and the page change.
     TToolbar *Toolbar = nullptr;
+    // Copy, Cut and Paste of the pages' text fields.
+    TFieldClipboard *FieldClipboard = nullptr;
 
     // ---- options ----
     void SetDefaultOptions();

@@ -22,22 +22,6 @@ struct Contact {
     QString book = QStringLiteral("*DEFAULT");
 };
 
-// A table file written before the program starts, closed again.
-void Seed(const QString &path, const FieldDefList &layout, const QList<QVariantList> &rows)
-{
-    TClientTable t(layout);
-    t.SetFileName(path);
-    t.CreateDataSet();
-    for (const QVariantList &row : rows) {
-        t.Append();
-        for (int i = 0; i < row.size(); i += 2)
-            t.FieldByName(row[i].toString()).SetValue(row[i + 1]);
-        t.Post();
-    }
-    t.SaveToFile();
-    t.Close();
-}
-
 QStringList Texts(const TShareListModel *m)
 {
     QStringList out;
@@ -96,7 +80,7 @@ void TestShareLists::cleanup()
 
 void TestShareLists::SeedAll()
 {
-    Seed(Path("AddrBook.cds"), layouts::AddrBooks(),
+    SeedTable(Path("AddrBook.cds"), layouts::AddrBooks(),
          {{"AddrBookName", "*DEFAULT"}, {"AddrBookName", "Work"}});
     QList<QVariantList> contacts;
     const Contact people[] = {
@@ -109,14 +93,14 @@ void TestShareLists::SeedAll()
     };
     for (const Contact &c : people)
         contacts << QVariantList{"LastName", c.last, "FirstName", c.first, "Phone1", c.phone, "ADBookid", c.book};
-    Seed(Path("Addresses.cds"), layouts::Contacts(), contacts);
-    Seed(Path("Schedules.cds"), layouts::Schedule(),
+    SeedTable(Path("Addresses.cds"), layouts::Contacts(), contacts);
+    SeedTable(Path("Schedules.cds"), layouts::Schedule(),
          {{"Date", "2026-01-02", "DispDate", "1/2/2026", "BTime", "9:00:00 AM", "ETime", "10:00:00 AM",
            "EventDescription", "Dentist"},
           {"Date", "2026-01-01", "BTime", "8:00:00 AM", "ETime", "8:30:00 AM", "EventDescription", "No date"},
           {"Date", "2026-01-03", "DispDate", "1/3/2026", "ETime", "8:30:00 AM", "EventDescription", "No begin"},
           {"Date", "2026-01-04", "DispDate", "1/4/2026", "BTime", "8:00:00 AM", "ETime", "8:30:00 AM"}});
-    Seed(Path("Notes.cds"), layouts::Notes(),
+    SeedTable(Path("Notes.cds"), layouts::Notes(),
          {{"NoteName", "Groceries", "NoteDescription", "Saturday", "LastUpdated", "1/5/2026 10:00:00 AM"},
           {"NoteName", "Bare", "LastUpdated", "1/6/2026 10:00:00 AM"},
           {"NoteName", "Alpha", "NoteDescription", "First", "LastUpdated", "1/7/2026 10:00:00 AM"},
