@@ -29,36 +29,51 @@ int TShareListModel::RowOf(int id) const
     return rowOfId.value(id, -1);
 }
 
+int TShareListModel::RowOfEntry(int entry) const
+{
+    if (!table || !table->Active())
+        return -1;
+    const int id = ids.at(entry);
+    const int hint = rowHints.at(entry);
+    const int n = table->RecordCount();
+    for (int row : {hint, hint - 1, hint + 1})
+        if (row >= 0 && row < n && table->RowValue(row, 0).toInt() == id)
+            return rowHints[entry] = row;
+    const int row = RowOf(id);
+    if (row >= 0)
+        rowHints[entry] = row;
+    return row;
+}
+
 void TShareListModel::Rebuild()
 {
     beginResetModel();
     ids.clear();
+    rowHints.clear();
+    pruneWanted = false;   // the new entries are all there
+    // The rows of the records are looked up when an entry is first shown.
     rowOfId.clear();
     rowsStale = true;
+    lastCount = 0;
     if (table && table->Active()) {
-        const int n = table->RecordCount();
+        const TClientTable &t = *table;
+        const int n = t.RecordCount();
+        lastCount = n;
         ids.reserve(n);
-        rowOfId.reserve(n);
+        rowHints.reserve(n);
         for (int row = 0; row < n; ++row) {
-            try {
-                const int id = table->RowValue(row, 0).toInt();
-                rowOfId.insert(id, row);
-                bool complete = true;
-                for (int f : required)
-                    if (table->RowIsNull(row, f)) {
-                        complete = false;
-                        break;
-                    }
-                if (complete)
-                    ids.append(id);
-            } catch (const std::exception &) {
-                // A record that cannot be listed is left out.
+            bool complete = true;
+            for (int f : std::as_const(required))
+                if (t.RowIsNull(row, f)) {
+                    complete = false;
+                    break;
+                }
+            // A record that cannot be listed is left out.
+            if (complete) {
+                ids.append(t.RowValue(row, 0).toInt());
+                rowHints.append(row);
             }
         }
-        rowsStale = false;
-        lastCount = n;
-    } else {
-        lastCount = 0;
     }
     // Checks stay on the records that are still listed.
     if (!checked.isEmpty()) {
@@ -73,15 +88,20 @@ void TShareListModel::Rebuild()
 
 void TShareListModel::AddEntry(int id)
 {
-    if (RowOf(id) < 0)
+    // The record just posted is the table's current one; any other is looked up.
+    const int current = (table && table->Active()) ? table->CurrentRow() : -1;
+    const int row = (current >= 0 && table->RowValue(current, 0).toInt() == id) ? current : RowOf(id);
+    if (row < 0)
         return;
     const int at = ids.indexOf(id);
     if (at >= 0) {
+        rowHints[at] = row;
         emit dataChanged(index(at), index(at));
         return;
     }
     beginInsertRows(QModelIndex(), Count(), Count());
     ids.append(id);
+    rowHints.append(row);
     endInsertRows();
 }
 
@@ -89,7 +109,9 @@ void TShareListModel::CopyEntries(const TShareListModel &other)
 {
     beginResetModel();
     ids = other.ids;
+    rowHints = other.rowHints;
     checked = checkable ? other.checked : QSet<int>();
+    pruneWanted = false;
     lastCount = (table && table->Active()) ? table->RecordCount() : 0;
     endResetModel();
 }
@@ -98,6 +120,7 @@ void TShareListModel::Clear()
 {
     beginResetModel();
     ids.clear();
+    rowHints.clear();
     checked.clear();
     endResetModel();
 }
@@ -106,7 +129,7 @@ QString TShareListModel::Text(int entry) const
 {
     if (entry < 0 || entry >= Count())
         return {};
-    const int row = RowOf(ids.at(entry));
+    const int row = RowOfEntry(entry);
     if (row < 0)
         return {};
     try {
@@ -150,9 +173,9 @@ QList<int> TShareListModel::CheckedIds() const
     QList<int> out;
     if (checked.isEmpty())
         return out;
-    for (int id : ids)
-        if (checked.contains(id) && RowOf(id) >= 0)
-            out.append(id);
+    for (int e = 0; e < Count(); ++e)
+        if (checked.contains(ids.at(e)) && RowOfEntry(e) >= 0)
+            out.append(ids.at(e));
     return out;
 }
 
@@ -211,32 +234,38 @@ void TShareListModel::TableDataChanged()
     // (a reorder, a file read again) are looked at once the current work is done.
     if (fewer) {
         Prune();
-    } else if (!prunePending) {
-        prunePending = true;
-        QTimer::singleShot(0, this, [this] {
-            prunePending = false;
-            Prune();
-        });
+    } else {
+        pruneWanted = true;
+        if (!prunePending) {
+            prunePending = true;
+            QTimer::singleShot(0, this, [this] {
+                prunePending = false;
+                if (pruneWanted)
+                    Prune();
+            });
+        }
     }
     RepaintLater();
 }
 
 void TShareListModel::Prune()
 {
+    pruneWanted = false;
     int i = Count() - 1;
     while (i >= 0) {
-        if (RowOf(ids.at(i)) >= 0) {
+        if (RowOfEntry(i) >= 0) {
             --i;
             continue;
         }
         // A run of vanished entries ending at i.
         int first = i;
-        while (first > 0 && RowOf(ids.at(first - 1)) < 0)
+        while (first > 0 && RowOfEntry(first - 1) < 0)
             --first;
         beginRemoveRows(QModelIndex(), first, i);
         for (int k = first; k <= i; ++k)
             checked.remove(ids.at(k));
         ids.remove(first, i - first + 1);
+        rowHints.remove(first, i - first + 1);
         endRemoveRows();
         i = first - 1;
     }

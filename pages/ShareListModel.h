@@ -55,7 +55,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    // Visible row of a record; -1 when the table does not show it.
+    // Visible row of an entry's record; -1 when the table does not show it. Tries the row
+    // the record had and its neighbours (one record added or removed before it) first.
+    int RowOfEntry(int entry) const;
+    // Visible row of a record, through a map of every visible row.
     int RowOf(int id) const;
     void TableDataChanged();
     // Drops the entries whose records the table no longer shows.
@@ -68,11 +71,13 @@ private:
     int rowHeight;
     bool checkable;
     QList<int> ids;
+    mutable QList<int> rowHints;   // per entry: the row its record was last seen at
     QSet<int> checked;
     mutable QHash<int, int> rowOfId;
     mutable bool rowsStale = true;
     int lastCount = 0;
     bool prunePending = false;
+    bool pruneWanted = false;
     bool repaintPending = false;
 };
 
