@@ -1,14 +1,8 @@
 #include "platform/WebOpener.h"
 
-#include <QDesktopServices>
+#include "platform/Shell.h"
 
 namespace {
-
-WebOpenerFn &Opener()
-{
-    static WebOpenerFn opener;
-    return opener;
-}
 
 bool IsWebAddress(const QUrl &url)
 {
@@ -31,16 +25,5 @@ QUrl WebAddressOf(const QString &text)
 
 bool OpenWebAddress(const QUrl &url)
 {
-    if (!IsWebAddress(url))
-        return false;
-    if (Opener())
-        return Opener()(url);
-    return QDesktopServices::openUrl(url);
-}
-
-WebOpenerFn SetWebOpener(WebOpenerFn opener)
-{
-    WebOpenerFn previous = std::move(Opener());
-    Opener() = std::move(opener);
-    return previous;
+    return IsWebAddress(url) && shell::OpenUrl(url);
 }

@@ -44,7 +44,7 @@ private:
 void TestNotesPage::init()
 {
     fixture::Scripted().Reset();
-    fixture::OpenedWebAddresses().clear();
+    fixture::OpenedUrls().clear();
     folder = std::make_unique<fixture::TempDataFolder>();
 }
 
@@ -124,7 +124,7 @@ void TestNotesPage::webAddressOpened()
     status->clear();
     QTest::mouseDClick(edit, Qt::LeftButton);
     QCOMPARE(edit->text(), kept);
-    const QList<QUrl> &handed = fixture::OpenedWebAddresses();
+    const QList<QUrl> &handed = fixture::OpenedUrls();
     if (opened.isEmpty()) {
         QVERIFY(handed.isEmpty());
         // A refusal is told in the status bar; a field of blanks is no address at all.
