@@ -163,7 +163,8 @@ void TestNotesPage::pictureFollowsTheRecordAndStaysNull()
     QVERIFY(image->isVisible());
     QCOMPARE(shownColour(), QRgb(0xFF0000FF));
     // Picked in the grid, the plain note shows no picture either.
-    w->Notes->StringGrid4->selectRow(1);
+    TableGrid *grid = w->Notes->StringGrid4;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
     QCOMPARE(t.Fields(1).AsString(), QStringLiteral("B plain"));
     QVERIFY(!image->isVisible());
     QTest::mouseClick(prior, Qt::LeftButton);

@@ -299,8 +299,8 @@ void TestRecordRules::notePlaceholderIsNeverStored()
     t.Append();
     t.FieldByName("NoteName").SetAsString("Without");
     ClickSave();
-    // "Save" leaves the notes on their first record, which shows no picture.
-    QCOMPARE(t.FieldByName("NoteName").AsString(), QStringLiteral("New Note"));
+    // "Save" leaves the saved note current, which shows no picture.
+    QCOMPARE(t.FieldByName("NoteName").AsString(), QStringLiteral("Without"));
     QVERIFY(!w->Notes->Image1->isVisible());
     QVERIFY(t.Locate("NoteName", QVariant("With picture")));
     QVERIFY(!t.FieldByName("Picture1").IsNull());
