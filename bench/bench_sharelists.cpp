@@ -9,6 +9,8 @@
 #include "store/ClientTable.h"
 #include "store/Layouts.h"
 
+#include "BenchSummary.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -47,16 +49,6 @@ QString DataFolder()
 double Ms(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
-long StatusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 template <typename Fill>
@@ -147,7 +139,7 @@ Figures StartOnce(int argc, char **argv)
     w.show();
     w.grab();   // drawn once, as the screen shows it
     QCoreApplication::processEvents();
-    Figures f{Ms(t0), StatusKb("VmRSS:")};
+    Figures f{Ms(t0), ResidentKb()};
     return f;
 }
 
@@ -175,7 +167,7 @@ Figures BareReadOnce()
         sqlite3_close(db);
     }
     benchmark::DoNotOptimize(bytes);
-    return {Ms(t0), StatusKb("VmRSS:")};
+    return {Ms(t0), ResidentKb()};
 }
 
 // Runs one of the above in a child process and reads its figures back.
@@ -287,19 +279,6 @@ BENCHMARK(BM_LoadNoteTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookSwitch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShareTabShown)->Unit(benchmark::kMillisecond);
 
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
-                continue;
-            ms[r.run_name.str()] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -345,11 +324,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Recorder rec;
+    TimeRecorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
     benchmark::Shutdown();
 
-    auto get = [&](const char *name) { return rec.ms.count(name) ? rec.ms[name] : -1.0; };
+    auto get = [&](const char *name) { return rec.Get(name); };
     std::printf("\nSummary (100,000 contacts, 10,000 schedule records, 10,000 notes; medians of 5)\n");
     std::printf("  start until the window is shown: %.0f ms; bare SQLite read of the same rows: %.0f ms; "
                 "ratio %.2f (target <= 2.5)\n",

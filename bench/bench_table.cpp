@@ -3,6 +3,8 @@
 #include "store/ClientTable.h"
 #include "store/FilterText.h"
 
+#include "BenchSummary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -102,16 +104,6 @@ void makeFixtures()
     }
 }
 
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 struct Open {
     TClientTable t{contacts()};
     explicit Open(int rows)
@@ -204,21 +196,6 @@ BENCHMARK(BM_IndexChange)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 BENCHMARK(BM_FilterChange)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditOneAndSave)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Keeps the real time of every run for the summary.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            // single runs, or the median when runs are repeated; in the run's unit (ms)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
-                continue;
-            ms[r.run_name.str()] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -236,7 +213,7 @@ int main(int argc, char **argv)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return 1;
 
-    long rssBefore = rssKb(), rssOpen = 0;
+    long rssBefore = ResidentKb(), rssOpen = 0;
     double openMs = 0;
     {
         const auto t0 = std::chrono::steady_clock::now();
@@ -244,12 +221,12 @@ int main(int argc, char **argv)
         t.SetFileName(fileFor(100000));
         t.Open();
         openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        rssOpen = rssKb();
+        rssOpen = ResidentKb();
         t.Close();
     }
 
     benchmark::Initialize(&argc, argv);
-    Recorder rec;
+    TimeRecorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
     benchmark::Shutdown();
 

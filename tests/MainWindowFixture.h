@@ -7,6 +7,7 @@
 #include "store/ClientTable.h"
 #include "store/Layouts.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -92,6 +93,15 @@ inline void SeedTable(const QString &path, const FieldDefList &layout, const QLi
     }
     t.SaveToFile();
     t.Close();
+}
+
+// The texts of a combo box's entries, in order.
+inline QStringList ComboItems(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
 }
 
 inline QByteArray FileBytes(const QString &path)

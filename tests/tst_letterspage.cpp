@@ -22,14 +22,6 @@ using namespace mainfixture;
 
 namespace {
 
-QStringList Items(const QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
 // The caption label whose buddy is the control.
 QString CaptionOf(const QWidget *control)
 {
@@ -115,10 +107,10 @@ void TestLettersPage::controlsAsGiven()
 {
     StartOnLetters();
     TLettersPage *p = w->Letters;
-    QCOMPARE(Items(p->CMBSALTNFMT), (QStringList{"Lastname, Firstname", "Firstname Lastname", "Salutation + Lastname"}));
-    QCOMPARE(Items(p->CMBGRTCLN), (QStringList{"Dear", "Attention", "Grettings", "Welcome", "To Whom it may concern"}));
-    QCOMPARE(Items(p->CMBSALPNC), (QStringList{",", ":"}));
-    QCOMPARE(Items(p->CMBCLOSE), (QStringList{"Sincerely", "Regards", "Best Regards", "Yours Truly", "Thank you"}));
+    QCOMPARE(ComboItems(p->CMBSALTNFMT), (QStringList{"Lastname, Firstname", "Firstname Lastname", "Salutation + Lastname"}));
+    QCOMPARE(ComboItems(p->CMBGRTCLN), (QStringList{"Dear", "Attention", "Grettings", "Welcome", "To Whom it may concern"}));
+    QCOMPARE(ComboItems(p->CMBSALPNC), (QStringList{",", ":"}));
+    QCOMPARE(ComboItems(p->CMBCLOSE), (QStringList{"Sincerely", "Regards", "Best Regards", "Yours Truly", "Thank you"}));
     QVERIFY(p->CMBCLOSE->isEditable());
     QVERIFY(!p->CMBGRTCLN->isEditable());
     const QPair<QWidget *, QString> captions[] = {

@@ -30,14 +30,6 @@ QStringList Texts(const TShareListModel *m)
     return out;
 }
 
-QStringList ComboTexts(const QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
 } // namespace
 
 class TestShareLists : public QObject {
@@ -144,7 +136,7 @@ void TestShareLists::entryTextsAndSkippedRecords()
         QVERIFY(idx.flags() & Qt::ItemIsUserCheckable);
     }
     if (list == "TreeView1")   // the return-address list holds the same contacts by last name
-        QCOMPARE(ComboTexts(w->CMBADDR), (QStringList{"Abel", "Baker", "Cole"}));
+        QCOMPARE(ComboItems(w->CMBADDR), (QStringList{"Abel", "Baker", "Cole"}));
 }
 
 void TestShareLists::tagsAreRecordIds()
@@ -173,7 +165,7 @@ void TestShareLists::bookSwitchListsThatBookOnly()
     QComboBox *books = w->CMBADDRBOOK;
     books->setCurrentIndex(books->findText("Work"));
     QCOMPARE(Texts(w->Share->ContactEntries), QStringList{"   Frost - Fay - 555-0105"});
-    QCOMPARE(ComboTexts(w->CMBADDR), QStringList{"Frost"});
+    QCOMPARE(ComboItems(w->CMBADDR), QStringList{"Frost"});
     QCOMPARE(w->CMBADDR->currentIndex(), -1);
     books->setCurrentIndex(books->findText("*DEFAULT"));
     QCOMPARE(w->Share->ContactEntries->Count(), 3);
@@ -247,7 +239,7 @@ void TestShareLists::deletedRecordsLeaveTheLists()
     QVERIFY(c.Locate("LastName", QVariant("Cole")));
     c.Delete();
     QCOMPARE(Texts(share->ContactEntries), (QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0101"}));
-    QCOMPARE(ComboTexts(w->CMBADDR), (QStringList{"Abel", "Baker"}));
+    QCOMPARE(ComboItems(w->CMBADDR), (QStringList{"Abel", "Baker"}));
 }
 
 void TestShareLists::postedContactIsListedOnce()
