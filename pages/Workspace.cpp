@@ -232,7 +232,7 @@ void TWorkspace::OpenContactsCursor()
         return;
     cursor.SetFileName(ClientDataSet1.FileName());
     // Before its first write the contacts file exists only as the live rows.
-    if (QFileInfo::exists(ClientDataSet1.FileName()))
+    if (QFileInfo::exists(ClientDataSet1.FileName()) || TClientTable::FileIsOpen(ClientDataSet1.FileName()))
         cursor.Open();
     else
         cursor.CreateDataSet();

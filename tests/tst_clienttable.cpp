@@ -1,6 +1,7 @@
 #include "fixture/Fixture.h"
 
 #include "store/ClientTable.h"
+#include "store/Collation.h"
 #include "store/FilterText.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ private slots:
     void indexOrder_data();
     void indexOrder();
     void nonAsciiOrder();
+    void collationOfNames();
+    void collationLeadAgreesWithCollation();
     void incrementalOrderEqualsFullSort();
     void locate_data();
     void locate();
@@ -355,17 +358,111 @@ void TestClientTable::indexOrder()
 
 void TestClientTable::nonAsciiOrder()
 {
+    // The collation: letters first, then accents, then case (upper first), the same in the
+    // index and in filter ranges.
     TClientTable t(layout());
     t.SetIndexFieldNames(QStringLiteral("Name"));
     t.SetFiltered(true);
     t.CreateDataSet();
     addNames(t, {QString::fromUtf8("éa"), QString::fromUtf8("Éa"), "eb", "Eb", "ea", QString::fromUtf8("Ébc")});
-    QCOMPARE(names(t), (QStringList{"ea", "Eb", "eb", QString::fromUtf8("Éa"), QString::fromUtf8("éa"),
+    QCOMPARE(names(t), (QStringList{"ea", QString::fromUtf8("Éa"), QString::fromUtf8("éa"), "Eb", "eb",
                                     QString::fromUtf8("Ébc")}));
     t.SetFilter(QString::fromUtf8("[Name] >= 'éa' AND [Name] <= 'ÉB'"));
-    QCOMPARE(names(t), (QStringList{QString::fromUtf8("éa")}));
+    QCOMPARE(names(t), (QStringList{QString::fromUtf8("éa"), "Eb", "eb"}));
     t.SetFilter(QString::fromUtf8("[Name] >= 'Éa'"));
-    QCOMPARE(names(t), (QStringList{QString::fromUtf8("Éa"), QString::fromUtf8("éa"), QString::fromUtf8("Ébc")}));
+    QCOMPARE(names(t), (QStringList{QString::fromUtf8("Éa"), QString::fromUtf8("éa"), "Eb", "eb", QString::fromUtf8("Ébc")}));
+}
+
+void TestClientTable::collationOfNames()
+{
+    // Accented names sort among their letters and fall inside the report's range "" to "z".
+    const QStringList stored{QString::fromUtf8("Østergaard"), "Zimmer", "Peters", QString::fromUtf8("Éluard"), "Olsen",
+                             "adams", QString::fromUtf8("Ärger"), "Baker", "Evans", "Oz", "Abel", "zz"};
+    const QStringList sorted{"Abel", "adams", QString::fromUtf8("Ärger"), "Baker", QString::fromUtf8("Éluard"), "Evans",
+                             "Olsen", QString::fromUtf8("Østergaard"), "Oz", "Peters", "Zimmer", "zz"};
+    for (bool index : {true, false}) {
+        TClientTable t(layout());
+        t.SetFileName(path(QStringLiteral("collation.cds")));
+        if (index)
+            t.SetIndexFieldNames(QStringLiteral("Name"));
+        t.CreateDataSet();
+        addNames(t, stored);
+        if (!index)
+            t.SetIndexFieldNames(QStringLiteral("Name"));   // a full sort gives what the posts gave
+        QCOMPARE(names(t), sorted);
+        t.SetFilter(QStringLiteral("[Name] >= '' AND [Name] <= 'z'"));
+        t.SetFiltered(true);
+        QCOMPARE(names(t), sorted.mid(0, sorted.size() - 2));   // "Zimmer" and "zz" are after "z"
+        t.SetFilter(QStringLiteral("[Name] >= 'a' AND [Name] <= 'az'"));
+        QCOMPARE(names(t), (QStringList{"Abel", "adams", QString::fromUtf8("Ärger")}));
+        t.SetFilter(QStringLiteral("[Name] >= 'O' AND [Name] <= 'P'"));
+        QCOMPARE(names(t), (QStringList{"Olsen", QString::fromUtf8("Østergaard"), "Oz"}));
+        // Locate stays exact
+        t.SetFiltered(false);
+        QVERIFY(!t.Locate(QStringLiteral("Name"), QStringLiteral("arger")));
+        QVERIFY(!t.Locate(QStringLiteral("Name"), QStringLiteral("abel")));
+        QVERIFY(t.Locate(QStringLiteral("Name"), QString::fromUtf8("Ärger")));
+        t.Cancel();
+        t.Close();
+        QFile::remove(path(QStringLiteral("collation.cds")));
+    }
+}
+
+void TestClientTable::collationLeadAgreesWithCollation()
+{
+    // The fast lead of ASCII text never contradicts the collation, and a sort with it gives the
+    // collation's order (then the bytes) also for a mix with text that has no lead.
+    QRandomGenerator rng(11);
+    auto randomText = [&](bool ascii) {
+        QByteArray t;
+        const int len = int(rng.bounded(24));
+        for (int k = 0; k < len; ++k) {
+            const int pick = int(rng.bounded(10));
+            if (!ascii && pick == 0)
+                t += QString::fromUtf8("é").toUtf8();
+            else if (pick < 3)
+                t += char(0x20 + rng.bounded(95));   // punctuation, digits, letters
+            else if (pick == 3)
+                t += char(rng.bounded(32));          // control characters (ignorable)
+            else
+                t += char((rng.bounded(2) ? 'a' : 'A') + rng.bounded(3));
+        }
+        return t;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray a = randomText(true), b = randomText(true);
+        quint8 la[collation::LeadSize], lb[collation::LeadSize];
+        QVERIFY(collation::Lead(a.constData(), int(a.size()), la));
+        QVERIFY(collation::Lead(b.constData(), int(b.size()), lb));
+        const int lead = std::memcmp(la, lb, collation::LeadSize);
+        const int full = collation::Compare(a.constData(), int(a.size()), b.constData(), int(b.size()));
+        if (lead != 0)
+            QVERIFY2((lead < 0) == (full < 0), qPrintable(QStringLiteral("%1 | %2").arg(QString::fromLatin1(a.toHex()), QString::fromLatin1(b.toHex()))));
+    }
+    TClientTable t(layout());
+    t.CreateDataSet();
+    QList<QByteArray> texts;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray n = randomText(i % 3 != 0);
+        QString s = QString::fromUtf8(n).left(10);
+        texts << s.toUtf8();
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(s);
+        t.Post();
+    }
+    t.SetIndexFieldNames(QStringLiteral("Name"));
+    QList<QByteArray> shown;
+    for (int r = 0; r < t.RecordCount(); ++r)
+        shown << t.RowValue(r, 1).toString().toUtf8();
+    QList<QByteArray> expected;
+    for (const QByteArray &x : texts)
+        expected << QString::fromUtf8(x).toUtf8();
+    std::stable_sort(expected.begin(), expected.end(), [](const QByteArray &x, const QByteArray &y) {
+        if (x.isEmpty() != y.isEmpty())
+            return x.isEmpty();   // null first
+        return collation::Compare(x.constData(), int(x.size()), y.constData(), int(y.size())) < 0;
+    });
+    QCOMPARE(shown, expected);
 }
 
 void TestClientTable::incrementalOrderEqualsFullSort()
@@ -804,7 +901,7 @@ void TestClientTable::signalsReachOtherCursors()
     b.SetFileName(file);
     QSignalSpy aState(&a, &TClientTable::StateChanged);
     a.CreateDataSet();
-    b.CreateDataSet();   // shares a's store
+    b.Open();   // joins a's store, not yet written
     QVERIFY(aState.count() >= 1);
     QSignalSpy aWritten(&a, &TClientTable::FieldWritten);
     QSignalSpy aRecord(&a, &TClientTable::RecordChanged);
