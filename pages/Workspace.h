@@ -135,9 +135,14 @@ public:
     void OpenLetterFile();
     void OpenTypeFile();
     void LoadTypes();
+    // Refills the toolbar's book selector; it shows the current book (SCBOOKID).
     void LoadAddressBooks();
     // Opens the contacts' second cursor over the live rows (no effect when it is open).
     void OpenContactsCursor();
+    // The book shown (SCBOOKID) must exist: when it does not (deleted, or gone since the last
+    // run), the first book takes its place, or a new "*DEFAULT" when no book is left; the
+    // contacts page, the selector and the lists follow.
+    void ShowExistingBook();
     bool ChkAddressesforType(const QString &typeName);
     bool ChkAddressesforBook(const QString &bookName);
     // OpenDialog1, the one open-file dialog of the main window: a use that gives no filter
