@@ -14,7 +14,7 @@ class QPushButton;
 class QTabWidget;
 class QModelIndex;
 class QTreeView;
-class QTreeWidget;
+class QTableView;
 class TShareListModel;
 class TWorkspace;
 
@@ -38,7 +38,7 @@ public:
     QPushButton *ImportFileBtn = nullptr;
     QPushButton *ExportFileBtn = nullptr;
     QPushButton *DelGSchdBtn = nullptr;
-    QTreeWidget *CloudListView1 = nullptr;
+    QTableView *CloudListView1 = nullptr;   // the cloud event list; its model is the cloud exchange's
     QLabel *Label29 = nullptr;  // progress line
 
     // The return-address list of the "Styles/Options" tab shows the contacts' entries.
