@@ -21,6 +21,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TAddrBook1;
+class TBackup;
 class TQuikStart1;
 class TTextVew1;
 class TMessageWin1;
@@ -81,6 +82,8 @@ public:
     QPushButton *OKBtn2 = nullptr;
     QWidget *Panel7 = nullptr;
     QLabel *Label32 = nullptr;
+    // The tab's backup and restore.
+    TBackup *Backup = nullptr;
 
     // Profile text offered to other instances on the local network.
     QString LanProfileText;

@@ -951,6 +951,29 @@ void TClientTable::LoadFromFile(const QString &path)
     attachStore(std::move(s));
 }
 
+void TClientTable::CopyToFile(const QString &path)
+{
+    checkActive();
+    endPending();
+    RowStore &s = *d->store;
+    if (s.path.isEmpty() || s.external) {
+        s.saveCopy(path);   // no file of its own to copy
+        return;
+    }
+    if (s.needsWriteOnClose())
+        s.save();
+    TableFile::copyWhole(s.path, path, nullptr);
+}
+
+void TClientTable::ReplaceFile(const QString &target, const QString &source, const FieldDefList &expected)
+{
+    if (expected.isEmpty())
+        throw TableError(QStringLiteral("Table file \"%1\": no expected layout to check it against").arg(native(source)));
+    TableFile::copyWhole(source, target, &expected);
+    if (std::shared_ptr<RowStore> live = RowStore::live(RowStore::canonical(target)))
+        live->reload();
+}
+
 void TClientTable::Refresh()
 {
     checkActive();

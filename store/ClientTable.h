@@ -141,6 +141,15 @@ public:
     void SaveToFile(const QString &path = QString());
     // Layout and rows from the file (checked like an outside file), held in memory, bound to no file.
     void LoadFromFile(const QString &path);
+    // A backup copy: a pending edit is posted, the table's own file written, and that file
+    // copied byte for byte to path, atomically and owner-only. The table stays on its own file.
+    void CopyToFile(const QString &path);
+    // Puts a file from outside in the place of the table file target: copied next to it,
+    // checked as OpenExternal checks (layout expected), renamed over it without target's old
+    // journal. Every table object open on target then holds the new rows (a pending edit is
+    // dropped; index and filter stay). Refused or failed: TableError naming the file, and
+    // target is as it was.
+    static void ReplaceFile(const QString &target, const QString &source, const FieldDefList &expected);
 
     // Second cursor: holds the live rows of every record of the file (a fresh look at the store).
     // Posts and deletes of any table object on the same file reach every other at once.

@@ -8,8 +8,13 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -50,6 +55,76 @@ void syncPath(const QString &path, bool directory)
         ::close(fd);
     }
 }
+
+// A temporary file name next to target that is not taken; temporary files a killed write
+// left behind for target go first.
+QString freshTempFor(const QString &path)
+{
+    const QFileInfo target(path);
+    const QString dir = target.absolutePath();
+    const QStringList stale = QDir(dir).entryList({QStringLiteral(".%1.*.tmp").arg(target.fileName()),
+                                                   QStringLiteral(".%1.*.tmp-journal").arg(target.fileName())},
+                                                  QDir::Files | QDir::Hidden);
+    for (const QString &name : stale)
+        QFile::remove(QDir(dir).filePath(name));
+    QString tmp;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = QStringLiteral("%1/.%2.%3.tmp").arg(dir, target.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(tmp))
+            break;
+    }
+    return tmp;
+}
+
+// Copies every byte of in to out (both at their start); an empty text when done, else why not.
+QString copyBytes(int in, int out, qint64 size)
+{
+    const auto why = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    qint64 left = size;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min<qint64>(left, 1 << 30)), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            break;   // not between these two files: plain reads and writes below
+        if (n < 0)
+            return why();
+        if (n == 0)
+            return QStringLiteral("the file changed while it was copied");
+        left -= n;
+    }
+    std::vector<char> buf(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return why();
+        if (n == 0)
+            return left == 0 ? QString() : QStringLiteral("the file changed while it was copied");
+        if (n > left)
+            return QStringLiteral("the file changed while it was copied");
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return why();
+            done += w;
+        }
+        left -= n;
+    }
+}
+
+// Closes a descriptor on scope exit.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 } // namespace
 
@@ -159,8 +234,14 @@ static void configureDefensive(sqlite3 *db)
 
 std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const FieldDefList &expected)
 {
+    return openAs(path, path, mode, expected);
+}
+
+std::unique_ptr<TableFile> TableFile::openAs(const QString &path, const QString &shownPath, Mode mode,
+                                             const FieldDefList &expected)
+{
     std::unique_ptr<TableFile> f(new TableFile);
-    f->filePath = path;
+    f->filePath = shownPath;
     f->readOnly = mode == Mode::External;
 
     // Look at the header before SQLite sees the file: an empty or foreign file
@@ -495,20 +576,8 @@ void TableFile::setNextId(qint64 id)
 void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64 nextId,
                            const std::function<void(TableFile &)> &fill)
 {
-    const QFileInfo target(path);
-    const QString dir = target.absolutePath();
-    // Temporary files a killed write left behind for this target.
-    const QStringList stale = QDir(dir).entryList({QStringLiteral(".%1.*.tmp").arg(target.fileName()),
-                                                   QStringLiteral(".%1.*.tmp-journal").arg(target.fileName())},
-                                                  QDir::Files | QDir::Hidden);
-    for (const QString &name : stale)
-        QFile::remove(QDir(dir).filePath(name));
-    QString tmp;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp = QStringLiteral("%1/.%2.%3.tmp").arg(dir, target.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(tmp))
-            break;
-    }
+    const QString dir = QFileInfo(path).absolutePath();
+    const QString tmp = freshTempFor(path);
     auto removeTmp = [&] {
         QFile::remove(tmp);
         QFile::remove(tmp + QStringLiteral("-journal"));
@@ -570,6 +639,59 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
         syncPath(dir, true);
     } catch (...) {
         removeTmp();
+        throw;
+    }
+}
+
+void TableFile::copyWhole(const QString &source, const QString &target, const FieldDefList *expected)
+{
+    auto failOn = [](const QString &path, const QString &what) {
+        throw TableError(QStringLiteral("Table file %1: %2").arg(quoted(path), what));
+    };
+    auto why = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    // Only a plain file is read: never a link, a device or a pipe, and reading never waits.
+    Fd in;
+    in.fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in.fd < 0)
+        failOn(source, errno == ELOOP ? QStringLiteral("not a table file (a link)")
+                                      : QStringLiteral("the file cannot be read (%1)").arg(why()));
+    struct stat from {};
+    if (::fstat(in.fd, &from) != 0 || !S_ISREG(from.st_mode))
+        failOn(source, QStringLiteral("not a table file"));
+    struct stat to {};
+    if (::stat(QFile::encodeName(target).constData(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+        failOn(source, QStringLiteral("it is the file %1 itself").arg(quoted(target)));
+
+    const QString dir = QFileInfo(target).absolutePath();
+    const QString tmp = freshTempFor(target);
+    Fd out;
+    out.fd = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out.fd < 0)
+        failOn(target, QStringLiteral("cannot be written (%1)").arg(why()));
+    try {
+        const QString failed = copyBytes(in.fd, out.fd, from.st_size);
+        if (!failed.isEmpty())
+            failOn(failed.startsWith(QLatin1String("the file changed")) ? source : target,
+                   failed.startsWith(QLatin1String("the file changed")) ? failed
+                                                                         : QStringLiteral("cannot be written (%1)").arg(failed));
+        if (::fchmod(out.fd, 0600) != 0)
+            failOn(target, QStringLiteral("cannot be written (%1)").arg(why()));
+        if (expected) {
+            // What takes target's place is exactly what was checked.
+            std::unique_ptr<TableFile> f = openAs(tmp, source, Mode::External, *expected);
+            f->readRows(true, [](qint64, QByteArray &&) {});
+        }
+        if (::fsync(out.fd) != 0)
+            failOn(target, QStringLiteral("cannot be written (%1)").arg(why()));
+        ::close(out.fd);
+        out.fd = -1;
+        // A journal left beside target belongs to its old contents, never to the copy.
+        QFile::remove(target + QStringLiteral("-journal"));
+        if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
+            failOn(target, QStringLiteral("cannot be written (%1)").arg(why()));
+        syncPath(dir, true);
+    } catch (...) {
+        QFile::remove(tmp);
         throw;
     }
 }

@@ -31,6 +31,13 @@ public:
     static void writeWhole(const QString &path, const FieldDefList &defs, qint64 nextId,
                            const std::function<void(TableFile &)> &fill);
 
+    // Copies the table file source byte for byte over target, atomically: a temporary file
+    // (owner-only) in target's folder, flushed, renamed over target; a journal left beside
+    // target goes with its old contents. With expected, the copy is first checked as an
+    // outside file with that layout (errors name source). source must be a plain file, not
+    // a link; on any failure target is as it was and no temporary file is left.
+    static void copyWhole(const QString &source, const QString &target, const FieldDefList *expected);
+
     ~TableFile();
     TableFile(const TableFile &) = delete;
     TableFile &operator=(const TableFile &) = delete;
@@ -59,6 +66,9 @@ public:
 
 private:
     TableFile() = default;
+    // As open; errors name shownPath.
+    static std::unique_ptr<TableFile> openAs(const QString &path, const QString &shownPath, Mode mode,
+                                             const FieldDefList &expected);
     void fail(const QString &what) const;
     sqlite3_stmt *prepare(const QString &sql);
     void exec(const char *sql);
