@@ -146,6 +146,9 @@ TBackup::Outcome TBackup::BackupFiles()
     const QList<Entry> all = Entries();
     Outcome r;
     QString error;
+    QList<DataSetState> before;   // to see which tables a copy posted
+    for (int i = 0; i < OptionsEntry; ++i)
+        before << (ws.*all[i].table).State();
     int next = 0;   // the first table not handled
     try {
         // A book being typed in the address-book window goes into the copy too.
@@ -155,7 +158,7 @@ TBackup::Outcome TBackup::BackupFiles()
             if (books.Active() && Editing(books) && books.Modified())
                 books.Post();
         }
-        // Each copy is the live table as it stands, pending edit posted; the live file is
+        // Each copy is the live table as it stands, a typed edit posted; the live file is
         // written first, and the table stays on it.
         for (; next < OptionsEntry; ++next) {
             const Entry &e = all[next];
@@ -168,8 +171,10 @@ TBackup::Outcome TBackup::BackupFiles()
     } catch (const std::exception &e) {
         error = TextOf(e);
     }
-    // Every table goes on as after its opening (posting ended the edits).
+    // A table whose edit was posted goes on as after its opening; the others are as they were.
     for (int i = 0; i < OptionsEntry; ++i) {
+        if ((ws.*all[i].table).State() == before[i])
+            continue;
         try {
             (ws.*all[i].open)();
         } catch (const std::exception &e) {
@@ -190,15 +195,17 @@ TBackup::Outcome TBackup::BackupFiles()
                     t.SetFileName(ws.TablePath(e.live));
                     t.Open();
                 }
-                try {
-                    t.CopyToFile(copy);
-                } catch (...) {
-                    if (!wasOpen)
-                        t.Close();
-                    throw;
-                }
-                if (!wasOpen)
-                    t.Close();
+                // Closed again as it was (nothing changed, so nothing is written).
+                struct CloseAgain {
+                    TClientTable &t;
+                    bool on;
+                    ~CloseAgain()
+                    {
+                        if (on)
+                            Guarded([this] { t.Close(); });
+                    }
+                } closeAgain{t, !wasOpen};
+                t.CopyToFile(copy);
                 r.done << e.copy;
             }
             next = OptionsEntry + 1;

@@ -954,7 +954,9 @@ void TClientTable::LoadFromFile(const QString &path)
 void TClientTable::CopyToFile(const QString &path)
 {
     checkActive();
-    endPending();
+    // A record with written fields is posted; an untouched one stays as it is.
+    if ((d->state == DataSetState::Edit || d->state == DataSetState::Insert) && d->modified)
+        Post();
     RowStore &s = *d->store;
     if (s.path.isEmpty() || s.external) {
         s.saveCopy(path);   // no file of its own to copy
@@ -969,9 +971,22 @@ void TClientTable::ReplaceFile(const QString &target, const QString &source, con
 {
     if (expected.isEmpty())
         throw TableError(QStringLiteral("Table file \"%1\": no expected layout to check it against").arg(native(source)));
-    TableFile::copyWhole(source, target, &expected);
-    if (std::shared_ptr<RowStore> live = RowStore::live(RowStore::canonical(target)))
-        live->reload();
+    std::shared_ptr<RowStore> live = RowStore::live(RowStore::canonical(target));
+    if (live && !sameLayout(live->defs, expected))
+        throw TableError(QStringLiteral("Table file \"%1\" is open with another layout").arg(native(target)));
+    // The rows read by the check are the ones the open tables take.
+    std::vector<std::unique_ptr<Row>> rows;
+    qint64 nextId = 1;
+    auto take = [&](qint64 key, QByteArray &&data) {
+        auto r = std::make_unique<Row>();
+        r->key = key;
+        r->data = std::move(data);
+        rows.push_back(std::move(r));
+    };
+    TableFile::copyWhole(source, target, &expected, live ? std::function<void(qint64, QByteArray &&)>(take) : nullptr,
+                         &nextId);
+    if (live)
+        live->adopt(std::move(rows), nextId);
 }
 
 void TClientTable::Refresh()
@@ -1472,8 +1487,9 @@ void TClientTable::SetIndexFieldNames(const QString &names)
         index.append(f);
     }
     indexFieldNames = names;
+    const bool same = index == d->index;   // the order stands
     d->index = index;
-    rebuild(true);
+    rebuild(true, !same);
     emit DataChanged();
     emit RecordChanged();
 }

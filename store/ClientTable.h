@@ -141,8 +141,9 @@ public:
     void SaveToFile(const QString &path = QString());
     // Layout and rows from the file (checked like an outside file), held in memory, bound to no file.
     void LoadFromFile(const QString &path);
-    // A backup copy: a pending edit is posted, the table's own file written, and that file
-    // copied byte for byte to path, atomically and owner-only. The table stays on its own file.
+    // A backup copy: a pending edit that wrote a field is posted (an untouched one stays
+    // pending), the table's own file written, and that file copied byte for byte to path,
+    // atomically and owner-only. The table stays on its own file.
     void CopyToFile(const QString &path);
     // Puts a file from outside in the place of the table file target: copied next to it,
     // checked as OpenExternal checks (layout expected), renamed over it without target's old

@@ -231,16 +231,37 @@ void RowStore::reload()
 {
     std::unique_ptr<TableFile> f = TableFile::open(path, TableFile::Mode::Own, {});
     std::vector<std::unique_ptr<Row>> fresh;
-    qint64 lastKey = 0;
     f->readRows(false, [&](qint64 key, QByteArray &&data) {
         auto r = std::make_unique<Row>();
         r->key = key;
         r->data = std::move(data);
-        lastKey = std::max(lastKey, key);
         fresh.push_back(std::move(r));
     });
-    defs = f->layout();
-    nextId = f->nextId();
+    const qint64 fileNextId = f->nextId();
+    f.reset();
+    adopt(std::move(fresh), fileNextId);
+}
+
+void RowStore::adopt(std::vector<std::unique_ptr<Row>> fresh, qint64 fileNextId)
+{
+    std::unique_ptr<TableFile> f = TableFile::open(path, TableFile::Mode::Own, {});
+    const FieldDefList &layout = f->layout();
+    qint64 lastKey = 0;
+    qint64 next = fileNextId;
+    int idField = -1;
+    for (int i = 0; i < layout.size() && idField < 0; ++i)
+        if (layout[i].type == FieldType::AutoInc)
+            idField = i;
+    for (const auto &r : fresh) {
+        lastKey = std::max(lastKey, r->key);
+        if (idField >= 0) {
+            const packed::Cell c = packed::cell(r->data, idField);
+            if (c.tag == packed::Int && c.integer() >= next)
+                next = c.integer() + 1;   // never give a number twice
+        }
+    }
+    defs = layout;
+    nextId = next;
     nextKey = lastKey + 1;
     file = std::move(f);
     rows.swap(fresh);

@@ -55,6 +55,9 @@ public:
 
     // Reads the own file again (it was replaced); cursors start over.
     void reload();
+    // Takes rows read from the file now at path (it was replaced and checked), in stored
+    // order, blobs lazy; cursors start over.
+    void adopt(std::vector<std::unique_ptr<Row>> fresh, qint64 fileNextId);
     // An unshared copy with every blob loaded.
     std::shared_ptr<RowStore> snapshot();
 

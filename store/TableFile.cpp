@@ -76,13 +76,34 @@ QString freshTempFor(const QString &path)
     return tmp;
 }
 
+// Starts writing copied bytes to the disk while the copy goes on, so the final flush has
+// little left.
+class Writeback {
+public:
+    explicit Writeback(int fd) : fd(fd) {}
+    void copied(qint64 end, bool last = false)
+    {
+        if (end - start < Chunk && !(last && end > start))
+            return;
+        ::sync_file_range(fd, start, end - start, SYNC_FILE_RANGE_WRITE);
+        start = end;
+    }
+    static constexpr qint64 Chunk = 32 << 20;
+
+private:
+    int fd;
+    qint64 start = 0;
+};
+
 // Copies every byte of in to out (both at their start); an empty text when done, else why not.
 QString copyBytes(int in, int out, qint64 size)
 {
     const auto why = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
-    qint64 left = size;
-    while (left > 0) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min<qint64>(left, 1 << 30)), 0);
+    const QString changed = QStringLiteral("the file changed while it was copied");
+    Writeback writeback(out);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min(size - done, Writeback::Chunk)), 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
@@ -90,8 +111,9 @@ QString copyBytes(int in, int out, qint64 size)
         if (n < 0)
             return why();
         if (n == 0)
-            return QStringLiteral("the file changed while it was copied");
-        left -= n;
+            return changed;
+        done += n;
+        writeback.copied(done);
     }
     std::vector<char> buf(1 << 20);
     for (;;) {
@@ -101,19 +123,24 @@ QString copyBytes(int in, int out, qint64 size)
         if (n < 0)
             return why();
         if (n == 0)
-            return left == 0 ? QString() : QStringLiteral("the file changed while it was copied");
-        if (n > left)
-            return QStringLiteral("the file changed while it was copied");
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf.data() + done, size_t(n - done));
+            break;
+        if (n > size - done)
+            return changed;
+        for (ssize_t put = 0; put < n;) {
+            const ssize_t w = ::write(out, buf.data() + put, size_t(n - put));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
                 return why();
-            done += w;
+            put += w;
         }
-        left -= n;
+        done += n;
+        writeback.copied(done);
     }
+    if (done != size)
+        return changed;
+    writeback.copied(done, true);
+    return {};
 }
 
 // Closes a descriptor on scope exit.
@@ -643,7 +670,8 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
     }
 }
 
-void TableFile::copyWhole(const QString &source, const QString &target, const FieldDefList *expected)
+void TableFile::copyWhole(const QString &source, const QString &target, const FieldDefList *expected,
+                          const std::function<void(qint64, QByteArray &&)> &take, qint64 *nextId)
 {
     auto failOn = [](const QString &path, const QString &what) {
         throw TableError(QStringLiteral("Table file %1: %2").arg(quoted(path), what));
@@ -679,7 +707,10 @@ void TableFile::copyWhole(const QString &source, const QString &target, const Fi
         if (expected) {
             // What takes target's place is exactly what was checked.
             std::unique_ptr<TableFile> f = openAs(tmp, source, Mode::External, *expected);
-            f->readRows(true, [](qint64, QByteArray &&) {});
+            f->readRows(false, take ? take : [](qint64, QByteArray &&) {});
+            f->checkBlobs();
+            if (nextId)
+                *nextId = f->nextId();
         }
         if (::fsync(out.fd) != 0)
             failOn(target, QStringLiteral("cannot be written (%1)").arg(why()));
@@ -693,5 +724,24 @@ void TableFile::copyWhole(const QString &source, const QString &target, const Fi
     } catch (...) {
         QFile::remove(tmp);
         throw;
+    }
+}
+
+void TableFile::checkBlobs()
+{
+    // The bytes themselves were checked page by page by the integrity check; here each blob
+    // field that holds a value must have its bytes, of the length the row gives.
+    for (int i = 0; i < defs.size(); ++i) {
+        if (defs[i].type != FieldType::Blob)
+            continue;
+        Stmt st;
+        st.s = prepare(QStringLiteral("SELECT count(*) FROM rows r WHERE r.c%1 IS NOT NULL AND NOT EXISTS "
+                                      "(SELECT 1 FROM blobs b WHERE b.row_id = r.id AND b.field_no = %1 "
+                                      "AND length(b.data) = r.c%1)")
+                           .arg(i));
+        if (sqlite3_step(st.s) != SQLITE_ROW)
+            fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (sqlite3_column_int64(st.s, 0) != 0)
+            fail(QStringLiteral("a picture or blob is missing"));
     }
 }

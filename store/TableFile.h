@@ -34,9 +34,12 @@ public:
     // Copies the table file source byte for byte over target, atomically: a temporary file
     // (owner-only) in target's folder, flushed, renamed over target; a journal left beside
     // target goes with its old contents. With expected, the copy is first checked as an
-    // outside file with that layout (errors name source). source must be a plain file, not
-    // a link; on any failure target is as it was and no temporary file is left.
-    static void copyWhole(const QString &source, const QString &target, const FieldDefList *expected);
+    // outside file with that layout (errors name source); take gets its rows as readRows
+    // gives them (blobs lazy) and nextId its next ID. source must be a plain
+    // file, not a link; on any failure target is as it was and no temporary file is left.
+    static void copyWhole(const QString &source, const QString &target, const FieldDefList *expected,
+                          const std::function<void(qint64 key, QByteArray &&packed)> &take = {},
+                          qint64 *nextId = nullptr);
 
     ~TableFile();
     TableFile(const TableFile &) = delete;
@@ -49,6 +52,8 @@ public:
     // Rows in stored order, packed; blob fields come as LazyBlob unless loadBlobs.
     void readRows(bool loadBlobs, const std::function<void(qint64 key, QByteArray &&packed)> &take);
     QByteArray readBlob(qint64 key, int field);
+    // Every blob field that holds a value has its bytes, of the stored length.
+    void checkBlobs();
 
     // Changes, inside begin()/commit().
     void begin();

@@ -109,6 +109,17 @@ void WriteRows(const QString &path, const FieldDefList &layout, const QString &f
     t.Close();
 }
 
+// Runs SQL on a file with the plain SQLite library, as another program would.
+void Sql(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, err);
+}
+
 // Questions go to the real message box; every other dialog stays scripted.
 class RealQuestions : public DialogService {
 public:
@@ -412,6 +423,7 @@ void TestBackup::restoreOfOneFile()
     AddContact("Live");
     w->ClientDataSet1.SaveToFile();
     WriteRows(Copy("Addresses.CDS"), layouts::Contacts(), "LastName", {"Restored1", "Restored2"});
+    Sql(Copy("Addresses.CDS"), "UPDATE info SET next_id = 1");   // behind the IDs it holds
     const QStringList entries = Entries(folder->Path());
     // A journal the live file never needed: it must not come back with the restored file.
     QFile stray(Path("Addresses.cds-journal"));
@@ -454,6 +466,7 @@ void TestBackup::restoreOfOneFile()
     QCOMPARE(w->Share->TreeView1->model()->rowCount(), 2);
     QVERIFY(ModelTexts(w->Share->TreeView1->model()).join(",").contains("Restored1"));
     AddContact("After");
+    QCOMPARE(w->ClientDataSet1.FieldByName("ID").AsInteger(), 3);   // never a restored contact's ID
     w->ClientDataSet1.SaveToFile();
     FileCopy live(Path("Addresses.cds"), layouts::Contacts());
     QCOMPARE(Column(*live, "LastName"), (QStringList{"Restored1", "Restored2", "After"}));
@@ -462,7 +475,8 @@ void TestBackup::restoreOfOneFile()
 void TestBackup::restoreRefusesBadCopies_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind : {"truncated", "damaged page", "foreign database", "notes layout", "text", "pipe", "link"})
+    for (const char *kind : {"truncated", "damaged page", "foreign database", "notes layout", "photo missing", "text",
+                             "pipe", "link"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -489,14 +503,13 @@ void TestBackup::restoreRefusesBadCopies()
             bytes[i] = char(0xA5 ^ (i * 7));
         write(bytes);
     } else if (kind == "foreign database") {
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "CREATE TABLE people(name TEXT); INSERT INTO people VALUES('x');", nullptr, nullptr,
-                              nullptr),
-                 SQLITE_OK);
-        sqlite3_close(db);
+        Sql(copy, "CREATE TABLE people(name TEXT); INSERT INTO people VALUES('x');");
     } else if (kind == "notes layout") {
         WriteRows(copy, layouts::Notes(), "NoteName", {"A note"});
+    } else if (kind == "photo missing") {
+        // A well-formed file whose row claims a photo that is not there.
+        write(bytes);
+        Sql(copy, "UPDATE rows SET c15 = 10");
     } else if (kind == "text") {
         write("Last name, first name\n");
     } else if (kind == "pipe") {
