@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -130,6 +131,8 @@ void TBackup::OKBtn2Click()
         SetFolderFrom(chosen);
         // The panel shows the result line's last text while the files are copied.
         w.Panel7->setVisible(true);
+        if (QLayout *l = w.TabItem4->layout())
+            l->activate();
         w.Panel7->repaint();
         Outcome r;
         {
