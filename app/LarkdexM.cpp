@@ -2,6 +2,7 @@
 
 #include "app/AddrBook.h"
 #include "app/Backup.h"
+#include "app/CloseDown.h"
 #include "app/HelpWin.h"
 #include "app/PhotoFm.h"
 #include "app/QuikStart.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +43,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QSpinBox>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <unistd.h>
 
 TLark1 *Lark1 = nullptr;
 
@@ -104,6 +110,7 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     connect(TabControl1, &QTabWidget::currentChanged, this, [this] { CommitFocusedField(); });
     FieldBinding::SetErrorHandler([](const QString &text) { ShowErrorBox(text); });
     Toolbar = new TToolbar(*this);
+    CloseDown = new TCloseDown(*this);
 
     try {
         FormCreate();
@@ -120,8 +127,12 @@ TLark1::~TLark1()
     ReleaseWindows();
     try {
         CloseTables();
+    } catch (const TableError &e) {
+        // The close has said what it could not write; this is what failed after it.
+        for (const QString &line : e.text.split(QLatin1Char('\n')))
+            PrintErrorLine(line);
     } catch (const std::exception &e) {
-        ShowErrorBox(QString::fromStdString(e.what()));
+        PrintErrorLine(QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -151,6 +162,14 @@ void TLark1::FormCreate()
 {
     FIRST_TIME_FLG = true;
     ROOTPATH = QDir::currentPath();
+    // Nothing typed could be kept in a data folder that cannot be written: said before
+    // the user types anything.
+    if (::access(QFile::encodeName(ROOTPATH).constData(), W_OK | X_OK) != 0)
+        throw std::runtime_error(QStringLiteral("The data folder %1 cannot be written (%2). Larkdex Desk keeps its "
+                                                "tables in it, so it cannot start there.")
+                                     .arg(QDir::toNativeSeparators(ROOTPATH), QString::fromLocal8Bit(std::strerror(errno)))
+                                     .toLocal8Bit()
+                                     .toStdString());
     FILE_DELIM = QStringLiteral("/");
     FILE_DELIM2 = QLatin1Char('/');
     STYLE_PATH = ROOTPATH + FILE_DELIM + QStringLiteral("Styles") + FILE_DELIM;
@@ -170,6 +189,11 @@ void TLark1::FormCreate()
     Share->DelGSchdBtn->setEnabled(false);
     SHOWBANDS_FLG = true;
     MULTPLYFONT = 4;
+    {
+        // The printout size box shows the multiplier printing uses.
+        const QSignalBlocker block(SPNPRTSZ);
+        SPNPRTSZ->setValue(MULTPLYFONT);
+    }
     SCBOOKID = QStringLiteral("*DEFAULT");
     QUICKSTART_FLG = true;
     HLDTYPE = QStringLiteral("Friend");
@@ -281,11 +305,10 @@ void TLark1::FormActivate()
 
 void TLark1::closeEvent(QCloseEvent *e)
 {
-    CommitFocusedField();
-    // The comments close-up writes its text before the tables close.
-    Guarded([this] { Toolbar->MainWindowClosing(); });
-    Guarded([this] { FormClose(); });
-    e->accept();
+    if (CloseDown->Run())
+        e->accept();
+    else
+        e->ignore();
 }
 
 void TLark1::FormClose()

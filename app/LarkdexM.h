@@ -22,6 +22,7 @@ class QToolBar;
 class QToolButton;
 class TAddrBook1;
 class TBackup;
+class TCloseDown;
 class TQuikStart1;
 class TTextVew1;
 class TMessageWin1;
@@ -103,6 +104,8 @@ public:
     void CreateSecondaryWindows();
 
     // ---- lifecycle ----
+    // The close of every kind: pending edits posted, tables written, failures said.
+    TCloseDown *CloseDown = nullptr;
     void FormShow();
     void FormActivate();
     void FormClose();

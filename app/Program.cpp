@@ -1,44 +1,87 @@
 #include "app/Program.h"
 
+#include "app/CloseDown.h"
+#include "app/InstanceLock.h"
 #include "app/LarkdexM.h"
 #include "app/SignalClose.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QSessionManager>
 #include <memory>
+
+namespace {
+
+// A start that cannot go on: one line on standard error and, unless a signal is ending
+// the program, the error box.
+int StartRefused(const TSignalClose &signalClose, const QString &text, bool warning)
+{
+    PrintErrorLine(text);
+    if (!signalClose.Signalled()) {
+        if (warning)
+            Dialogs().Warning(text);
+        else
+            ShowErrorBox(text);
+    }
+    return 1;
+}
+
+} // namespace
 
 int ProgramMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("larkdex");
+    // From the very start: a signal also ends a message box of the start-up.
+    TSignalClose signalClose;
+
+    TInstanceLock lock(QDir::currentPath());
+    if (lock.InUse())
+        return StartRefused(signalClose,
+                            QStringLiteral("The data folder %1 is in use by another running copy of Larkdex Desk.")
+                                .arg(QDir::toNativeSeparators(QDir::currentPath())),
+                            true);
+    if (!lock.Problem().isEmpty())
+        PrintErrorLine(lock.Problem());
 
     std::unique_ptr<TLark1> main;
     try {
         main = std::make_unique<TLark1>();
     } catch (const std::exception &e) {
         // A data folder the program cannot use: say why and stop before anything runs on it.
-        ShowErrorBox(QString::fromStdString(e.what()));
-        return 1;
+        return StartRefused(signalClose, QString::fromLocal8Bit(e.what()), false);
     }
     Lark1 = main.get();
-    int rc = 0;
     try {
         main->CreateSecondaryWindows();
     } catch (const std::exception &e) {
-        ShowErrorBox(QString::fromStdString(e.what()));
-        return 1;
+        return StartRefused(signalClose, QString::fromLocal8Bit(e.what()), false);
     }
-    TSignalClose closeOnSignal(main.get());
+    TCloseDown *close = main->CloseDown;
+    signalClose.SetHandlers([close] { close->SignalArrived(); }, [close] { close->CloseBySignal(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, close, [close](QSessionManager &) {
+        close->SaveForLogOff();
+    });
     main->show();
     main->activateWindow();
-    rc = app.exec();
+    int rc = app.exec();
+    // The event loop ended without the window's close (a session that quits it): the
+    // close runs now, as a signal's would.
+    if (!close->Closed()) {
+        close->SignalArrived();
+        close->Run();
+    }
     if (QWidget *f = QApplication::focusWidget())
         f->clearFocus();
     try {
         main->CloseTables();
-    } catch (const std::exception &e) {
-        ShowErrorBox(QString::fromStdString(e.what()));
+    } catch (const TableError &e) {
+        for (const QString &line : e.text.split(QLatin1Char('\n')))
+            PrintErrorLine(line);
         rc = 1;
     }
+    if (close->LeftSomething())
+        rc = 1;
     return rc;
 }

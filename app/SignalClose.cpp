@@ -1,6 +1,11 @@
 #include "app/SignalClose.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <csignal>
@@ -10,13 +15,17 @@
 
 namespace {
 
+// Process-wide: a signal handler can reach nothing else. Both ends stay open until the
+// process ends, so a late signal never writes into a reused descriptor.
 int pipeFds[2] = {-1, -1};
 
 void OnSignal(int sig)
 {
+    const int saved = errno;
     const char c = static_cast<char>(sig);
     const ssize_t n = ::write(pipeFds[0], &c, 1);
     (void)n;
+    errno = saved;
 }
 
 void Install(void (*handler)(int))
@@ -29,19 +38,28 @@ void Install(void (*handler)(int))
         ::sigaction(sig, &sa, nullptr);
 }
 
+// Waits of 10 ms for the nested loops to end: at most about 3 s before the close runs anyway.
+constexpr int kMaxTries = 300;
+
 } // namespace
 
-TSignalClose::TSignalClose(QWidget *window) : target(window)
+TSignalClose::TSignalClose()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeFds) != 0)
+    if (pipeFds[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeFds) != 0) {
+        pipeFds[0] = pipeFds[1] = -1;
         return;
+    }
     notifier = new QSocketNotifier(pipeFds[1], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char buf[16];
         while (::read(pipeFds[1], buf, sizeof buf) > 0) {
         }
-        target->close();
+        Arrived();
     });
+    waiting = new QTimer(this);
+    waiting->setInterval(10);
+    connect(waiting, &QTimer::timeout, this, [this] { Step(); });
     Install(&OnSignal);
 }
 
@@ -49,9 +67,67 @@ TSignalClose::~TSignalClose()
 {
     if (!notifier)
         return;
-    Install(SIG_DFL);
+    // The shutdown goes on whatever comes now.
+    Install(SIG_IGN);
     delete notifier;
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    pipeFds[0] = pipeFds[1] = -1;
+    notifier = nullptr;
+}
+
+void TSignalClose::CloseModalWindows()
+{
+    for (int i = 0; i < 20; ++i) {
+        QPointer<QWidget> w = QApplication::activePopupWidget();
+        if (!w)
+            w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        if (auto *d = qobject_cast<QDialog *>(w.data()))
+            d->reject();
+        else
+            w->close();
+        if (w && w->isVisible())
+            w->hide();
+    }
+}
+
+void TSignalClose::SetHandlers(std::function<void()> arrived, std::function<void()> close)
+{
+    onArrival = std::move(arrived);
+    onSignal = std::move(close);
+    if (signalled && !handled) {
+        if (onArrival)
+            onArrival();
+        if (waiting)
+            waiting->start();
+    }
+}
+
+void TSignalClose::Arrived()
+{
+    if (signalled)
+        return;
+    signalled = true;
+    if (onArrival)
+        onArrival();
+    Step();
+}
+
+void TSignalClose::Step()
+{
+    if (handled)
+        return;
+    CloseModalWindows();
+    const bool idle = !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+                      QThread::currentThread()->loopLevel() <= 1;
+    if (!idle && ++tries < kMaxTries) {
+        if (waiting && !waiting->isActive())
+            waiting->start();
+        return;
+    }
+    if (waiting)
+        waiting->stop();
+    if (!onSignal)
+        return;   // nothing to close yet: the modal windows are closed, the caller sees Signalled()
+    handled = true;
+    onSignal();
 }

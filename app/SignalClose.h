@@ -1,19 +1,39 @@
 #pragma once
-// SIGTERM, SIGINT and SIGHUP close a window the normal way (as a log-off would):
-// the handler only writes to a pipe; the window is closed from the event loop.
+// SIGTERM, SIGINT and SIGHUP end the program the normal way (as a log-off would): the
+// handler only writes to a socket; the close runs from the event loop. The handlers stay
+// for the rest of the process, so a second signal during the shutdown cannot cut it short.
 
 #include <QObject>
+#include <functional>
 
 class QSocketNotifier;
-class QWidget;
+class QTimer;
 
 class TSignalClose : public QObject {
     Q_OBJECT
 public:
-    explicit TSignalClose(QWidget *window);
+    TSignalClose();
+    // From here on signals are ignored (the shutdown runs to its end).
     ~TSignalClose() override;
 
+    // At the first signal: arrived runs at once (from the event loop that noticed it);
+    // then every modal window and pop-up is closed, and once no nested event loop is left
+    // (bounded wait), close runs where the program would be idle. Later signals do nothing.
+    // A signal that came before the handlers were set is handled when they are.
+    void SetHandlers(std::function<void()> arrived, std::function<void()> close);
+    bool Signalled() const { return signalled; }
+
+    // Closes the modal windows and pop-ups that are shown (a close by signal opens none).
+    static void CloseModalWindows();
+
 private:
-    QWidget *target;
+    void Arrived();
+    void Step();
     QSocketNotifier *notifier = nullptr;
+    QTimer *waiting = nullptr;
+    std::function<void()> onArrival;
+    std::function<void()> onSignal;
+    bool signalled = false;
+    bool handled = false;
+    int tries = 0;
 };

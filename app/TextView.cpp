@@ -46,6 +46,14 @@ TTextVew1::TTextVew1(SharedFlags &sharedFlags, QWidget *parent)
     FindMemoDialog1 = new TFindMemoDialog(FindMemo1, this);
     FindMemoDialog1->SetTexts(FindTexts());
 
+    // The new contact takes the text at its first change, so it is no untouched record
+    // that a move would drop.
+    connect(FindMemo1, &QPlainTextEdit::textChanged, this, [this] {
+        if (!contactId && !newRecordHolds && isVisible() && !FindMemo1->isReadOnly() && TextChanged()) {
+            newRecordHolds = true;
+            Guarded([this] { writeBack(); });
+        }
+    });
     connect(EditBtn, &QPushButton::clicked, this, [this] { Guarded([this] { EditBtnClick(); }); });
     connect(FindBtn, &QPushButton::clicked, this, [this] { Guarded([this] { FindBtnClick(); }); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] { Guarded([this] { HelpBtnClick(); }); });
@@ -80,13 +88,17 @@ const FindDialogTexts &TTextVew1::FindTexts()
 
 void TTextVew1::OpenFor(std::optional<int> id, const QString &comments)
 {
+    const bool same = isVisible() && id == contactId;
     if (isVisible())
-        writeBack();
+        Guarded([this] { writeBack(); });
     contactId = id;
-    FindMemo1->clear();
-    FindMemo1->setPlainText(comments);
-    openedText = FindMemo1->toPlainText();   // as the editor holds it (line ends unified)
-    FindMemo1->moveCursor(QTextCursor::Start);
+    if (!same) {
+        newRecordHolds = false;
+        FindMemo1->clear();
+        FindMemo1->setPlainText(comments);
+        openedText = FindMemo1->toPlainText();   // as the editor holds it (line ends unified)
+        FindMemo1->moveCursor(QTextCursor::Start);
+    }
     if (isVisible()) {
         // Shown again for another text: starts read-only like any showing.
         FindMemo1->setReadOnly(true);
@@ -95,6 +107,12 @@ void TTextVew1::OpenFor(std::optional<int> id, const QString &comments)
     show();
     raise();
     activateWindow();
+}
+
+void TTextVew1::NewContactStored(int id)
+{
+    if (!contactId && isVisible())
+        contactId = id;
 }
 
 bool TTextVew1::TextChanged() const { return FindMemo1->toPlainText() != openedText; }
@@ -131,18 +149,27 @@ void TTextVew1::HelpBtnClick()
 
 void TTextVew1::writeBack()
 {
-    if (!contactId || !TextChanged())
+    if (!TextChanged())
         return;
-    const int id = *contactId;
     const QString text = FindMemo1->toPlainText();
+    // Written once, also when it fails: the error is said once.
+    openedText = text;
     if (OnWriteBack)
-        OnWriteBack(id, text);
-    openedText = text;   // written once
+        OnWriteBack(contactId, text);
 }
 
 void TTextVew1::closeEvent(QCloseEvent *event)
 {
-    Guarded([this] { writeBack(); });
+    bool written = false;
+    Guarded([&] {
+        writeBack();
+        written = true;
+    });
+    if (!written) {
+        // The text has nowhere to go: the window stays, so it can still be copied.
+        event->ignore();
+        return;
+    }
     FindMemoDialog1->hide();
     event->accept();   // hidden, kept for the next showing
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The comments close-up: a contact's comments in a large editor, read-only until "Edit".
 // It remembers the contact it was opened for and, when it closes with a changed text,
-// writes the text back into that contact (never into another one).
+// writes the text back into that contact (never into another one). Opened for the new
+// contact of the page (not stored yet), it writes into that record: at the first change
+// already, so the record holds typed text, and the contact's ID once it is stored.
 
 #include "app/SharedFlags.h"
 #include "platform/FindMemo.h"
@@ -25,16 +27,21 @@ public:
     TFindMemo *FindMemo1 = nullptr;
     TFindMemoDialog *FindMemoDialog1 = nullptr;
 
-    // Writes a changed text into the contact with that ID (the main window's table).
-    std::function<void(int contactId, const QString &text)> OnWriteBack;
+    // Writes a changed text into the contact with that ID (the main window's table); no ID:
+    // into the new contact of the page.
+    std::function<void(std::optional<int> contactId, const QString &text)> OnWriteBack;
     // Shows the help window (FRMMEMO_FLG is already set).
     std::function<void()> OnHelp;
 
-    // Fills the editor with the comments of the contact (none: nothing is ever written)
-    // and shows the window, not modal. A changed text still open for another contact is
-    // written back first.
+    // Fills the editor with the comments of the contact (none: the new contact of the page)
+    // and shows the window, not modal. A changed text still open is written back first;
+    // opened again for the same contact, the window keeps the text it holds.
     void OpenFor(std::optional<int> contactId, const QString &comments);
     std::optional<int> ContactId() const { return contactId; }
+    // The new contact the window was opened for has been stored with that ID.
+    void NewContactStored(int contactId);
+    // A changed text is written back now; the window stays as it is (a log-off).
+    void WriteBackNow() { if (isVisible()) writeBack(); }
     bool TextChanged() const;
 
     void EditBtnClick();
@@ -52,4 +59,5 @@ private:
     SharedFlags &flags;
     std::optional<int> contactId;
     QString openedText;
+    bool newRecordHolds = false;   // the new contact holds a text written at its first change
 };

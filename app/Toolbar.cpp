@@ -86,7 +86,8 @@ TToolbar::TToolbar(TLark1 &mainWindow) : QObject(&mainWindow), w(mainWindow)
 void TToolbar::ConnectWindows()
 {
     if (w.TextVew1) {
-        w.TextVew1->OnWriteBack = [this](int id, const QString &text) { WriteBackComments(id, text); };
+        w.TextVew1->OnWriteBack = [this](std::optional<int> id, const QString &text) { WriteBackComments(id, text); };
+        connect(w.Contacts, &TContactsPage::NewContactStored, w.TextVew1, &TTextVew1::NewContactStored);
         w.TextVew1->OnHelp = [this] { ShowWindow(w.HelpWin1); };
     }
 }
@@ -365,34 +366,39 @@ void TToolbar::OpenContactsCursor()
         c.CreateDataSet();
 }
 
-void TToolbar::WriteBackComments(int contactId, const QString &text)
+void TToolbar::WriteBackComments(std::optional<int> contactId, const QString &text)
 {
     TClientTable &t = w.ClientDataSet1;
     if (!t.Active())
-        return;
+        throw TableError(QStringLiteral("The comments cannot be written back: the contacts are closed."));
+    const QString comments = QStringLiteral("Comments");
     // The contact on the page: its comments field takes the text and shows it at once;
-    // "Save" posts it. While the window closes the text is posted on its own instead.
-    if (!closing && t.State() != DataSetState::Insert && !t.IsEmpty() &&
-        t.FieldByName(QStringLiteral("ID")).AsInteger() == contactId) {
+    // it is posted like any other edit ("Save", a move, the program's close).
+    if (!contactId) {
+        if (t.State() != DataSetState::Insert)
+            t.Append();   // the new contact is gone: the text starts another one
+        t.FieldByName(comments).SetAsString(text);
+        return;
+    }
+    if (t.State() != DataSetState::Insert && !t.IsEmpty() &&
+        t.FieldByName(QStringLiteral("ID")).AsInteger() == *contactId) {
         t.Edit();
-        t.FieldByName(QStringLiteral("Comments")).SetAsString(text);
+        t.FieldByName(comments).SetAsString(text);
         return;
     }
     // Another contact (or one outside the book shown): through the look-up cursor.
     OpenContactsCursor();
     TClientTable &c = w.ClientDataSet1b;
-    if (!c.Locate(QStringLiteral("ID"), QVariant(contactId)))
-        return;
+    if (!c.Locate(QStringLiteral("ID"), QVariant(*contactId)))
+        throw TableError(QStringLiteral("The comments cannot be written back: the contact they were opened for "
+                                        "has been deleted."));
     c.Edit();
-    c.FieldByName(QStringLiteral("Comments")).SetAsString(text);
+    c.FieldByName(comments).SetAsString(text);
     c.Post();
 }
 
 void TToolbar::MainWindowClosing()
 {
-    if (!w.TextVew1 || !w.TextVew1->isVisible())
-        return;
-    closing = true;
-    w.TextVew1->close();
-    closing = false;
+    if (w.TextVew1 && w.TextVew1->isVisible())
+        w.TextVew1->close();
 }

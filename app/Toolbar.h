@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -41,8 +42,9 @@ public:
     void TMenuBtnClick();
     void mnuHelpClick();
 
-    // Writes the close-up's text into the contact with that ID; nothing when it is gone.
-    void WriteBackComments(int contactId, const QString &text);
+    // Writes the close-up's text into the contact with that ID (a contact deleted meanwhile
+    // is an error); no ID: into the new contact of the page, or a new one when it is gone.
+    void WriteBackComments(std::optional<int> contactId, const QString &text);
     // The main window closes: the close-up closes first and its text is posted.
     void MainWindowClosing();
 
@@ -60,5 +62,4 @@ private:
     void OpenContactsCursor();
 
     TLark1 &w;
-    bool closing = false;
 };

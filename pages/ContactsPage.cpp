@@ -271,6 +271,7 @@ void TContactsPage::ClientDataSet1NewRecord()
 
 void TContactsPage::ClientDataSet1BeforePost()
 {
+    postingNew = ws.ClientDataSet1.State() == DataSetState::Insert;
     if (ws.SKIP_FLG)
         return;
     TClientTable &t = ws.ClientDataSet1;
@@ -298,6 +299,10 @@ void TContactsPage::ClientDataSet1AfterPost()
     const QString phone = phone1.isEmpty() ? QStringLiteral(" ") : phone1;
     if (ws.Share)
         ws.Share->AddAddressTreeItem(t.Fields(1).AsString(), t.Fields(2).AsString(), phone, t.Fields(0).AsInteger());
+    if (postingNew) {
+        postingNew = false;
+        emit NewContactStored(t.Fields(0).AsInteger());
+    }
 }
 
 void TContactsPage::TSaveBtnClick()
@@ -521,7 +526,7 @@ void TContactsPage::Memo1DblClick()
     Guarded([this] {
         TClientTable &t = ws.ClientDataSet1;
         std::optional<int> id;
-        // A contact not yet posted has no ID to take the text back.
+        // A contact not yet posted (no ID): the close-up writes into the new record.
         if (t.Active() && t.State() != DataSetState::Insert && !t.IsEmpty())
             id = t.Fields(0).AsInteger();
         if (ShowCloseUp)

@@ -118,6 +118,10 @@ public:
     // The filter of the picture files a photo is loaded from.
     static const QString &PictureFilter();
 
+signals:
+    // A new contact was stored (its ID is known from here on).
+    void NewContactStored(int contactId);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -131,4 +135,5 @@ private:
     void ShowPictureIfMoved();
     TWorkspace &ws;
     QString shownKey;  // record whose photo the control shows
+    bool postingNew = false;
 };

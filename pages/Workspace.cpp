@@ -230,21 +230,25 @@ bool TWorkspace::ChkAddressesforBook(const QString &bookName)
     return ContactsHold(ClientDataSet1b, ClientDataSet1, QStringLiteral("ADBookid"), bookName);
 }
 
+QList<TClientTable *> TWorkspace::AllTables()
+{
+    return {&ClientDataSet1b, &ClientDataSet2b, &ClientDataSet0,  &ClientDataSet1,    &ClientDataSet2,
+            &ClientDataSet3,  &ClientDataSet10, &ClientDataSet11, &ClientDataSet5,    &ClientDataSet6,
+            &ClientDataSet7,  &ClientDataSet0Trn, &ClientDataSet8, &ClientDataSet9};
+}
+
 void TWorkspace::CloseTables()
 {
-    TClientTable *const tables[] = {&ClientDataSet1b, &ClientDataSet2b, &ClientDataSet0,    &ClientDataSet1,
-                                    &ClientDataSet2,  &ClientDataSet3,  &ClientDataSet10,   &ClientDataSet11,
-                                    &ClientDataSet5,  &ClientDataSet6,  &ClientDataSet7,    &ClientDataSet0Trn,
-                                    &ClientDataSet8,  &ClientDataSet9};
-    QString firstError;
-    for (TClientTable *t : tables) {
+    QStringList errors;
+    for (TClientTable *t : AllTables()) {
         try {
             t->Close();
+        } catch (const TableError &e) {
+            errors << e.text;
         } catch (const std::exception &e) {
-            if (firstError.isEmpty())
-                firstError = QString::fromStdString(e.what());
+            errors << QString::fromLocal8Bit(e.what());
         }
     }
-    if (!firstError.isEmpty())
-        throw TableError(firstError);
+    if (!errors.isEmpty())
+        throw TableError(errors.join(QLatin1Char('\n')));
 }

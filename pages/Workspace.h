@@ -132,7 +132,10 @@ public:
     void LoadAddressBooks();
     bool ChkAddressesforType(const QString &typeName);
     bool ChkAddressesforBook(const QString &bookName);
-    // Closes every table; each writes itself when it changed since its last write.
+    // Every table of the workspace, in the order they close.
+    QList<TClientTable *> AllTables();
+    // Closes every table; each writes itself when it changed since its last write. A table
+    // that cannot be written stays open; the TableError names every one of them.
     void CloseTables();
 
 protected:

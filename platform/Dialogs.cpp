@@ -6,7 +6,9 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStringList>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -38,6 +40,18 @@ public:
         box->setDefaultButton(QMessageBox::No);
         box->setEscapeButton(QMessageBox::No);
         return box->exec() == QMessageBox::Yes;
+    }
+
+    bool Choose(const QString &text, const QString &first, const QString &second) override
+    {
+        std::unique_ptr<QMessageBox> box(
+            MakeBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::NoButton));
+        QPushButton *one = box->addButton(first, QMessageBox::AcceptRole);
+        QPushButton *two = box->addButton(second, QMessageBox::DestructiveRole);
+        box->setDefaultButton(one);
+        box->setEscapeButton(one);
+        box->exec();
+        return box->clickedButton() != two;
     }
 
     void Warning(const QString &text) override
@@ -93,6 +107,19 @@ public:
     }
 };
 
+class NoWindowDialogs final : public DialogService {
+public:
+    bool Question(const QString &) override { return false; }
+    bool Choose(const QString &, const QString &, const QString &) override { return true; }
+    void Warning(const QString &text) override { PrintErrorLine(text); }
+    void ErrorBox(const QString &text) override { PrintErrorLine(text); }
+    QString OpenFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString SaveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString PickFolder(const QString &, const QString &) override { return {}; }
+    std::optional<QColor> PickColor(const QColor &, const QString &) override { return std::nullopt; }
+    bool PrinterSetup(QPrinter *) override { return false; }
+};
+
 DialogService *&Current()
 {
     static DialogService *current = nullptr;
@@ -138,6 +165,22 @@ QString ToQtFilter(const QString &filter)
     }
     return out.join(QStringLiteral(";;"));
 }
+
+void PrintErrorLine(const QString &text)
+{
+    QString line = text.simplified();
+    const QByteArray out = QStringLiteral("larkdex: %1\n").arg(line).toLocal8Bit();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
+    std::fflush(stderr);
+}
+
+TNoWindowsScope::TNoWindowsScope()
+{
+    static NoWindowDialogs none;
+    previous = SetDialogs(&none);
+}
+
+TNoWindowsScope::~TNoWindowsScope() { SetDialogs(previous); }
 
 void SetColorPicker(ColorPickerFn picker) { ColorPicker() = std::move(picker); }
 

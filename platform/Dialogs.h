@@ -19,6 +19,14 @@ public:
 
     // Warning with Yes and No; true for Yes.
     virtual bool Question(const QString &text) = 0;
+    // Warning with two buttons named by the callers; true for the first (the default).
+    // Unless a service shows it otherwise, it is the question with Yes for the first.
+    virtual bool Choose(const QString &text, const QString &first, const QString &second)
+    {
+        (void)first;
+        (void)second;
+        return Question(text);
+    }
     // Warning (a refusal) with OK.
     virtual void Warning(const QString &text) = 0;
     // The error box that reports an error reaching a handler's boundary.
@@ -42,6 +50,23 @@ DialogService &Dialogs();
 DialogService *SetDialogs(DialogService *service);
 // The service backed by the real Qt dialogs.
 DialogService *RealDialogs();
+
+// Writes one line on standard error ("larkdex: " and the text on one line).
+void PrintErrorLine(const QString &text);
+
+// While it lives, no dialog opens a window: questions are answered No (the first choice
+// for Choose), pickers are cancelled, warnings and errors go to standard error. A close by
+// signal runs under it.
+class TNoWindowsScope {
+public:
+    TNoWindowsScope();
+    ~TNoWindowsScope();
+    TNoWindowsScope(const TNoWindowsScope &) = delete;
+    TNoWindowsScope &operator=(const TNoWindowsScope &) = delete;
+
+private:
+    DialogService *previous;
+};
 
 // The program's own colour window, used by the real dialogs' PickColor (an empty function:
 // Qt's colour dialog).

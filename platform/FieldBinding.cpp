@@ -144,7 +144,7 @@ void FieldBinding::Connect()
         if (moment == WriteMoment::AtOnce)
             connect(c, &QComboBox::activated, this, &FieldBinding::WriteIfChanged);
         // A list refilled by code is no user change: show the field again.
-        auto reshow = [this] { if (!showing) Reload(); };
+        auto reshow = [this] { if (!showing) ReloadFrom(true); };
         connect(c->model(), &QAbstractItemModel::modelReset, this, reshow);
         connect(c->model(), &QAbstractItemModel::rowsInserted, this, reshow);
         connect(c->model(), &QAbstractItemModel::rowsRemoved, this, reshow);
@@ -187,6 +187,16 @@ int FieldBinding::FieldNo() const
     if (!table)
         return -1;
     return table->FieldIndex(fieldName);
+}
+
+QVariant FieldBinding::RecordIdentity() const
+{
+    if (table->State() == DataSetState::Insert)
+        return QStringLiteral("new");
+    for (int i = 0; i < table->FieldCount(); ++i)
+        if (table->FieldDefs[i].type == FieldType::AutoInc)
+            return table->Fields(i).Value();
+    return table->CurrentRow();
 }
 
 bool FieldBinding::HasRecord() const
@@ -279,10 +289,10 @@ void FieldBinding::SetWritable(bool on)
 
 void FieldBinding::Reload()
 {
-    ReloadFrom(true);
+    ReloadFrom(true, true);
 }
 
-void FieldBinding::ReloadFrom(bool moved)
+void FieldBinding::ReloadFrom(bool moved, bool force)
 {
     if (!control || writing || showing)
         return;
@@ -304,8 +314,15 @@ void FieldBinding::ReloadFrom(bool moved)
         v = kind == Kind::Check ? QVariant(false) : QVariant(QString());
     if (row != lastRow)
         moved = true;
-    // Same record, same field value: text the user is still typing stays.
-    const bool pending = !moved && has && v == shownField && before != shown;
+    QVariant key;
+    try {
+        key = has ? RecordIdentity() : QVariant();
+    } catch (const std::exception &) {
+    }
+    // Same record, same field value: text the user is still typing stays, also when the
+    // rows changed around it (a post through another cursor).
+    const bool sameRecord = key.isValid() && key == lastKey;
+    const bool pending = !force && (sameRecord || !moved) && has && v == shownField && before != shown;
     if (!pending) {
         ShowValue(v);
         shown = ControlValue();
@@ -316,6 +333,7 @@ void FieldBinding::ReloadFrom(bool moved)
     SetWritable(has || (table && table->Active()));
     showing = false;
     lastRow = row;
+    lastKey = key;
     if (moved || shown != before)
         emit Shown();
 }

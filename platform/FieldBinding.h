@@ -59,7 +59,8 @@ public:
 
     // Writes the control's value now when it differs from the field (errors go to the handler).
     void WriteIfChanged();
-    // Shows the current record's value, without writing and without the control's signals.
+    // Shows the current record's value, without writing and without the control's signals,
+    // also over text typed and not yet written.
     void Reload();
 
 signals:
@@ -78,12 +79,15 @@ private:
     void Connect();
 
     int FieldNo() const;                 // -1 when the field or the table is missing
+    // Which record the table's current record is (its ID; "new" while inserting).
+    QVariant RecordIdentity() const;
     QVariant ControlValue() const;       // string for texts, bool for a check box
     QVariant FieldValue(int no) const;   // the field in the same form
     void ShowValue(const QVariant &v);
     void SetWritable(bool on);
     void Write(const QVariant &v, int no);
-    void ReloadFrom(bool moved);
+    // force: shown whatever was typed (an explicit Reload).
+    void ReloadFrom(bool moved, bool force = false);
 
     Kind kind;
     QPointer<QWidget> control;
@@ -97,4 +101,5 @@ private:
     bool showing = false;
     bool disabledByBinding = false;
     int lastRow = -2;
+    QVariant lastKey;           // identity of the record shown last
 };

@@ -918,6 +918,17 @@ void TClientTable::Close()
     emit RecordChanged();
 }
 
+bool TClientTable::NeedsWrite() const
+{
+    return d->store && d->store->needsWriteOnClose();
+}
+
+void TClientTable::DropUnwrittenChanges()
+{
+    if (d->store)
+        d->store->dropUnwritten();
+}
+
 void TClientTable::SaveToFile(const QString &path)
 {
     checkActive();

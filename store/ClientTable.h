@@ -110,6 +110,10 @@ public:
     DataSetState State() const;
     bool Modified() const;             // a field was written since Append/Edit
     bool HasChanges() const;           // posted changes not yet written to the file
+    bool NeedsWrite() const;           // Close would write the file (changes, or no file yet)
+    // Gives up the changes not yet written, for every table object on the file, so no later
+    // close tries again; for the end of a run whose close said they could not be written.
+    void DropUnwrittenChanges();
 
     // Navigation over the visible records in index order.
     void First();

@@ -169,9 +169,18 @@ void RowStore::writeAllTo(TableFile &f)
         f.writeRow(r->key, r->data, [&](int field) { return blob(r.get(), field); }, true);
 }
 
+void RowStore::dropUnwritten()
+{
+    changed = false;
+    dirty.clear();
+    deleted.clear();
+    nextIdDirty = false;
+    dropped = true;
+}
+
 bool RowStore::needsWriteOnClose() const
 {
-    if (path.isEmpty() || external)
+    if (path.isEmpty() || external || dropped)
         return false;
     return changed || !QFileInfo::exists(path);
 }

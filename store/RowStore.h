@@ -52,6 +52,8 @@ public:
     // Writes the whole table to another path, atomically.
     void saveCopy(const QString &path);
     bool needsWriteOnClose() const;
+    // The changes not yet written are given up: no later close writes this file.
+    void dropUnwritten();
 
     // Reads the own file again (it was replaced); cursors start over.
     void reload();
@@ -73,4 +75,5 @@ private:
     std::set<qint64> dirty;
     std::set<qint64> deleted;
     bool nextIdDirty = false;
+    bool dropped = false;
 };

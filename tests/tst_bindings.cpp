@@ -372,9 +372,9 @@ private slots:
         f.other->setFocus(Qt::TabFocusReason);
         QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Typing"));
 
-        // A move shows the other record whatever was typed.
+        // A move shows the other record whatever was typed ("Typing" now sorts last).
         TypeInto(f.line, QStringLiteral("Lost"));
-        t->Last();
+        t->First();
         QCOMPARE(f.line->text(), t->FieldByName(QStringLiteral("Name")).AsString());
         QVERIFY(!t->Locate(QStringLiteral("Name"), QStringLiteral("Lost")));
     }

@@ -59,8 +59,9 @@ void TestOptions::withoutOptionsFileTheDefinitionStands()
     QVERIFY(!w->CHKQCKSTRT->isChecked());
     QVERIFY(w->SHOWBANDS_FLG);
     QVERIFY(w->CHKBANDS->isChecked());
+    // The printout size box shows the multiplier printing uses, from the start.
     QCOMPARE(w->MULTPLYFONT, 4);
-    QCOMPARE(w->SPNPRTSZ->value(), 3);
+    QCOMPARE(w->SPNPRTSZ->value(), w->MULTPLYFONT);
     QCOMPARE(w->FRMLTRADDRID, 1);
     QCOMPARE(w->GRID_FONT_COLOR, quint32(0xFFF5F5DC));
     Stop(w);

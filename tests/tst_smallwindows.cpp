@@ -305,9 +305,9 @@ private slots:
         int current = 1;
         QList<int> writes;
         TTextVew1 view(flags);
-        view.OnWriteBack = [&](int id, const QString &text) {
-            writes << id;
-            comments[id] = text;
+        view.OnWriteBack = [&](std::optional<int> id, const QString &text) {
+            writes << id.value_or(-1);
+            comments[id.value_or(-1)] = text;
         };
         view.OpenFor(current, comments[current]);
         QVERIFY(view.isVisible());
@@ -341,7 +341,7 @@ private slots:
         SharedFlags flags;
         int writes = 0;
         TTextVew1 view(flags);
-        view.OnWriteBack = [&](int, const QString &) { ++writes; };
+        view.OnWriteBack = [&](std::optional<int>, const QString &) { ++writes; };
         view.OpenFor(7, text);
         if (doing == QLatin1String("edit") || doing == QLatin1String("undo"))
             Click(&view, "EditBtn");
@@ -355,17 +355,39 @@ private slots:
         QCOMPARE(writes, 0);
     }
 
-    void closeUpWithoutContactWritesNothing()
+    void closeUpForNewContactWritesIntoIt()
     {
+        // The new contact takes the text at its first change and again when the window closes.
         SharedFlags flags;
-        int writes = 0;
+        QList<QPair<std::optional<int>, QString>> writes;
         TTextVew1 view(flags);
-        view.OnWriteBack = [&](int, const QString &) { ++writes; };
+        view.OnWriteBack = [&](std::optional<int> id, const QString &t) { writes.append({id, t}); };
         view.OpenFor(std::nullopt, QString());
         Click(&view, "EditBtn");
-        QTest::keyClicks(view.FindMemo1, "lost");
+        QTest::keyClicks(view.FindMemo1, "kept");
+        QCOMPARE(writes, (QList<QPair<std::optional<int>, QString>>{{std::nullopt, "k"}}));
+        // Stored meanwhile: the rest goes into the contact by its ID.
+        view.NewContactStored(12);
+        QTest::keyClicks(view.FindMemo1, " text");
         view.close();
-        QCOMPARE(writes, 0);
+        QCOMPARE(writes, (QList<QPair<std::optional<int>, QString>>{{std::nullopt, "k"}, {12, "kept text"}}));
+    }
+
+    void closeUpReopenedForTheSameContactKeepsItsText()
+    {
+        SharedFlags flags;
+        QList<QPair<std::optional<int>, QString>> writes;
+        TTextVew1 view(flags);
+        view.OnWriteBack = [&](std::optional<int> id, const QString &t) { writes.append({id, t}); };
+        view.OpenFor(4, "old");
+        Click(&view, "EditBtn");
+        view.FindMemo1->selectAll();
+        QTest::keyClicks(view.FindMemo1, "new");
+        // The page's memo still showed the old text when it was double-clicked.
+        view.OpenFor(4, "old");
+        QCOMPARE(view.FindMemo1->toPlainText(), QStringLiteral("new"));
+        view.close();
+        QCOMPARE(writes, (QList<QPair<std::optional<int>, QString>>{{4, "new"}}));
     }
 
     void closeUpReopenedForAnotherContactWritesTheFirst()
@@ -373,7 +395,7 @@ private slots:
         SharedFlags flags;
         QList<QPair<int, QString>> writes;
         TTextVew1 view(flags);
-        view.OnWriteBack = [&](int id, const QString &t) { writes.append({id, t}); };
+        view.OnWriteBack = [&](std::optional<int> id, const QString &t) { writes.append({*id, t}); };
         view.OpenFor(1, "A");
         Click(&view, "EditBtn");
         view.FindMemo1->moveCursor(QTextCursor::End);
@@ -390,13 +412,17 @@ private slots:
     {
         SharedFlags flags;
         TTextVew1 view(flags);
-        view.OnWriteBack = [](int, const QString &) { throw TableError(QStringLiteral("Record not found")); };
+        view.OnWriteBack = [](std::optional<int>, const QString &) { throw TableError(QStringLiteral("Record not found")); };
         view.OpenFor(3, "x");
         Click(&view, "EditBtn");
         QTest::keyClicks(view.FindMemo1, "y");
         view.close();
         QCOMPARE(Scripted().errors, QStringList{"Record not found"});
+        // The text had nowhere to go: the window stays, so it can still be copied; said once.
+        QVERIFY(view.isVisible());
+        view.close();
         QVERIFY(!view.isVisible());
+        QCOMPARE(Scripted().errors.size(), 1);
     }
 
     void closeUpEditViewToggle()

@@ -647,7 +647,12 @@ void TestToolbar::closeUpWritesIntoItsOwnContact()
         ClickTool("TSaveBtn");
     } else if (how == "deleted") {
         DeleteAnswering("Yes");
+        // The text has no contact to go to: said, and the window stays so it can be copied.
         v->close();
+        QCOMPARE(fixture::Scripted().errors,
+                 QStringList{"The comments cannot be written back: the contact they were opened for has been deleted."});
+        QVERIFY(v->isVisible());
+        fixture::Scripted().errors.clear();
         ClickTool("TSaveBtn");
     }
     Stop(w);
