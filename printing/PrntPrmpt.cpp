@@ -1,20 +1,91 @@
 #include "printing/PrntPrmpt.h"
 
+#include "pages/Workspace.h"
+#include "platform/Dialogs.h"
+#include "platform/FieldBinding.h"
+#include "printing/FieldPicker.h"
+#include "printing/RecipientList.h"
+#include "printing/Reports.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+QCheckBox *Box(QWidget *parent, const char *name, const QString &caption, const QString &hint)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setToolTip(hint);
+    return box;
+}
+
+// The field names of a layout, fields first to last.
+QStringList FieldNames(const FieldDefList &defs, int first, int last)
+{
+    QStringList names;
+    for (int i = first; i <= last && i < defs.size(); ++i)
+        names << defs.at(i).name;
+    return names;
+}
+
+// Column headers by field number; a field past the table's slots has none.
+QStringList HeaderSlots(std::initializer_list<const char *> texts)
+{
+    QStringList headers;
+    for (const char *t : texts)
+        headers << QString::fromLatin1(t);
+    while (headers.size() < 16)
+        headers << QString();
+    return headers;
+}
+
+TReportColumns Columns(const QVector<int> &fields, int count, const QStringList &headers)
+{
+    TReportColumns c;
+    for (int i = 0; i < count && i < fields.size(); ++i) {
+        c.Fields << fields[i];
+        c.Headers << headers.value(fields[i]);
+    }
+    return c;
+}
+
+// The chosen field numbers in a table sized to every field that can be chosen.
+void Fill(QVector<int> &table, int size, const QVector<int> &chosen)
+{
+    table = QVector<int>(qMax(size, int(chosen.size())), 0);
+    std::copy(chosen.begin(), chosen.end(), table.begin());
+}
+
+QString Pages(int n)
+{
+    return n == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(n);
+}
+
+} // namespace
 
 TPrntPrmpt1::TPrntPrmpt1(TWorkspace &workspace, QWidget *parent) : QWidget(parent, Qt::Window), ws(workspace)
 {
     setObjectName("PrntPrmpt1");
     setWindowTitle("Print Addresses, Schedules or Notes");
     resize(376, 452);
-    if (parent)
-        move(parent->pos());
     auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(6, 6, 6, 6);
     TabControl1 = new QTabWidget(this);
     TabControl1->setObjectName("TabControl1");
+    // The five tabs side by side in the window's width.
+    TabControl1->tabBar()->setUsesScrollButtons(false);
     auto tab = [&](const char *name, const QString &caption) {
         auto *w = new QWidget;
         w->setObjectName(QString::fromLatin1(name));
@@ -38,4 +109,263 @@ TPrntPrmpt1::TPrntPrmpt1(TWorkspace &workspace, QWidget *parent) : QWidget(paren
     buttons->addWidget(CancelBtn);
     buttons->addWidget(HelpBtn);
     v->addLayout(buttons);
+
+    // "Addresses"
+    auto *g1 = new QGridLayout(TabItem1);
+    addresses = std::make_unique<TFieldPicker>(
+        TabItem1, g1,
+        TFieldPicker::Names{"Label1", "Label2", "ListBox1", "ListBox2", "SelBtn1", "DelBtn", "DelAllBtn", "Image1",
+                            "Image2", "Image3"},
+        QStringLiteral("Address Fields"));
+    Label1 = addresses->AvailableLabel;
+    Label2 = addresses->ChosenLabel;
+    ListBox1 = addresses->Available;
+    ListBox2 = addresses->Chosen;
+    SelBtn1 = addresses->AddButton;
+    DelBtn = addresses->RemoveButton;
+    DelAllBtn = addresses->ClearButton;
+    Image1 = addresses->AddImage;
+    Image2 = addresses->RemoveImage;
+    Image3 = addresses->ClearImage;
+    auto *range = new QGridLayout;
+    Edit1 = new QLineEdit(TabItem1);
+    Edit1->setObjectName("Edit1");
+    Edit2 = new QLineEdit(QStringLiteral("z"), TabItem1);
+    Edit2->setObjectName("Edit2");
+    Label7 = new QLabel("Print from Last Name:", TabItem1);
+    Label7->setObjectName("Label7");
+    Label7->setBuddy(Edit1);
+    Label8 = new QLabel("Print to Last Name:", TabItem1);
+    Label8->setObjectName("Label8");
+    Label8->setBuddy(Edit2);
+    range->addWidget(Label7, 0, 0);
+    range->addWidget(Edit1, 0, 1);
+    range->addWidget(Label8, 1, 0);
+    range->addWidget(Edit2, 1, 1);
+    g1->addLayout(range, 2, 0, 1, 3);
+    auto *boxes = new QGridLayout;
+    CHKXMASCRD = Box(TabItem1, "CHKXMASCRD", "Christmas Card", "Mark Name and Address to Send Christmas Card");
+    CHKXMASGFT = Box(TabItem1, "CHKXMASGFT", "Christmas Gift", "Mark Name and Address to Send Christmas Gift");
+    CHKBRTHCRD = Box(TabItem1, "CHKBRTHCRD", "Birthday Card", "Mark Name and Address to Send Birthday Card");
+    CHKBRTHGFT = Box(TabItem1, "CHKBRTHGFT", "Birthday Gift", "Mark Name and Address to Send Birthday Gift");
+    boxes->addWidget(CHKXMASCRD, 0, 0);
+    boxes->addWidget(CHKXMASGFT, 0, 1);
+    boxes->addWidget(CHKBRTHCRD, 1, 0);
+    boxes->addWidget(CHKBRTHGFT, 1, 1);
+    g1->addLayout(boxes, 3, 0, 1, 3);
+
+    // "Schedules"
+    auto *g2 = new QGridLayout(TabItem2);
+    schedules = std::make_unique<TFieldPicker>(
+        TabItem2, g2,
+        TFieldPicker::Names{"Label3", "Label4", "ListBox3", "ListBox4", "SelBtn2", "DelBtn2", "DelAllBtn2", "Image4",
+                            "Image5", "Image6"},
+        QStringLiteral("Schedule File"));
+    Label3 = schedules->AvailableLabel;
+    Label4 = schedules->ChosenLabel;
+    ListBox3 = schedules->Available;
+    ListBox4 = schedules->Chosen;
+    SelBtn2 = schedules->AddButton;
+    DelBtn2 = schedules->RemoveButton;
+    DelAllBtn2 = schedules->ClearButton;
+    Image4 = schedules->AddImage;
+    Image5 = schedules->RemoveImage;
+    Image6 = schedules->ClearImage;
+
+    // "Notes"
+    auto *g3 = new QGridLayout(TabItem3);
+    notes = std::make_unique<TFieldPicker>(
+        TabItem3, g3,
+        TFieldPicker::Names{"Label5", "Label6", "ListBox5", "ListBox6", "SelBtn3", "DelBtn3", "DelAllBtn3", "Image7",
+                            "Image8", "Image9"},
+        QStringLiteral("Note File Fields"));
+    Label5 = notes->AvailableLabel;
+    Label6 = notes->ChosenLabel;
+    ListBox5 = notes->Available;
+    ListBox6 = notes->Chosen;
+    SelBtn3 = notes->AddButton;
+    DelBtn3 = notes->RemoveButton;
+    DelAllBtn3 = notes->ClearButton;
+    Image7 = notes->AddImage;
+    Image8 = notes->RemoveImage;
+    Image9 = notes->ClearImage;
+
+    // "Letters" and "Labels": the recipients, with "Select All" on top.
+    auto recipients = [&](QWidget *tabItem, const char *listName, const char *panelName, const char *boxName,
+                          QListView *&list, TRecipientList *&model, QWidget *&panel, QCheckBox *&all) {
+        auto *l = new QVBoxLayout(tabItem);
+        panel = new QWidget(tabItem);
+        panel->setObjectName(QString::fromLatin1(panelName));
+        auto *pl = new QHBoxLayout(panel);
+        pl->setContentsMargins(4, 2, 4, 2);
+        all = Box(panel, boxName, "Select All", "Select all Items");
+        pl->addWidget(all);
+        pl->addStretch(1);
+        model = new TRecipientList(this);
+        list = new QListView(tabItem);
+        list->setObjectName(QString::fromLatin1(listName));
+        list->setAccessibleName(QStringLiteral("Recipients"));
+        list->setUniformItemSizes(true);
+        list->setModel(model);
+        l->addWidget(panel);
+        l->addWidget(list, 1);
+    };
+    recipients(TabItem4, "ListBox7", "Panel1", "CHKLTRALL", ListBox7, Recipients7, Panel1, CHKLTRALL);
+    recipients(TabItem5, "ListBox8", "Panel2", "CHKLBLALL", ListBox8, Recipients8, Panel2, CHKLBLALL);
+
+    MakeCanvas = [this](const QString &title) {
+        return CanvasForJob(Host.Printer, ws.ROOTPATH + QStringLiteral("/") + title + QStringLiteral(".pdf"));
+    };
+
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+    connect(CHKLTRALL, &QCheckBox::toggled, this, [this] { CHKLTRALLChange(); });
+    connect(CHKLBLALL, &QCheckBox::toggled, this, [this] { CHKLBLALLChange(); });
+
+    FormCreate();
 }
+
+TPrntPrmpt1::~TPrntPrmpt1() = default;
+
+void TPrntPrmpt1::FormCreate()
+{
+    Engine.MULTPLYFONT = ws.MULTPLYFONT;
+    if (QWidget *main = parentWidget())
+        move(main->pos());
+    Engine.PAGENO = 1;
+    const FieldDefList &contacts = ws.ClientDataSet1.FieldDefs;
+    const FieldDefList &schedule = ws.ClientDataSet2.FieldDefs;
+    addresses->Offer(FieldNames(contacts, 0, int(contacts.size()) - 4));
+    schedules->Offer(FieldNames(schedule, 0, int(schedule.size()) - 2));
+    notes->Offer(FieldNames(ws.ClientDataSet3.FieldDefs, 0, 6));
+    Fill(ADDR_ARR, ListBox1->count(), {});
+    Fill(SCHD_ARR, ListBox3->count(), {});
+    Fill(NOTE_ARR, ListBox5->count(), {});
+    ADDRHDR_ARR = HeaderSlots({"ID", "Last Name", "First Name", "Middle Name", "Salutation", "Address", "", "City",
+                               "State/Prov.", "Zip Code", "Telephone 1", "Telephone 2", "EMail 1", "EMail 2"});
+    SCHDHDR_ARR = HeaderSlots({"ID", "Date", "Date", "Begin Time", "End Time", "Description", "Event"});
+    NOTEHDR_ARR = HeaderSlots({"ID", "Note Name", "Description", "Note", "URL 1", "URL 2", "URL 3"});
+}
+
+void TPrntPrmpt1::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!e->spontaneous())
+        Guarded([this] { FormShow(); });
+}
+
+void TPrntPrmpt1::FormShow()
+{
+    TabControl1->setCurrentWidget(TabItem1);
+    const TRecipientEntries entries = ReadRecipients(ws.ClientDataSet1);
+    Recipients7->SetEntries(entries);
+    Recipients8->SetEntries(entries);
+}
+
+void TPrntPrmpt1::CancelBtnClick()
+{
+    close();
+}
+
+void TPrntPrmpt1::HelpBtnClick()
+{
+    ws.FRMPRNT_FLG = true;
+    if (Host.ShowHelp)
+        Host.ShowHelp();
+}
+
+void TPrntPrmpt1::CHKLTRALLChange()
+{
+    Recipients7->SetAllChecked(CHKLTRALL->isChecked());
+}
+
+void TPrntPrmpt1::CHKLBLALLChange()
+{
+    Recipients8->SetAllChecked(CHKLBLALL->isChecked());
+}
+
+void TPrntPrmpt1::OKBtnClick()
+{
+    OKBtn->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    Guarded([this] {
+        Engine.MULTPLYFONT = ws.MULTPLYFONT;
+        // What is being typed on the main window belongs to the record printed.
+        FieldBinding::CommitFocused(ws.MainWidget());
+        QWidget *tab = TabControl1->currentWidget();
+        if (tab == TabItem1) {
+            Fill(ADDR_ARR, ListBox1->count(), addresses->TakeChoice());
+            PrintAddressReport();
+        } else if (tab == TabItem2) {
+            Fill(SCHD_ARR, ListBox3->count(), schedules->TakeChoice());
+            PrintScheduleReport();
+        } else if (tab == TabItem3) {
+            Fill(NOTE_ARR, ListBox5->count(), notes->TakeChoice());
+            PrintNotesReport();
+        } else if (tab == TabItem4) {
+            PrintFormLetters();
+        } else if (tab == TabItem5) {
+            PrintLabels();
+        }
+    });
+    OKBtn->setEnabled(true);
+    unsetCursor();
+}
+
+void TPrntPrmpt1::RunJob(const QString &title, const std::function<QString(TCanvas &)> &job)
+{
+    std::unique_ptr<TCanvas> canvas = MakeCanvas(title);
+    QString done;
+    try {
+        done = job(*canvas);
+    } catch (...) {
+        canvas->Abort();
+        throw;
+    }
+    if (Host.ShowResult) {
+        const QString where = canvas->Where();
+        Host.ShowResult(where.isEmpty() ? done : done + QLatin1Char(' ') + where);
+    }
+}
+
+void TPrntPrmpt1::PrintAddressReport()
+{
+    TAddressReportInput in;
+    in.From = Edit1->text();
+    in.To = Edit2->text();
+    in.XMasCard = CHKXMASCRD->isChecked();
+    in.XMasGift = CHKXMASGFT->isChecked();
+    in.BirthCard = CHKBRTHCRD->isChecked();
+    in.BirthGift = CHKBRTHGFT->isChecked();
+    in.Columns = Columns(ADDR_ARR, ListBox2->count(), ADDRHDR_ARR);
+    Engine.Style = Label1->font();
+    RunJob(QStringLiteral("Name and Address Report"), [&](TCanvas &canvas) {
+        reports::PrintAddressReport(Engine, canvas, ws.ClientDataSet1, in);
+        return QStringLiteral("Name and Address Report: %1.").arg(Pages(Engine.Pages()));
+    });
+}
+
+void TPrntPrmpt1::PrintScheduleReport()
+{
+    const TReportColumns columns = Columns(SCHD_ARR, ListBox4->count(), SCHDHDR_ARR);
+    Engine.Style = Label1->font();
+    RunJob(QStringLiteral("Schedule Report"), [&](TCanvas &canvas) {
+        reports::PrintScheduleReport(Engine, canvas, ws.ClientDataSet2, columns);
+        return QStringLiteral("Schedule Report: %1.").arg(Pages(Engine.Pages()));
+    });
+}
+
+void TPrntPrmpt1::PrintNotesReport()
+{
+    const TReportColumns columns = Columns(NOTE_ARR, ListBox6->count(), NOTEHDR_ARR);
+    Engine.Style = Label1->font();
+    RunJob(QStringLiteral("Clipboard Notes Report"), [&](TCanvas &canvas) {
+        reports::PrintNotesReport(Engine, canvas, ws.ClientDataSet3, columns);
+        return QStringLiteral("Clipboard Notes Report: %1.").arg(Pages(Engine.Pages()));
+    });
+}
+
+void TPrntPrmpt1::PrintFormLetters() {}
+
+void TPrntPrmpt1::PrintLabels() {}

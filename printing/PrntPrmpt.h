@@ -1,16 +1,43 @@
 #pragma once
-// Print window: one tab per print job.
+// Print window: one tab per print job (names and addresses, schedule, notes, form
+// letters, labels), the field pickers of the three reports and the recipient lists.
 
+#include "printing/Canvas.h"
+#include "printing/ReportEngine.h"
+
+#include <QStringList>
+#include <QVector>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QPrinter;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
+class TFieldPicker;
+class TLabelSettings;
+class TRecipientList;
 class TWorkspace;
+
+// What the print window uses of the main window beyond the shared state.
+struct TPrintHost {
+    QPrinter *Printer = nullptr;                      // the printer "Print Setup" set up
+    std::function<void(const QString &)> ShowResult;  // the status bar's result line
+    std::function<void()> ShowHelp;                   // shows the help window
+    TLabelSettings *LabelSettings = nullptr;          // "Styles/Options" tab
+};
 
 class TPrntPrmpt1 : public QWidget {
     Q_OBJECT
 public:
     TPrntPrmpt1(TWorkspace &workspace, QWidget *parent = nullptr);
+    ~TPrntPrmpt1() override;
 
     QTabWidget *TabControl1 = nullptr;
     QWidget *TabItem1 = nullptr;  // "Addresses"
@@ -22,6 +49,94 @@ public:
     QPushButton *CancelBtn = nullptr;
     QPushButton *HelpBtn = nullptr;
 
+    // "Addresses"
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QListWidget *ListBox1 = nullptr;
+    QListWidget *ListBox2 = nullptr;
+    QToolButton *SelBtn1 = nullptr;
+    QToolButton *DelBtn = nullptr;
+    QToolButton *DelAllBtn = nullptr;
+    QLabel *Image1 = nullptr;
+    QLabel *Image2 = nullptr;
+    QLabel *Image3 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label8 = nullptr;
+    QLineEdit *Edit1 = nullptr;  // "Print from Last Name:"
+    QLineEdit *Edit2 = nullptr;  // "Print to Last Name:"
+    QCheckBox *CHKXMASCRD = nullptr;
+    QCheckBox *CHKXMASGFT = nullptr;
+    QCheckBox *CHKBRTHCRD = nullptr;
+    QCheckBox *CHKBRTHGFT = nullptr;
+    // "Schedules"
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QListWidget *ListBox3 = nullptr;
+    QListWidget *ListBox4 = nullptr;
+    QToolButton *SelBtn2 = nullptr;
+    QToolButton *DelBtn2 = nullptr;
+    QToolButton *DelAllBtn2 = nullptr;
+    QLabel *Image4 = nullptr;
+    QLabel *Image5 = nullptr;
+    QLabel *Image6 = nullptr;
+    // "Notes"
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QListWidget *ListBox5 = nullptr;
+    QListWidget *ListBox6 = nullptr;
+    QToolButton *SelBtn3 = nullptr;
+    QToolButton *DelBtn3 = nullptr;
+    QToolButton *DelAllBtn3 = nullptr;
+    QLabel *Image7 = nullptr;
+    QLabel *Image8 = nullptr;
+    QLabel *Image9 = nullptr;
+    // "Letters" and "Labels"
+    QListView *ListBox7 = nullptr;
+    TRecipientList *Recipients7 = nullptr;
+    QWidget *Panel1 = nullptr;
+    QCheckBox *CHKLTRALL = nullptr;
+    QListView *ListBox8 = nullptr;
+    TRecipientList *Recipients8 = nullptr;
+    QWidget *Panel2 = nullptr;
+    QCheckBox *CHKLBLALL = nullptr;
+
+    // Chosen fields (field numbers in print order) and column headers by field number.
+    QVector<int> ADDR_ARR;
+    QVector<int> SCHD_ARR;
+    QVector<int> NOTE_ARR;
+    QStringList ADDRHDR_ARR;
+    QStringList SCHDHDR_ARR;
+    QStringList NOTEHDR_ARR;
+
+    TReportEngine Engine;
+    TPrintHost Host;
+    // The canvas a job titled title draws on; by default the current printer, or a PDF file
+    // in the data folder when the system has no printer.
+    std::function<std::unique_ptr<TCanvas>(const QString &title)> MakeCanvas;
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void OKBtnClick();
+    void CancelBtnClick();
+    void HelpBtnClick();
+    void CHKLTRALLChange();
+    void CHKLBLALLChange();
+
+    // The jobs, run by "Print" on their tab.
+    void PrintAddressReport();
+    void PrintScheduleReport();
+    void PrintNotesReport();
+    void PrintFormLetters();
+    void PrintLabels();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
+    void RunJob(const QString &title, const std::function<QString(TCanvas &)> &job);
     TWorkspace &ws;
+    std::unique_ptr<TFieldPicker> addresses;
+    std::unique_ptr<TFieldPicker> schedules;
+    std::unique_ptr<TFieldPicker> notes;
 };

@@ -1,0 +1,195 @@
+// Printing to PDF through the print window, side by side with a bare QPainter loop that
+// draws the same strings at the same places into a QPdfWriter.
+
+#include "bench/WidgetBenchMain.h"
+#include "fixture/PrintFixture.h"
+#include "fixture/RecordingCanvas.h"
+
+#include "app/LarkdexM.h"
+#include "printing/PrntPrmpt.h"
+#include "printing/RecipientList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QListWidget>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <memory>
+
+namespace {
+
+constexpr int Contacts = 10000;
+
+long PeakRssMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+// A data folder with the contacts, and the main window opened in it.
+struct Fixture {
+    QTemporaryDir dir;
+    QString previous = QDir::currentPath();
+    std::unique_ptr<TLark1> w;
+    TPrntPrmpt1 *p = nullptr;
+
+    Fixture()
+    {
+        QList<QVariantMap> rows;
+        rows.reserve(Contacts);
+        for (int i = 0; i < Contacts; ++i) {
+            rows << QVariantMap{{"LastName", QStringLiteral("Lastname%1").arg(i, 5, 10, QLatin1Char('0'))},
+                                {"FirstName", QStringLiteral("First%1").arg(i % 311)},
+                                {"Address", QStringLiteral("%1 Main Street").arg(i)},
+                                {"City", QStringLiteral("City%1").arg(i % 113)},
+                                {"StateProv", QStringLiteral("ST")},
+                                {"ZipCode", QStringLiteral("%1").arg(10000 + i % 89999)},
+                                {"Phone1", QStringLiteral("555-%1").arg(1000000 + i)},
+                                {"Salutation", QStringLiteral("Mr.")},
+                                {"SndXMasCrd", i % 2 == 0}};
+        }
+        fixture::WriteContacts(dir.filePath("Addresses.cds"), rows);
+        QDir::setCurrent(dir.path());
+        w = std::make_unique<TLark1>();
+        w->CreateSecondaryWindows();
+        p = w->PrntPrmpt1;
+        p->Host.ShowResult = nullptr;
+        for (const char *f : {"LastName", "FirstName", "Address", "City", "ZipCode", "Phone1"}) {
+            p->ListBox1->setCurrentItem(p->ListBox1->findItems(QString::fromLatin1(f), Qt::MatchExactly).first());
+            p->SelBtn1->click();
+        }
+    }
+    ~Fixture()
+    {
+        w.reset();
+        QDir::setCurrent(previous);
+    }
+
+    QString Pdf(const QString &name) const { return dir.filePath(name); }
+
+    // The job of the tab, drawn onto a PDF file.
+    void PrintToPdf(QWidget *tab, const QString &file)
+    {
+        p->MakeCanvas = [file](const QString &) { return std::make_unique<TPdfCanvas>(file); };
+        p->TabControl1->setCurrentWidget(tab);
+        p->OKBtnClick();
+    }
+
+    // The strings of the job of the tab, with their places and sizes.
+    std::unique_ptr<fixture::RecordingCanvas> Record(QWidget *tab)
+    {
+        auto canvas = std::make_unique<fixture::RecordingCanvas>(
+            8.5 * kCanvasUnitsPerInch, 11 * kCanvasUnitsPerInch);
+        auto *c = canvas.get();
+        p->MakeCanvas = [c](const QString &) { return std::make_unique<fixture::CanvasRef>(*c); };
+        p->TabControl1->setCurrentWidget(tab);
+        p->OKBtnClick();
+        return canvas;
+    }
+};
+
+// Made at first use and gone before the application is.
+Fixture &Shared()
+{
+    static Fixture *f = nullptr;
+    if (!f) {
+        f = new Fixture;
+        qAddPostRoutine([] {
+            delete f;
+            f = nullptr;
+        });
+    }
+    return *f;
+}
+
+// The bare loop: the recorded strings into a QPdfWriter with a QPainter, nothing else.
+void BareLoop(const fixture::RecordingCanvas &rec, const QString &file)
+{
+    QPdfWriter writer(file);
+    writer.setResolution(kCanvasUnitsPerInch);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferNoShaping));
+    int size = -1;
+    int page = 1;
+    qreal ascent = 0;
+    for (const auto &t : rec.texts) {
+        while (page < t.page) {
+            writer.newPage();
+            ++page;
+        }
+        if (t.size != size) {
+            size = t.size;
+            font.setPixelSize(size);
+            painter.setFont(font);
+            ascent = QFontMetricsF(font).ascent();
+        }
+        painter.drawText(QPointF(t.x, t.y + ascent), t.text);
+    }
+    painter.end();
+}
+
+void BM_NameReport10000(benchmark::State &state)
+{
+    Fixture &f = Shared();
+    for (auto _ : state)
+        f.PrintToPdf(f.p->TabItem1, f.Pdf("names.pdf"));
+    state.counters["peak_rss_mb"] = double(PeakRssMb());
+}
+
+void BM_NameReport10000BareLoop(benchmark::State &state)
+{
+    Fixture &f = Shared();
+    const auto rec = f.Record(f.p->TabItem1);
+    state.counters["strings"] = double(rec->texts.size());
+    state.counters["pages"] = double(rec->pages);
+    for (auto _ : state)
+        BareLoop(*rec, f.Pdf("names-bare.pdf"));
+}
+
+// The report onto a recording canvas: the table walk and the engine without the PDF.
+void BM_NameReport10000Recorded(benchmark::State &state)
+{
+    Fixture &f = Shared();
+    for (auto _ : state)
+        f.Record(f.p->TabItem1);
+}
+
+// The recipient lists of the letters and labels as the print window shows them, over a
+// contacts table of 100,000 rows.
+void BM_Recipients100000(benchmark::State &state)
+{
+    TClientTable t(layouts::Contacts());
+    t.CreateDataSet();
+    for (int i = 0; i < 100000; ++i) {
+        t.Append();
+        t.FieldByName("LastName").SetAsString(QStringLiteral("Lastname%1").arg(i % 9973));
+        t.FieldByName("FirstName").SetAsString(QStringLiteral("First%1").arg(i % 311));
+        t.Post();
+    }
+    t.SetIndexFieldNames("LastName;FirstName;Phone1");
+    TRecipientList letters, labels;
+    for (auto _ : state) {
+        const TRecipientEntries entries = ReadRecipients(t);
+        letters.SetEntries(entries);
+        labels.SetEntries(entries);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Recipients100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NameReport10000Recorded)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NameReport10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NameReport10000BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+LARKDEX_WIDGET_BENCH_MAIN()

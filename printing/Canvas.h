@@ -1,0 +1,128 @@
+#pragma once
+// The drawing surface of a print job: a printer, a PDF file, or (in tests) a recording.
+// Positions and font sizes are in canvas units; PageWidth and PageHeight give the page
+// in the same units.
+
+#include <QFont>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+class QPagedPaintDevice;
+class QPainter;
+class QPrinter;
+class QTemporaryFile;
+class QPdfWriter;
+
+// A print job that cannot go on (no printer, a file that cannot be written, a driver error).
+class TPrintError : public std::runtime_error {
+public:
+    explicit TPrintError(const QString &msg) : std::runtime_error(msg.toStdString()), text(msg) {}
+    QString text;
+};
+
+class TCanvas {
+public:
+    virtual ~TCanvas() = default;
+
+    // Opens the document with its first page. Fails when a document is in progress.
+    virtual void BeginDoc(const QString &title) = 0;
+    virtual int PageWidth() const = 0;
+    virtual int PageHeight() const = 0;
+    // Size in canvas units; applies to every later measuring and drawing.
+    virtual void SetFontSize(int size) = 0;
+    // Bold, italic, underline and strike-out of style; the family stays the canvas's own.
+    virtual void SetFontStyle(const QFont &style) = 0;
+    virtual int FontSize() const = 0;
+    virtual double TextWidth(const QString &text) = 0;
+    virtual double TextHeight(const QString &text) = 0;
+    // One line of text whose top-left corner is (x, y): no wrap, no clip.
+    virtual void DrawText(int x, int y, const QString &text) = 0;
+    virtual void NewPage() = 0;
+    // Ends the document; it goes to the printer or the file. Fails when that fails.
+    virtual void EndDoc() = 0;
+    // Ends a document whose job failed; never fails. A file is not written.
+    virtual void Abort() = 0;
+    // The file the document went to; empty for a printer.
+    virtual QString OutputFile() const { return {}; }
+    // Where the document went, as the status line tells it.
+    virtual QString Where() const { return {}; }
+};
+
+// Canvas units per inch on every device: printers and PDF files give the same layout.
+constexpr int kCanvasUnitsPerInch = 360;
+
+// A QPainter on a paged device (US Letter, the full page).
+class TPainterCanvas : public TCanvas {
+public:
+    TPainterCanvas();
+    ~TPainterCanvas() override;
+
+    int PageWidth() const override;
+    int PageHeight() const override;
+    void SetFontSize(int size) override;
+    void SetFontStyle(const QFont &style) override;
+    int FontSize() const override { return font.pixelSize(); }
+    double TextWidth(const QString &text) override;
+    double TextHeight(const QString &text) override;
+    void DrawText(int x, int y, const QString &text) override;
+    void NewPage() override;
+    void EndDoc() override;
+    void Abort() override;
+
+protected:
+    // Starts painting on device; false when the device refuses.
+    bool Start(QPagedPaintDevice *device);
+    // Ends painting; false when the device reports a failure.
+    bool Finish();
+    virtual bool DeviceFailed() const { return false; }
+    virtual void Discard() {}
+    virtual void Commit() {}
+
+private:
+    void Apply();
+    std::unique_ptr<QPainter> painter;
+    QPagedPaintDevice *device = nullptr;
+    QFont font;
+    double ascent = 0;
+};
+
+// The shared printer; the document is named after the job's title.
+class TPrinterCanvas : public TPainterCanvas {
+public:
+    explicit TPrinterCanvas(QPrinter &printer) : printer(printer) {}
+    void BeginDoc(const QString &title) override;
+    QString OutputFile() const override;
+    QString Where() const override;
+
+protected:
+    bool DeviceFailed() const override;
+
+private:
+    QPrinter &printer;
+};
+
+// A PDF file, written beside its place and put there when the document ends (an older
+// file of that name stays until then, and stays when the job fails).
+class TPdfCanvas : public TPainterCanvas {
+public:
+    explicit TPdfCanvas(const QString &path);
+    ~TPdfCanvas() override;
+    void BeginDoc(const QString &title) override;
+    QString OutputFile() const override { return path; }
+    QString Where() const override;
+
+protected:
+    void Discard() override;
+    void Commit() override;
+
+private:
+    QString path;
+    std::unique_ptr<QTemporaryFile> file;
+    std::unique_ptr<QPdfWriter> writer;
+};
+
+// The canvas of a job titled title: the current printer (the system's default unless
+// "Print Setup" chose another, or the file that dialog chose), or, when the system has
+// no printer at all, a PDF file pdfPath.
+std::unique_ptr<TCanvas> CanvasForJob(QPrinter *printer, const QString &pdfPath);

@@ -1,0 +1,495 @@
+// The report engine and the name-and-address report: the page header, page breaks, the
+// values as printed, the last-name range, the card and gift boxes, a failing job, and one
+// report printed to PDF through the print window.
+
+#include "fixture/Fixture.h"
+#include "fixture/PrintFixture.h"
+#include "fixture/RecordingCanvas.h"
+#include "MainWindowFixture.h"
+
+#include "printing/PrntPrmpt.h"
+#include "printing/ReportEngine.h"
+#include "store/DateText.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace mainfixture;
+using fixture::RecordingCanvas;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+QVariantMap Contact(const QString &last, const QVariantMap &more = {})
+{
+    QVariantMap row = more;
+    row.insert(QStringLiteral("LastName"), last);
+    return row;
+}
+
+QList<QVariantMap> Numbered(const QString &prefix, int n, const QVariantMap &more = {})
+{
+    QList<QVariantMap> rows;
+    for (int i = 1; i <= n; ++i)
+        rows << Contact(prefix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), more);
+    return rows;
+}
+
+QStringList Texts(const QList<RecordingCanvas::Text> &texts)
+{
+    QStringList out;
+    for (const auto &t : texts)
+        out << t.text;
+    return out;
+}
+
+} // namespace
+
+class TestPrintReports : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void headerLayout_data();
+    void headerLayout();
+    void headerLinesWrap_data();
+    void headerLinesWrap();
+    void pageBreakRow_data();
+    void pageBreakRow();
+    void valuesAsPrinted();
+    void lastNameRange_data();
+    void lastNameRange();
+    void cardAndGiftBoxes_data();
+    void cardAndGiftBoxes();
+    void skippedContactsStartNoPage();
+    void failedJobRestoresTheTable();
+    void multiplierIsTakenAtEveryJob();
+    void reportToPdfEndToEnd();
+    void failedPdfLeavesTheOlderFile();
+
+private:
+    void StartWith(const QList<QVariantMap> &contacts);
+    void Choose(const QStringList &fields);
+    // Prints the "Addresses" tab onto the recording canvas.
+    void PrintAddresses();
+    // The rows' texts of one page (below the header rule).
+    QList<RecordingCanvas::Text> Rows(int page) const;
+    std::unique_ptr<fixture::TempDataFolder> folder;
+    std::unique_ptr<TLark1> w;
+    TPrntPrmpt1 *p = nullptr;
+    std::unique_ptr<RecordingCanvas> canvas;
+};
+
+void TestPrintReports::init()
+{
+    fixture::Scripted().Reset();
+    folder = std::make_unique<fixture::TempDataFolder>();
+    canvas = std::make_unique<RecordingCanvas>();
+}
+
+void TestPrintReports::cleanup()
+{
+    Stop(w);
+    p = nullptr;
+    folder.reset();
+    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+}
+
+void TestPrintReports::StartWith(const QList<QVariantMap> &contacts)
+{
+    fixture::WriteContacts(folder->File(layouts::AddressFile), contacts);
+    w = Start();
+    w->CreateSecondaryWindows();
+    p = w->PrntPrmpt1;
+    p->Engine.Clock = [] { return kNow; };
+    p->MakeCanvas = [this](const QString &) { return std::make_unique<fixture::CanvasRef>(*canvas); };
+    p->show();
+}
+
+void TestPrintReports::Choose(const QStringList &fields)
+{
+    for (const QString &f : fields) {
+        const QList<QListWidgetItem *> found = p->ListBox1->findItems(f, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        p->ListBox1->setCurrentItem(found.first());
+        p->SelBtn1->click();
+    }
+    QCOMPARE(p->ListBox2->count(), fields.size());
+}
+
+void TestPrintReports::PrintAddresses()
+{
+    p->TabControl1->setCurrentWidget(p->TabItem1);
+    fixture::Click(p, "OKBtn");
+}
+
+QList<RecordingCanvas::Text> TestPrintReports::Rows(int page) const
+{
+    QList<RecordingCanvas::Text> out;
+    int rule = -1;
+    for (const auto &t : canvas->OnPage(page)) {
+        if (t.text.startsWith(QLatin1String("-----")))
+            rule = t.y;
+        else if (rule >= 0)
+            out << t;
+    }
+    return out;
+}
+
+// ---- the engine's page header ----
+
+void TestPrintReports::headerLayout_data()
+{
+    QTest::addColumn<int>("multiplier");
+    QTest::addColumn<int>("titleX");
+    // "Name and Address Report": 23 characters of half the font size each.
+    QTest::newRow("x4") << 4 << 116;    // (830 - 598) / 2
+    QTest::newRow("x7") << 7 << -108;   // wider than the page: (830 - 1046) / 2
+}
+
+void TestPrintReports::headerLayout()
+{
+    QFETCH(int, multiplier);
+    QFETCH(int, titleX);
+    TReportEngine e;
+    e.MULTPLYFONT = multiplier;
+    e.Clock = [] { return kNow; };
+    e.Headers = {"ID", "Last Name", "First Name", "Middle Name", "Salutation"};
+    e.HeaderStep = 1.35_in;
+    RecordingCanvas c;
+    e.BeginJob(c, 8.3_in, 10.8_in, "Name and Address Report");
+    e.PrintPageHeader();
+    const int small = 10 * multiplier, big = 13 * multiplier;
+    const QList<RecordingCanvas::Text> expected{
+        {1, 30, 20, small, "Date"},
+        {1, 90, 20, small, datetext::DateToText(kNow.date())},
+        {1, 30, 32, small, "Time"},
+        {1, 90, 32, small, datetext::TimeToText(kNow.time())},
+        {1, 701, 20, small, "Page No"},
+        {1, 780, 20, small, "1"},
+        {1, titleX, 20, big, "Name and Address Report"},
+        {1, 40, 58, big, "ID"},
+        {1, 175, 58, big, "Last Name"},
+        {1, 310, 58, big, "First Name"},
+        {1, 445, 58, big, "Middle Name"},
+        {1, 580, 58, big, "Salutation"},
+        {1, 20, 64, big, QString(154, QLatin1Char('-'))},
+    };
+    QCOMPARE(c.texts.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const auto &a = c.texts[i], &b = expected[i];
+        QVERIFY2(a.x == b.x && a.y == b.y && a.size == b.size && a.text == b.text,
+                 qPrintable(QStringLiteral("%1: %2 at %3,%4 size %5").arg(i).arg(a.text).arg(a.x).arg(a.y).arg(a.size)));
+    }
+    QCOMPARE(e.PRINT_Y, 0.64_in);
+    QCOMPARE(e.PAGENO, 2);
+    QCOMPARE(c.FontSize(), small);
+    e.PrintPageHeader();
+    QCOMPARE(c.texts.last().text, QString(154, QLatin1Char('-')));
+    QCOMPARE(c.Find("2").size(), 1);
+}
+
+void TestPrintReports::headerLinesWrap_data()
+{
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<TInch>("step");
+    QTest::addColumn<TInch>("pageX");
+    QTest::addColumn<TInch>("printY");
+    QTest::addColumn<QPoint>("lastHeader");
+    QTest::newRow("names 5") << 5 << 1.35_in << 8.3_in << 0.64_in << QPoint(580, 58);
+    // The sixth moves x past the page: the rule stands one empty line lower.
+    QTest::newRow("names 6") << 6 << 1.35_in << 8.3_in << 0.84_in << QPoint(715, 58);
+    QTest::newRow("names 23") << 23 << 1.35_in << 8.3_in << 1.24_in << QPoint(580, 118);
+    QTest::newRow("schedule 7") << 7 << 1.05_in << 8.4_in << 0.64_in << QPoint(670, 58);
+    QTest::newRow("schedule 11") << 11 << 1.05_in << 8.4_in << 0.84_in << QPoint(250, 78);
+    QTest::newRow("notes 5") << 5 << 1.4_in << 8.3_in << 0.64_in << QPoint(600, 58);
+    QTest::newRow("notes 7") << 7 << 1.4_in << 8.3_in << 0.84_in << QPoint(40, 78);
+}
+
+void TestPrintReports::headerLinesWrap()
+{
+    QFETCH(int, fields);
+    QFETCH(TInch, step);
+    QFETCH(TInch, pageX);
+    QFETCH(TInch, printY);
+    QFETCH(QPoint, lastHeader);
+    TReportEngine e;
+    for (int i = 0; i < fields; ++i)
+        e.Headers << QStringLiteral("H%1").arg(i);
+    e.HeaderStep = step;
+    RecordingCanvas c(int(pageX.t / 100), 1080);
+    e.BeginJob(c, pageX, 10.8_in, "T");
+    e.PrintPageHeader();
+    QCOMPARE(e.PRINT_Y, printY);
+    const auto last = c.Find(QStringLiteral("H%1").arg(fields - 1));
+    QCOMPARE(last.size(), 1);
+    QCOMPARE(QPoint(last[0].x, last[0].y), lastHeader);
+    QCOMPARE(c.texts.last().y, int(printY.t / 100));
+}
+
+// ---- the name-and-address report ----
+
+void TestPrintReports::pageBreakRow_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<int>("firstOnPage2");
+    QTest::addColumn<int>("lastY");
+    QTest::addColumn<int>("pages");
+    // Five columns: rows from 0.84 in steps of 0.2; the 46th at 9.84 is the last of page 1.
+    QTest::newRow("5 columns") << QStringList{"LastName", "FirstName", "ID", "City", "Phone1"} << 47 << 984 << 2;
+    // Six: each contact takes two lines; the 23rd at 9.84.
+    QTest::newRow("6 columns") << QStringList{"LastName", "FirstName", "ID", "City", "Phone1", "Phone2"} << 24 << 984
+                               << 3;
+}
+
+void TestPrintReports::pageBreakRow()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(int, firstOnPage2);
+    QFETCH(int, lastY);
+    QFETCH(int, pages);
+    StartWith(Numbered("C", 50));
+    Choose(fields);
+    PrintAddresses();
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+    QCOMPARE(canvas->title, QStringLiteral("Name and Address Report"));
+    QCOMPARE(canvas->pages, pages);
+    const QString last = QStringLiteral("C%1").arg(firstOnPage2 - 1, 2, 10, QLatin1Char('0'));
+    const QString next = QStringLiteral("C%1").arg(firstOnPage2, 2, 10, QLatin1Char('0'));
+    QCOMPARE(canvas->Find(last).value(0).page, 1);
+    QCOMPARE(canvas->Find(last).value(0).y, lastY);
+    const auto onTwo = canvas->Find(next);
+    QCOMPARE(onTwo.value(0).page, 2);
+    QCOMPARE(onTwo.value(0).y, Rows(2).value(0).y);
+    QCOMPARE(canvas->OnPage(2).value(5).text, QStringLiteral("2"));   // "Page No" 2
+    QCOMPARE(p->Engine.PAGENO, pages + 1);
+    QCOMPARE(canvas->ended, 1);
+}
+
+void TestPrintReports::valuesAsPrinted()
+{
+    const QString emoji = QString(14, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x98\x80") + "y";
+    const QString accent = QString(14, QLatin1Char('w')) + QStringLiteral("e\u0301z");
+    StartWith({Contact("Abcdefghijklmnopqrst",
+                       {{"SndBrthCrd", true}, {"Comments", "line one\nline two"}, {"Email1", "a@b.org"}}),
+               Contact(emoji, {{"SndBrthCrd", false}, {"City", "Oslo"}}), Contact(accent)});
+    Choose({"LastName", "SndBrthCrd", "City", "Comments", "Email1"});
+    PrintAddresses();
+    const auto rows = Rows(1);
+    auto at = [&](int i) { return QStringLiteral("%1@%2,%3").arg(rows.value(i).text).arg(rows.value(i).x).arg(rows.value(i).y); };
+    QStringList got;
+    for (int i = 0; i < rows.size(); ++i)
+        got << at(i);
+    // Cut to 15 characters, a character never split; a null column stays empty and the
+    // next values keep their columns; a line break prints as a blank.
+    const QStringList expected{
+        "Abcdefghijklmno@40,84",
+        "True@175,84",
+        "line one line t@445,84",
+        "a@b.org@580,84",
+        QString(14, QLatin1Char('w')) + QStringLiteral("e\u0301@40,104"),
+        QString(14, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x98\x80") + "@40,124",
+        "False@175,124",
+        "Oslo@310,124",
+    };
+    QCOMPARE(got, expected);
+}
+
+void TestPrintReports::lastNameRange_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("printed");
+    QTest::newRow("defaults") << "" << "z" << QStringList{"Adams", "O'Hara", "Young"};
+    QTest::newRow("quotes in both bounds") << "O'Hara" << "O'Hara" << QStringList{"O'Hara"};
+    QTest::newRow("a bound is plain text") << "b' OR [LastName] >= 'a" << "z" << QStringList{"O'Hara", "Young"};
+    QTest::newRow("empty range") << "m" << "c" << QStringList{};
+}
+
+void TestPrintReports::lastNameRange()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, printed);
+    StartWith({Contact("Adams"), Contact("O'Hara"), Contact("Young", {{"ADBookid", "Work"}}), Contact("Zebra")});
+    Choose({"LastName"});
+    p->Edit1->setText(from);
+    p->Edit2->setText(to);
+    PrintAddresses();
+    QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
+    QCOMPARE(Texts(Rows(1)), printed);
+    // An empty walk prints no header: the document is begun and ended with nothing on it.
+    QCOMPARE(canvas->texts.isEmpty(), printed.isEmpty());
+    QCOMPARE(canvas->begun, 1);
+    QCOMPARE(canvas->ended, 1);
+    // Afterwards the contacts page shows its own book again.
+    QCOMPARE(w->ClientDataSet1.Filter(), QStringLiteral("[ADBookid] = '*DEFAULT'"));
+    QCOMPARE(Column(w->ClientDataSet1, "LastName"), (QStringList{"Adams", "O'Hara", "Zebra"}));
+}
+
+void TestPrintReports::cardAndGiftBoxes_data()
+{
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("printed");
+    QTest::newRow("none") << QStringList{} << QStringList{"Ames", "Bell", "Cole", "Dunn"};
+    QTest::newRow("Christmas card") << QStringList{"CHKXMASCRD"} << QStringList{"Ames", "Bell", "Dunn"};
+    QTest::newRow("card and birthday gift") << QStringList{"CHKXMASCRD", "CHKBRTHGFT"} << QStringList{"Ames", "Dunn"};
+    QTest::newRow("all four") << QStringList{"CHKXMASCRD", "CHKXMASGFT", "CHKBRTHCRD", "CHKBRTHGFT"}
+                              << QStringList{"Dunn"};
+}
+
+void TestPrintReports::cardAndGiftBoxes()
+{
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, printed);
+    StartWith({Contact("Ames", {{"SndXMasCrd", true}, {"SndBrthGft", true}}),
+               Contact("Bell", {{"SndXMasCrd", true}, {"SndBrthGft", false}}),
+               Contact("Cole"),   // null flags count as false
+               Contact("Dunn", {{"SndXMasCrd", true}, {"SndXMasGft", true}, {"SndBrthCrd", true}, {"SndBrthGft", true}})});
+    Choose({"LastName"});
+    for (const QString &box : boxes)
+        fixture::Find<QCheckBox>(p, box)->setChecked(true);
+    PrintAddresses();
+    QCOMPARE(Texts(Rows(1)), printed);
+}
+
+void TestPrintReports::skippedContactsStartNoPage()
+{
+    // 46 marked contacts fill the first page; the unmarked ones after them start none.
+    QList<QVariantMap> rows = Numbered("M", 46, {{"SndXMasCrd", true}});
+    rows << Numbered("N", 10);
+    StartWith(rows);
+    Choose({"LastName"});
+    p->CHKXMASCRD->setChecked(true);
+    PrintAddresses();
+    QCOMPARE(canvas->pages, 1);
+    QCOMPARE(Rows(1).size(), 46);
+    QCOMPARE(canvas->Find("N01").size(), 0);
+    QCOMPARE(canvas->Find("Page No").size(), 1);
+}
+
+void TestPrintReports::failedJobRestoresTheTable()
+{
+    StartWith({Contact("Baker", {{"City", "Zurich"}}), Contact("Adams", {{"City", "York"}}),
+               Contact("Clark", {{"City", "Athens"}}), Contact("Other", {{"ADBookid", "Work"}})});
+    TClientTable &t = w->ClientDataSet1;
+    t.SetIndexFieldNames("City");
+    QVERIFY(t.Locate("LastName", "Baker"));
+    const qint64 id = t.FieldByName("ID").AsLargeInt();
+    Choose({"LastName", "City"});
+    canvas->failAtDraw = 12;   // the header's ten texts, then the first row's two
+    w->Label34->setText("before");
+    PrintAddresses();
+    QCOMPARE(fixture::Scripted().errors, QStringList{"The printer stopped."});
+    QCOMPARE(canvas->aborted, 1);
+    QCOMPARE(canvas->ended, 0);
+    QCOMPARE(t.Filter(), QStringLiteral("[ADBookid] = '*DEFAULT'"));
+    QCOMPARE(t.IndexFieldNames(), QStringLiteral("City"));
+    QCOMPARE(t.FieldByName("ID").AsLargeInt(), id);
+    QCOMPARE(Column(t, "LastName"), (QStringList{"Clark", "Adams", "Baker"}));
+    QVERIFY(p->OKBtn->isEnabled());
+    QCOMPARE(p->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(w->Label34->text(), QStringLiteral("before"));   // no success reported
+    // The next job runs: the failed one left no document open.
+    fixture::Scripted().Reset();
+    canvas->failAtDraw = -1;
+    PrintAddresses();
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+    QCOMPARE(canvas->ended, 1);
+}
+
+void TestPrintReports::multiplierIsTakenAtEveryJob()
+{
+    StartWith({Contact("Adams")});
+    w->SPNPRTSZ->setValue(5);
+    PrintAddresses();
+    QCOMPARE(canvas->Find("Date").value(0).size, 50);
+    QCOMPARE(canvas->Find("Adams").value(0).size, 50);
+    w->SPNPRTSZ->setValue(7);
+    canvas->texts.clear();
+    PrintAddresses();
+    QCOMPARE(canvas->Find("Date").value(0).size, 70);
+    QCOMPARE(canvas->Find("Name and Address Report").value(0).size, 91);
+    QCOMPARE(canvas->OnPage(1).value(5).text, QStringLiteral("1"));   // page numbers start again
+}
+
+void TestPrintReports::reportToPdfEndToEnd()
+{
+    StartWith(Numbered("C", 30, {{"FirstName", "Pat"}, {"City", "Springfield"}}));
+    // No printer: the document goes to a PDF in the data folder.
+    p->Host.Printer = nullptr;
+    p->MakeCanvas = [this](const QString &title) { return CanvasForJob(nullptr, w->ROOTPATH + "/" + title + ".pdf"); };
+    Choose({"ID", "LastName", "FirstName", "MiddleName", "City", "ZipCode"});
+    PrintAddresses();
+    QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
+    const QString pdf = folder->File("Name and Address Report.pdf");
+    QVERIFY(QFileInfo::exists(pdf));
+    QCOMPARE(fixture::PdfInfo(pdf, "Pages"), QStringLiteral("2"));
+    QCOMPARE(fixture::PdfInfo(pdf, "Title"), QStringLiteral("Name and Address Report"));
+    QCOMPARE(fixture::PdfInfo(pdf, "Page size").left(15), QStringLiteral("612 x 792 pts ("));
+    const QString text = fixture::PdfText(pdf);
+    for (const char *s : {"Name and Address Report", "Page No", "Last Name", "First Name", "Zip Code", "C01", "C30",
+                          "Springfield"})
+        QVERIFY2(text.contains(QLatin1String(s)), s);
+    QCOMPARE(text.count(QStringLiteral("Springfield")), 30);
+    QCOMPARE(w->Label34->text(),
+             QStringLiteral("Name and Address Report: 2 pages. No printer found: saved as %1.").arg(w->ROOTPATH + "/Name and Address Report.pdf"));
+}
+
+namespace {
+
+// A PDF whose printing stops at a given string.
+class StoppingPdf : public TPdfCanvas {
+public:
+    StoppingPdf(const QString &path, int stopAt) : TPdfCanvas(path), left(stopAt) {}
+    void DrawText(int x, int y, const QString &text) override
+    {
+        if (left-- == 0)
+            throw TPrintError(QStringLiteral("The printer stopped."));
+        TPdfCanvas::DrawText(x, y, text);
+    }
+
+private:
+    int left;
+};
+
+} // namespace
+
+void TestPrintReports::failedPdfLeavesTheOlderFile()
+{
+    StartWith(Numbered("C", 60));
+    const QString pdf = folder->File("Name and Address Report.pdf");
+    {
+        QFile old(pdf);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older report");
+    }
+    p->MakeCanvas = [&](const QString &) { return std::make_unique<StoppingPdf>(pdf, 40); };
+    w->Label34->clear();
+    PrintAddresses();
+    QCOMPARE(fixture::Scripted().errors, QStringList{"The printer stopped."});
+    QCOMPARE(FileBytes(pdf), QByteArray("an older report"));
+    QCOMPARE(QDir(folder->Path()).entryList({"*.pdf*"}, QDir::Files | QDir::Hidden), QStringList{"Name and Address Report.pdf"});
+    QCOMPARE(w->Label34->text(), QString());
+    // A folder that cannot be written to is said so, and nothing is printed.
+    fixture::Scripted().Reset();
+    const QString nowhere = folder->File("missing/folder/report.pdf");
+    p->MakeCanvas = [&](const QString &) { return CanvasForJob(nullptr, nowhere); };
+    PrintAddresses();
+    QCOMPARE(fixture::Scripted().errors.size(), 1);
+    QVERIFY2(fixture::Scripted().errors[0].startsWith(QStringLiteral("The file \"%1\" cannot be written").arg(nowhere)),
+             qPrintable(fixture::Scripted().errors[0]));
+    QVERIFY(p->OKBtn->isEnabled());
+    QCOMPARE(w->ClientDataSet1.Filter(), QStringLiteral("[ADBookid] = '*DEFAULT'"));
+}
+
+LARKDEX_TEST_MAIN(TestPrintReports)
+#include "tst_printreports.moc"

@@ -1,0 +1,353 @@
+// The print window: its tabs and controls, the field pickers, the recipient lists of the
+// letters and labels, "Select All", "Help" and "Cancel".
+
+#include "fixture/Fixture.h"
+#include "fixture/PrintFixture.h"
+#include "fixture/RecordingCanvas.h"
+#include "MainWindowFixture.h"
+
+#include "app/HelpWin.h"
+#include "printing/PrntPrmpt.h"
+#include "printing/RecipientList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace mainfixture;
+
+namespace {
+
+QStringList Items(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// Records a flag's value when a window is shown.
+class ShowWatch : public QObject {
+public:
+    ShowWatch(QWidget *window, const bool &flag) : flag(flag) { window->installEventFilter(this); }
+    int flagAtShow = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            flagAtShow = flag ? 1 : 0;
+        return false;
+    }
+
+private:
+    const bool &flag;
+};
+
+qreal Opacity(const QWidget *w)
+{
+    auto *e = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
+    return e ? e->opacity() : -1;
+}
+
+} // namespace
+
+class TestPrintWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void windowAndControls();
+    void fieldLists();
+    void pickerArrows_data();
+    void pickerArrows();
+    void arrowHover();
+    void emptyChoiceTakesEveryField();
+    void recipientsOfTheShownBook();
+    void recipientsUncheckedAtEveryShow();
+    void helpShowsThePrintingTopic();
+
+private:
+    void StartWith(const QList<QVariantMap> &contacts = {});
+    std::unique_ptr<fixture::TempDataFolder> folder;
+    std::unique_ptr<TLark1> w;
+    TPrntPrmpt1 *p = nullptr;
+    fixture::RecordingCanvas canvas;
+};
+
+void TestPrintWindow::init()
+{
+    fixture::Scripted().Reset();
+    folder = std::make_unique<fixture::TempDataFolder>();
+    canvas = fixture::RecordingCanvas();
+}
+
+void TestPrintWindow::cleanup()
+{
+    Stop(w);
+    p = nullptr;
+    folder.reset();
+    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
+}
+
+void TestPrintWindow::StartWith(const QList<QVariantMap> &contacts)
+{
+    if (!contacts.isEmpty())
+        fixture::WriteContacts(folder->File(layouts::AddressFile), contacts);
+    w = Start();
+    w->CreateSecondaryWindows();
+    p = w->PrntPrmpt1;
+    p->MakeCanvas = [this](const QString &) { return std::make_unique<fixture::CanvasRef>(canvas); };
+}
+
+void TestPrintWindow::windowAndControls()
+{
+    StartWith();
+    QCOMPARE(p->windowTitle(), QStringLiteral("Print Addresses, Schedules or Notes"));
+    QCOMPARE(p->size(), QSize(376, 452));
+    QCOMPARE(p->pos(), w->pos());
+    QStringList tabs;
+    for (int i = 0; i < p->TabControl1->count(); ++i)
+        tabs << p->TabControl1->tabText(i);
+    QCOMPARE(tabs, (QStringList{"Addresses", "Schedules", "Notes", "Letters", "Labels"}));
+    const QList<QPair<const char *, QString>> captions{
+        {"OKBtn", "Print"},        {"CancelBtn", "Cancel"},          {"HelpBtn", "Help"},
+        {"Label1", "Address Fields"}, {"Label2", "Selected Fields to Print"}, {"Label3", "Schedule File"},
+        {"Label4", "Selected Fields to Print"}, {"Label5", "Note File Fields"}, {"Label6", "Selected Fields to Print"},
+        {"Label7", "Print from Last Name:"}, {"Label8", "Print to Last Name:"}, {"CHKXMASCRD", "Christmas Card"},
+        {"CHKXMASGFT", "Christmas Gift"}, {"CHKBRTHCRD", "Birthday Card"}, {"CHKBRTHGFT", "Birthday Gift"},
+        {"CHKLTRALL", "Select All"},   {"CHKLBLALL", "Select All"}};
+    for (const auto &[name, caption] : captions) {
+        QObject *o = fixture::Find<QObject>(p, name);
+        QCOMPARE(o->property("text").toString(), caption);
+    }
+    const QList<QPair<const char *, QString>> hints{
+        {"CHKXMASCRD", "Mark Name and Address to Send Christmas Card"},
+        {"CHKXMASGFT", "Mark Name and Address to Send Christmas Gift"},
+        {"CHKBRTHCRD", "Mark Name and Address to Send Birthday Card"},
+        {"CHKBRTHGFT", "Mark Name and Address to Send Birthday Gift"},
+        {"CHKLTRALL", "Select all Items"},
+        {"CHKLBLALL", "Select all Items"}};
+    for (const auto &[name, hint] : hints) {
+        auto *box = fixture::Find<QCheckBox>(p, name);
+        QCOMPARE(box->toolTip(), hint);
+        QVERIFY(!box->isChecked());
+    }
+    QCOMPARE(p->Edit1->text(), QString());
+    QCOMPARE(p->Edit2->text(), QStringLiteral("z"));
+    for (const char *name : {"ListBox1", "ListBox2", "ListBox7", "ListBox8", "SelBtn1", "DelBtn", "DelAllBtn"})
+        QVERIFY2(!fixture::Find<QWidget>(p, name)->accessibleName().isEmpty(), name);
+    QCOMPARE(p->Label7->buddy(), p->Edit1);
+    QCOMPARE(p->Label8->buddy(), p->Edit2);
+    // Showing selects the "Addresses" tab; "Cancel" hides the window, which stays.
+    p->TabControl1->setCurrentWidget(p->TabItem4);
+    p->show();
+    QCOMPARE(p->TabControl1->currentWidget(), p->TabItem1);
+    fixture::Click(p, "CancelBtn");
+    QVERIFY(!p->isVisible());
+    QCOMPARE(w->PrntPrmpt1, p);
+}
+
+void TestPrintWindow::fieldLists()
+{
+    StartWith();
+    QCOMPARE(Items(p->ListBox1),
+             (QStringList{"ID", "LastName", "FirstName", "MiddleName", "Salutation", "Address", "Address2", "City",
+                          "StateProv", "ZipCode", "Phone1", "Phone2", "Email1", "Email2", "Comments", "Picture",
+                          "LastUpdated", "SndBrthCrd", "SndBrthGft", "SndXMasCrd", "SndXMasGft", "ADBookid", "ADType"}));
+    QCOMPARE(Items(p->ListBox3), (QStringList{"ID", "Date", "DispDate", "BTime", "ETime", "EventDescription", "Event",
+                                              "TitleBkClr", "TitleFntClr", "SchdBkClr", "SchdFntClr"}));
+    QCOMPARE(Items(p->ListBox5), (QStringList{"ID", "NoteName", "NoteDescription", "Note", "URL1", "URL2", "URL3"}));
+    for (QListWidget *l : {p->ListBox1, p->ListBox3, p->ListBox5})
+        QCOMPARE(l->currentRow(), 0);
+    for (QListWidget *l : {p->ListBox2, p->ListBox4, p->ListBox6})
+        QCOMPARE(l->count(), 0);
+    QCOMPARE(p->ADDRHDR_ARR.size(), 16);
+    QCOMPARE(p->ADDRHDR_ARR.mid(0, 15), (QStringList{"ID", "Last Name", "First Name", "Middle Name", "Salutation",
+                                                     "Address", "", "City", "State/Prov.", "Zip Code", "Telephone 1",
+                                                     "Telephone 2", "EMail 1", "EMail 2", ""}));
+    QCOMPARE(p->SCHDHDR_ARR.mid(0, 8),
+             (QStringList{"ID", "Date", "Date", "Begin Time", "End Time", "Description", "Event", ""}));
+    QCOMPARE(p->NOTEHDR_ARR.mid(0, 8), (QStringList{"ID", "Note Name", "Description", "Note", "URL 1", "URL 2", "URL 3", ""}));
+}
+
+void TestPrintWindow::pickerArrows_data()
+{
+    QTest::addColumn<QString>("available");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<QString>("remove");
+    QTest::addColumn<QString>("clear");
+    QTest::newRow("Addresses") << "ListBox1" << "ListBox2" << "SelBtn1" << "DelBtn" << "DelAllBtn";
+    QTest::newRow("Schedules") << "ListBox3" << "ListBox4" << "SelBtn2" << "DelBtn2" << "DelAllBtn2";
+    QTest::newRow("Notes") << "ListBox5" << "ListBox6" << "SelBtn3" << "DelBtn3" << "DelAllBtn3";
+}
+
+void TestPrintWindow::pickerArrows()
+{
+    QFETCH(QString, available);
+    QFETCH(QString, chosen);
+    QFETCH(QString, add);
+    QFETCH(QString, remove);
+    QFETCH(QString, clear);
+    StartWith();
+    auto *from = fixture::Find<QListWidget>(p, available);
+    auto *to = fixture::Find<QListWidget>(p, chosen);
+    const QStringList all = Items(from);
+    // Add takes the selected field and moves the selection on.
+    fixture::Click(p, add);
+    fixture::Click(p, add);
+    QCOMPARE(Items(to), all.mid(0, 2));
+    QCOMPARE(from->currentRow(), 2);
+    // A field already chosen is not taken twice, and the selection stays.
+    from->setCurrentRow(1);
+    fixture::Click(p, add);
+    QCOMPARE(Items(to), all.mid(0, 2));
+    QCOMPARE(from->currentRow(), 1);
+    // The last field keeps the selection on it.
+    from->setCurrentRow(all.size() - 1);
+    fixture::Click(p, add);
+    QCOMPARE(from->currentRow(), all.size() - 1);
+    QCOMPARE(Items(to), (QStringList{all[0], all[1], all.last()}));
+    // Nothing selected: add and remove change nothing.
+    from->clearSelection();
+    to->clearSelection();
+    fixture::Click(p, add);
+    fixture::Click(p, remove);
+    QCOMPARE(to->count(), 3);
+    // Remove takes the selected chosen field away (on every tab).
+    to->setCurrentRow(1);
+    fixture::Click(p, remove);
+    QCOMPARE(Items(to), (QStringList{all[0], all.last()}));
+    fixture::Click(p, clear);
+    QCOMPARE(to->count(), 0);
+    QCOMPARE(Items(from), all);
+}
+
+void TestPrintWindow::arrowHover()
+{
+    StartWith();
+    for (QToolButton *b : {p->SelBtn1, p->DelBtn, p->DelAllBtn, p->SelBtn2, p->DelBtn2, p->DelAllBtn2, p->SelBtn3,
+                           p->DelBtn3, p->DelAllBtn3}) {
+        auto *image = b->findChild<QLabel *>();
+        QVERIFY(image);
+        QCOMPARE(Opacity(b), 0.5);
+        QCOMPARE(Opacity(image), 0.5);
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(b, &enter);
+        QCOMPARE(Opacity(b), 1.0);
+        QCOMPARE(Opacity(image), 1.0);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(b, &leave);
+        QCOMPARE(Opacity(image), 0.5);
+    }
+    QCOMPARE(p->Image2->parentWidget(), p->DelBtn);
+    QCOMPARE(p->Image9->parentWidget(), p->DelAllBtn3);
+}
+
+void TestPrintWindow::emptyChoiceTakesEveryField()
+{
+    StartWith({{{"LastName", "Solo"}}});
+    p->show();
+    fixture::Click(p, "OKBtn");
+    QCOMPARE(Items(p->ListBox2), Items(p->ListBox1));
+    QCOMPARE(p->ADDR_ARR.size(), 23);
+    for (int i = 0; i < 23; ++i)
+        QCOMPARE(p->ADDR_ARR[i], i);
+    // Every field has its column: 23 fields take four header lines (6, 6, 6 and 5).
+    QCOMPARE(p->Engine.PRINT_Y, 1.24_in);
+    QCOMPARE(canvas.Find("Solo").size(), 1);
+    QCOMPARE(canvas.Find("*DEFAULT").size(), 1);   // ADBookid, beyond the header slots
+    // The schedule and notes tabs fill their own lists the same way.
+    p->TabControl1->setCurrentWidget(p->TabItem3);
+    fixture::Click(p, "OKBtn");
+    QCOMPARE(Items(p->ListBox6), Items(p->ListBox5));
+    QCOMPARE(canvas.title, QStringLiteral("Clipboard Notes Report"));
+}
+
+void TestPrintWindow::recipientsOfTheShownBook()
+{
+    StartWith({{{"LastName", "Baker"}, {"FirstName", "Ann"}},
+               {{"LastName", "Adams"}},
+               {{"FirstName", "Nameless"}},
+               {{"LastName", "Elsewhere"}, {"ADBookid", "Work"}}});
+    p->show();
+    for (TRecipientList *list : {p->Recipients7, p->Recipients8}) {
+        QStringList texts;
+        QList<qint64> tags;
+        for (int i = 0; i < list->Count(); ++i) {
+            texts << list->Text(i);
+            tags << list->Tag(i);
+            QVERIFY(!list->Checked(i));
+        }
+        // The contacts table's order; the ID in each Tag, also without a last name.
+        QCOMPARE(texts, (QStringList{"", "Adams", "Baker - Ann"}));
+        QCOMPARE(tags, (QList<qint64>{3, 2, 1}));
+        QCOMPARE(list->data(list->index(2), TRecipientList::TagRole).toLongLong(), 1);
+    }
+    QCOMPARE(p->ListBox7->model(), p->Recipients7);
+    QCOMPARE(p->ListBox8->model(), p->Recipients8);
+    // A contact added while the window is shown waits for the next showing.
+    TClientTable &t = w->ClientDataSet1;
+    t.Append();
+    t.FieldByName("LastName").SetAsString("Newcomer");
+    t.Post();
+    p->show();
+    QCOMPARE(p->Recipients7->Count(), 3);
+    p->hide();
+    p->show();
+    QCOMPARE(p->Recipients7->Count(), 4);
+    // The contacts table was not moved by the list.
+    QCOMPARE(t.FieldByName("LastName").AsString(), QStringLiteral("Newcomer"));
+}
+
+void TestPrintWindow::recipientsUncheckedAtEveryShow()
+{
+    StartWith({{{"LastName", "Ames"}}, {{"LastName", "Bell"}}, {{"LastName", "Cole"}}});
+    p->show();
+    p->CHKLTRALL->setChecked(true);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(p->Recipients7->Checked(i));
+        QVERIFY(!p->Recipients8->Checked(i));
+    }
+    p->CHKLBLALL->setChecked(true);
+    p->Recipients8->setData(p->Recipients8->index(1), Qt::Unchecked, Qt::CheckStateRole);
+    QVERIFY(!p->Recipients8->Checked(1));
+    p->CHKLTRALL->setChecked(false);
+    QVERIFY(!p->Recipients7->Checked(0));
+    p->CHKLTRALL->setChecked(true);
+    p->hide();
+    p->show();
+    // Rebuilt lists start unchecked, whatever "Select All" shows.
+    QVERIFY(p->CHKLTRALL->isChecked());
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(!p->Recipients7->Checked(i));
+        QVERIFY(!p->Recipients8->Checked(i));
+    }
+    QVERIFY(p->Recipients7->flags(p->Recipients7->index(0)) & Qt::ItemIsUserCheckable);
+}
+
+void TestPrintWindow::helpShowsThePrintingTopic()
+{
+    StartWith();
+    p->show();
+    QVERIFY(!w->HelpWin1->isVisible());
+    // The help window picks its topic as it is shown: the flag must be up by then.
+    ShowWatch watch(w->HelpWin1, w->FRMPRNT_FLG);
+    fixture::Click(p, "HelpBtn");
+    QVERIFY(w->HelpWin1->isVisible());
+    QVERIFY(!w->HelpWin1->isModal());
+    QCOMPARE(watch.flagAtShow, 1);
+    QVERIFY(p->isVisible());
+}
+
+LARKDEX_TEST_MAIN(TestPrintWindow)
+#include "tst_printwindow.moc"
