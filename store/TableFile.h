@@ -27,19 +27,35 @@ public:
     static std::unique_ptr<TableFile> open(const QString &path, Mode mode, const FieldDefList &expected);
 
     // Writes a whole new table file atomically: a temporary file in the same folder,
-    // then a rename over path. fill writes the rows into the new file.
+    // then a rename over path. fill writes the rows into the new file. A new file is made
+    // owner-only (0600); a file written over keeps the mode it had.
     static void writeWhole(const QString &path, const FieldDefList &defs, qint64 nextId,
                            const std::function<void(TableFile &)> &fill);
 
-    // Copies the table file source byte for byte over target, atomically: a temporary file
-    // (owner-only) in target's folder, flushed, renamed over target; a journal left beside
-    // target goes with its old contents. With expected, the copy is first checked as an
-    // outside file with that layout (errors name source); take gets its rows as readRows
-    // gives them (blobs lazy) and nextId its next ID. source must be a plain
-    // file, not a link; on any failure target is as it was and no temporary file is left.
-    static void copyWhole(const QString &source, const QString &target, const FieldDefList *expected,
-                          const std::function<void(qint64 key, QByteArray &&packed)> &take = {},
-                          qint64 *nextId = nullptr);
+    // Puts a copy of source in the place of target (a restore): the copy is made beside target,
+    // checked as a file from outside (layout equal to expected unless that is empty), then
+    // renamed over target; a journal beside target is removed first, so none is ever played
+    // into the new file. target keeps its mode (0600 when new). Throws TableError naming the
+    // file; target is then unchanged.
+    static void replaceWith(const QString &target, const QString &source, const FieldDefList &expected);
+    // Copies the table file source byte for byte to target (a backup copy): a new owner-only
+    // file beside target, flushed, renamed over it; a journal beside target goes first. Throws
+    // TableError naming the file; target is then unchanged and no temporary file is left.
+    static void copyOver(const QString &source, const QString &target);
+    // Removes the journal "<path>-journal" beside a table file that is not open; true when one
+    // was removed. A journal that is not a regular file is refused (TableError), not removed.
+    static bool dropJournal(const QString &path);
+
+    // The largest number an auto-increment field holds.
+    static constexpr qint64 MaxId = 2147483647;
+
+    // Whether the file on disk is still the one this connection opened or last wrote.
+    // Replaced: another file is in its place (this connection still reads the old one);
+    // Changed: the same file was written by another program.
+    enum class DiskState { Same, Missing, Replaced, Changed };
+    DiskState diskState() const;
+    // Throws TableError (Reason::FileChanged) when the file was replaced or changed on disk.
+    void checkUnchanged(const QString &refused) const;
 
     ~TableFile();
     TableFile(const TableFile &) = delete;
@@ -49,10 +65,13 @@ public:
     const FieldDefList &layout() const { return defs; }
     qint64 nextId() const { return storedNextId; }
 
-    // Rows in stored order, packed; blob fields come as LazyBlob unless loadBlobs.
-    void readRows(bool loadBlobs, const std::function<void(qint64 key, QByteArray &&packed)> &take);
+    // Rows in stored order, packed; blob fields come as LazyBlob unless loadBlobs. packed is
+    // valid during the call only (the reader's buffer, used again for the next row). Every row
+    // is checked against the layout: the first that breaks it is refused (TableError).
+    void readRows(bool loadBlobs, const std::function<void(qint64 key, const QByteArray &packed)> &take);
     QByteArray readBlob(qint64 key, int field);
-    // Every blob field that holds a value has its bytes, of the stored length.
+    // Every blob field that holds a value has its bytes, of the stored length (the bytes are
+    // not read).
     void checkBlobs();
 
     // Changes, inside begin()/commit().
@@ -71,10 +90,10 @@ public:
 
 private:
     TableFile() = default;
-    // As open; errors name shownPath.
-    static std::unique_ptr<TableFile> openAs(const QString &path, const QString &shownPath, Mode mode,
-                                             const FieldDefList &expected);
-    void fail(const QString &what) const;
+    [[noreturn]] void fail(const QString &what, TableError::Reason why = TableError::Reason::BadFile) const;
+    [[noreturn]] void failSql(const QString &what) const;   // what, then the engine's own text
+    void stampNow();
+    void recoverJournal(const QString &journal, const FieldDefList &expected);
     sqlite3_stmt *prepare(const QString &sql);
     void exec(const char *sql);
     void prepareStatements();
@@ -93,4 +112,10 @@ private:
     sqlite3_stmt *stWriteBlob = nullptr;
     sqlite3_stmt *stNextId = nullptr;
     bool inTransaction = false;
+    struct Stamp {
+        quint64 dev = 0, ino = 0;
+        qint64 size = -1, mtimeNs = 0;
+        bool operator==(const Stamp &) const = default;
+    } stamp;
+    int idField = -1;   // the auto-increment field, -1 when none
 };

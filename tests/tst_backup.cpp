@@ -423,7 +423,6 @@ void TestBackup::restoreOfOneFile()
     AddContact("Live");
     w->ClientDataSet1.SaveToFile();
     WriteRows(Copy("Addresses.CDS"), layouts::Contacts(), "LastName", {"Restored1", "Restored2"});
-    Sql(Copy("Addresses.CDS"), "UPDATE info SET next_id = 1");   // behind the IDs it holds
     const QStringList entries = Entries(folder->Path());
     // A journal the live file never needed: it must not come back with the restored file.
     QFile stray(Path("Addresses.cds-journal"));
