@@ -9,6 +9,7 @@
 #include "app/SelColor.h"
 #include "app/TextView.h"
 #include "app/Toolbar.h"
+#include "exchange/CloudExchange.h"
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
@@ -120,6 +121,7 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     Letters = new TLettersPage(*this);
     Share = new TSharePage(*this);
     Edit34 = Share->Edit34;
+    CloudExchange = new TCloudExchange(*this, Share, Schedule);
 
     BuildToolBar();
     BuildStatusBar();
@@ -182,6 +184,7 @@ void TLark1::ReleaseWindows()
     Notes = nullptr;
     Letters = nullptr;
     Share = nullptr;
+    CloudExchange = nullptr;   // went with the "Share" tab
     TClientTable *const ruled[] = {&ClientDataSet1, &ClientDataSet2, &ClientDataSet3, &ClientDataSet10};
     for (TClientTable *t : ruled) {
         t->OnNewRecord = nullptr;
@@ -240,6 +243,8 @@ void TLark1::FormCreate()
     Schedule->Calendar1->SetDate(QDate::currentDate());
     startupSkip.emplace(SKIP_FLG);
     OpenAddrBookFile();
+    // A book deleted since the last run is not shown: the first book takes its place.
+    ShowExistingBook();
     OpenAddressFile();
     OpenScheduleFile();
     OpenNoteFile();
@@ -311,6 +316,7 @@ void TLark1::FormShow()
     startupSkip.reset();
     Schedule->Calendar1->setVisible(true);
     Schedule->Calendar1->SetDate(QDate::currentDate());
+    Schedule->ShowCalendarDays();
     // The letter combos start on their first entry; a letter already shown keeps its own values.
     if (ClientDataSet10.IsEmpty()) {
         QComboBox *const combos[] = {Letters->CMBGRTCLN, Letters->CMBCLOSE, Letters->CMBSALPNC, Letters->CMBSALTNFMT};

@@ -25,6 +25,7 @@ class QToolButton;
 class TAddrBook1;
 class TBackup;
 class TCloseDown;
+class TCloudExchange;
 class TQuikStart1;
 class TTextVew1;
 class TMessageWin1;
@@ -88,6 +89,9 @@ public:
     QLabel *Label32 = nullptr;
     // The tab's backup and restore.
     TBackup *Backup = nullptr;
+
+    // The cloud calendar of the "Share" tab and the planner's cloud mode.
+    TCloudExchange *CloudExchange = nullptr;
 
     // Profile text offered to other instances on the local network.
     QString LanProfileText;

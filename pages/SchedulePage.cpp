@@ -106,8 +106,9 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     Planner1 = Named(new TDayPlanner(this), "Planner1");
     outer->addWidget(Planner1);
 
-    // Settings of the page's design.
-    Planner1->ModeSettings().SetStartTime(QDateTime(QDate(2025, 1, 21), QTime(10, 37)));
+    // Settings of the page's design; the first day shown is today, as the calendar's.
+    const QDate today = QDate::currentDate();
+    Planner1->ModeSettings().SetStartTime(QDateTime(today, QTime(0, 0)));
     Planner1->TimeLine().SetDisplayUnitSize(25);
     Planner1->TimeLine().SetActiveStart(17);
     Planner1->TimeLine().SetActiveEnd(34);
@@ -121,8 +122,8 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     TPlannerItem *sample = Planner1->Items().Add();
     sample->SetTitle(QStringLiteral("Item Title"));
     sample->SetText(QStringLiteral("Notes"));
-    sample->SetStartTime(QDateTime(QDate(2025, 1, 21), QTime(6, 30)));
-    sample->SetEndTime(QDateTime(QDate(2025, 1, 21), QTime(9, 0)));
+    sample->SetStartTime(QDateTime(today, QTime(6, 30)));
+    sample->SetEndTime(QDateTime(today, QTime(9, 0)));
 
     Calendar1 = Named(new TMonthCalendar(Planner1), "Calendar1");
     Calendar1->setGeometry(0, 0, 200, 151);
@@ -219,6 +220,18 @@ void TSchedulePage::ClearEventTimes()
 
 void TSchedulePage::LoadScheduleToPlanner()
 {
+    cloudFill = nullptr;
+    if (eventDepth > 0) {
+        QueueRebuild(false);
+        return;
+    }
+    rebuildPlanner = false;
+    LoadNow();
+}
+
+void TSchedulePage::LoadCloudView(std::function<void(TDayPlanner &)> fill)
+{
+    cloudFill = std::move(fill);
     if (eventDepth > 0) {
         QueueRebuild(false);
         return;
@@ -229,6 +242,7 @@ void TSchedulePage::LoadScheduleToPlanner()
 
 void TSchedulePage::RebuildViews()
 {
+    cloudFill = nullptr;
     if (eventDepth > 0) {
         QueueRebuild(true);
         return;
@@ -273,6 +287,11 @@ void TSchedulePage::LoadNow()
 {
     ++generation;
     TDayPlanner &p = *Planner1;
+    if (cloudFill) {
+        const auto fill = cloudFill;
+        fill(p);
+        return;
+    }
     TClientTable &t = ws.ClientDataSet2;
     p.Items().Clear();
     if (!t.Active() || t.RecordCount() == 0)
@@ -401,7 +420,7 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
 {
     static const QString generic = QStringLiteral("Do You want to Delete the Current Record  ?");
     TPlannerItem *item = SelectedItem();
-    if (ws.USEGOGSCHD_FLG) {
+    if (ws.USEGOGSCHD_FLG && !(item && item->Tag() > 0)) {
         const QString eventId = item ? item->CloudEventId() : QString();
         if (ask(generic) && Cloud.DeleteSelected)
             Cloud.DeleteSelected(eventId);
@@ -424,6 +443,24 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
     if (ws.Share)
         ws.Share->LoadScheduleTree();
     LoadScheduleToPlanner();
+}
+
+void TSchedulePage::ShowCalendarDays()
+{
+    TDayPlanner &p = *Planner1;
+    const QDate first = Calendar1->Date().isValid() ? Calendar1->Date() : QDate::currentDate();
+    p.ModeSettings().SetStartTime(QDateTime(first, QTime(0, 0)));
+    const QDate last = first.addDays(p.ModeSettings().Positions() - 1);
+    QDateTime earliest;
+    for (int i = 0; i < p.Items().Count(); ++i) {
+        const QDateTime start = p.Items()[i]->StartTime();
+        if (start.date() >= first && start.date() <= last && (!earliest.isValid() || start.time() < earliest.time()))
+            earliest = start;
+    }
+    if (earliest.isValid())
+        p.TimeLine().SetViewStart(earliest);
+    else
+        p.SetViewRow(p.TimeLine().ActiveStart());
 }
 
 // ---------------------------------------------------------------- handlers
@@ -476,7 +513,7 @@ void TSchedulePage::Planner1ItemChanged(TPlannerItem *AItem)
 {
     EventScope scope(*this);
     Guarded([&] {
-        if (ws.USEGOGSCHD_FLG) {
+        if (ws.USEGOGSCHD_FLG && AItem->Tag() <= 0) {
             if (Cloud.ItemChanged)
                 Cloud.ItemChanged(AItem);
             return;
@@ -513,7 +550,7 @@ void TSchedulePage::Planner1BeforeDeleteItem(TPlannerItem *AItem, TPlannerDelete
 {
     EventScope scope(*this);
     Guarded([&] {
-        if (ws.USEGOGSCHD_FLG) {
+        if (ws.USEGOGSCHD_FLG && AItem->Tag() <= 0) {
             if (Cloud.BeforeDeleteItem)
                 Cloud.BeforeDeleteItem(AItem, ACanDelete);
             return;
