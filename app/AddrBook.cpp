@@ -296,10 +296,7 @@ void TAddrBook1::HelpBtnClick()
 {
     Guarded([this] {
         ws.FRMBOOK_FLG = true;
-        if (auto *main = dynamic_cast<TLark1 *>(&ws); main && main->HelpWin1) {
-            main->HelpWin1->show();
-            main->HelpWin1->raise();
-        }
+        ws.ShowHelpWindow();
     });
 }
 

@@ -223,11 +223,12 @@ void TLark1::CreateSecondaryWindows()
     // making it sets CANCEL_FLG.
     MessageWin1 = nullptr;
     HelpWin1 = new THelpWin1(*this, this);
+    HelpWin1->ShownPage = [this] { return TabControl1->currentWidget(); };
     PhotoFm1 = new TPhotoFm1(this);
     PrntPrmpt1 = new TPrntPrmpt1(*this, this);
     PrntPrmpt1->Host.Printer = &Printer;
     PrntPrmpt1->Host.ShowResult = [this](const QString &text) { Label34->setText(text); };
-    PrntPrmpt1->Host.ShowHelp = [this] { HelpWin1->show(); HelpWin1->raise(); };
+    PrntPrmpt1->Host.ShowHelp = [this] { ShowHelpWindow(); };
     PrntPrmpt1->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
     SelColor1 = new TSelColor1(*this, this);
     Contacts->ShowPhotoViewer = [this](const QImage &img) { PhotoFm1->Image1->SetPicture(img); PhotoFm1->show(); };
@@ -244,6 +245,12 @@ void TLark1::CreateSecondaryWindows()
         return QColor::fromRgba(*argb);
     });
     Toolbar->ConnectWindows();
+}
+
+void TLark1::ShowHelpWindow()
+{
+    if (HelpWin1)
+        HelpWin1->ShowRequested();
 }
 
 void TLark1::showEvent(QShowEvent *e)

@@ -2,6 +2,7 @@
 // The main window: a thin shell that owns the pages, the shared state and tables
 // (TWorkspace), the toolbar, the status bar and the "Options" page.
 
+#include "app/Styles.h"
 #include "pages/Workspace.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -30,6 +32,7 @@ class TPhotoFm1;
 class TPrntPrmpt1;
 class TSelColor1;
 class TToolbar;
+class TableGrid;
 
 class TLark1 : public QMainWindow, public TWorkspace {
     Q_OBJECT
@@ -121,6 +124,18 @@ public:
     void LoadOptions();
     void SaveOptions();
     void ApplyStyleFile();
+    void ListBox1ItemClick(QListWidgetItem *item);
+    void TabControl2Change();
+    // Applies STYLE_PATH + STYLE_NAME when that file is there; a file that is refused is
+    // named in the status bar and the look stays.
+    styles::Outcome ApplyChosenStyle();
+    void ReapplyStyle() override { ApplyChosenStyle(); }
+    void ShowHelpWindow() override;
+    void Edit36Click();
+    void Edit37Click();
+    void Edit38Click();
+    void Edit39Click();
+    void Edit49Click();
     void CHKBANDSChange();
     void CHKQCKSTRTChange();
     void SPNPRTSZChange();
@@ -143,6 +158,9 @@ private:
     void BuildOptionsPage();
     QWidget *BuildStylesTab();
     QWidget *BuildBackupTab();
+    // The contacts, letters and notes grids.
+    QList<TableGrid *> Grids() const;
+    void PickScheduleColour(QLineEdit *field);
     bool shown = false;
 };
 

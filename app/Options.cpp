@@ -2,6 +2,8 @@
 
 #include "app/LarkdexM.h"
 
+#include "app/Styles.h"
+
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
@@ -13,6 +15,9 @@
 #include "printing/LabelSettings.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -27,19 +32,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
-
-const char *const StyleNames[] = {
-    "Air",           "Amakrits",     "AquaGraphite",   "Blend",          "Dark",
-    "BlackLarge",    "BlueLarge",    "GreenLarge",     "GoldenGraphite", "Copper",
-    "MaterialOxfordBlue", "Light",   "BeigeGreen",     "MaterialOxfordBlueSE", "Win10ModernGreen",
-    "RubyGraphite",  "GrayGraphite", "CoralCrystal",   "CoralDark",      "EmeraldCrystal",
-    "EmeraldDark",   "Diamond",      "Jet",            "Radiant",        "Sterling",
-    "Vapor",         "Transparent",  "Blue",           "Gray",           "Green",
-    "Purple",        "Modern",       "Calypso",        "PuertoRico",     "Stellar",
-    "WedgewoodLight",
-};
 
 qint64 StoredColor(QRgb c) { return static_cast<qint64>(static_cast<quint32>(c)); }
 QRgb ReadColor(const TField &f) { return static_cast<QRgb>(static_cast<quint32>(f.AsLargeInt() & 0xFFFFFFFF)); }
@@ -57,6 +52,34 @@ QLineEdit *ColorField(QWidget *parent, const char *name, const QString &text)
     e->setPalette(pal);
     return e;
 }
+
+// Turns a left click, Space or Enter on a read-only colour field into its click handler.
+class TClickFilter : public QObject {
+public:
+    TClickFilter(QObject *parent, std::function<void()> onClick) : QObject(parent), click(std::move(onClick)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (w && w->rect().contains(static_cast<QMouseEvent *>(e)->position().toPoint())) {
+                click();
+                return true;
+            }
+        } else if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> click;
+};
 
 void ApplyWidths(TableGrid *grid, const QList<QPair<int, int>> &widths)
 {
@@ -82,6 +105,10 @@ void TLark1::BuildOptionsPage()
     TabControl2->addTab(Share, "Share");
     TabItem4 = BuildBackupTab();
     TabControl2->addTab(TabItem4, "Backup/Restore");
+    connect(TabControl2, &QTabWidget::currentChanged, this, [this] {
+        CommitFocusedField();
+        Guarded([this] { TabControl2Change(); });
+    });
 }
 
 QWidget *TLark1::BuildStylesTab()
@@ -93,8 +120,7 @@ QWidget *TLark1::BuildStylesTab()
     ListBox1 = new QListWidget(tab);
     ListBox1->setObjectName("ListBox1");
     ListBox1->setAccessibleName("Styles");
-    for (const char *name : StyleNames)
-        ListBox1->addItem(QString::fromLatin1(name));
+    ListBox1->addItems(styles::Names());
     g->addWidget(ListBox1, 0, 0, 4, 1);
 
     auto *colours = new QGroupBox("Click Field Below to Set Schedule Item Colors", tab);
@@ -109,6 +135,18 @@ QWidget *TLark1::BuildStylesTab()
     Edit41->setVisible(false);
     for (QLineEdit *e : {Edit36, Edit37, Edit38, Edit39, Edit49, Edit41})
         cl->addWidget(e);
+    const QPair<QLineEdit *, void (TLark1::*)()> clicks[] = {{Edit36, &TLark1::Edit36Click},
+                                                             {Edit37, &TLark1::Edit37Click},
+                                                             {Edit38, &TLark1::Edit38Click},
+                                                             {Edit39, &TLark1::Edit39Click},
+                                                             {Edit49, &TLark1::Edit49Click}};
+    for (const auto &[edit, handler] : clicks) {
+        edit->setCursor(Qt::PointingHandCursor);
+        edit->installEventFilter(new TClickFilter(edit, [this, handler = handler] {
+            CommitFocusedField();
+            Guarded([this, handler] { (this->*handler)(); });
+        }));
+    }
     g->addWidget(colours, 0, 1);
 
     auto *general = new QWidget(tab);
@@ -152,6 +190,9 @@ QWidget *TLark1::BuildStylesTab()
     g->setColumnStretch(0, 1);
     g->setRowStretch(3, 1);
 
+    connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { ListBox1ItemClick(item); });
+    // Enter on an entry chooses it as a click does.
+    connect(ListBox1, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { ListBox1ItemClick(item); });
     connect(CHKBANDS, &QCheckBox::toggled, this, [this] { Guarded([this] { CHKBANDSChange(); }); });
     connect(CHKQCKSTRT, &QCheckBox::toggled, this, [this] { CHKQCKSTRTChange(); });
     connect(SPNPRTSZ, &QSpinBox::valueChanged, this, [this] { SPNPRTSZChange(); });
@@ -215,6 +256,11 @@ void TLark1::LoadOptions()
         t.Close();
     if (!t.Active())
         t.SetFileName(path);
+    // The grids show the grid colour field's colour, also on a first start.
+    struct TakeGridColour {
+        TLark1 &w;
+        ~TakeGridColour() { w.GRID_FONT_COLOR = FontColorOf(w.Edit49); }
+    } takeGridColour{*this};
     if (!QFileInfo::exists(path)) {
         t.CreateDataSet();
         t.Close();
@@ -321,21 +367,98 @@ void TLark1::SaveOptions()
     t.SaveToFile();
 }
 
+styles::Outcome TLark1::ApplyChosenStyle()
+{
+    QString why;
+    const styles::Outcome r = styles::ApplyFile(STYLE_PATH, STYLE_NAME, &why);
+    if (r == styles::Outcome::Refused)
+        Label34->setText(why);
+    return r;
+}
+
 void TLark1::ApplyStyleFile()
 {
-    QFile file(STYLE_PATH + STYLE_NAME);
-    if (!file.exists())
+    ApplyChosenStyle();
+}
+
+void TLark1::ListBox1ItemClick(QListWidgetItem *item)
+{
+    if (!item)
         return;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw std::runtime_error(QStringLiteral("The style file %1 cannot be read.").arg(file.fileName()).toStdString());
-    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    CommitFocusedField();
+    Guarded([this, item] {
+        STYLE_NAME = item->text().trimmed() + QStringLiteral(".Style");
+        // From now on the grids show the style's text colour, until a grid colour is picked.
+        for (TableGrid *grid : Grids())
+            grid->SetStyleOwnsColor(true);
+        ApplyChosenStyle();
+        SetGridFontColor();
+    });
+}
+
+void TLark1::TabControl2Change()
+{
+    if (ADDRESSUPD_FLG && Share)
+        Share->LoadAddressLists();
+    ADDRESSUPD_FLG = false;
+    if (ApplyChosenStyle() != styles::Outcome::Applied)
+        return;
+    SetGridColumns();
+    SetGridFontColor();
+}
+
+QList<TableGrid *> TLark1::Grids() const
+{
+    return {Contacts->StringGrid1, Letters->StringGrid2, Notes->StringGrid4};
+}
+
+void TLark1::PickScheduleColour(QLineEdit *field)
+{
+    const std::optional<QColor> chosen = Dialogs().PickColor(QColor(), field->text());
+    if (!chosen)
+        return;
+    SetFontColorOf(field, chosen->rgba());
+    TPlannerItemsAppearance a = Schedule->Planner1->ItemsAppearance();
+    const QColor c = QColor::fromRgba(chosen->rgba());
+    if (field == Edit36)
+        a.ActiveTitleFill = a.SelectedTitleFill = a.DisabledTitleFill = c;
+    else if (field == Edit37)
+        a.ActiveTitleFont = a.SelectedTitleFont = a.DisabledTitleFont = c;
+    else if (field == Edit38)
+        a.ActiveFill = a.SelectedFill = a.DisabledFill = c;
+    else if (field == Edit39)
+        a.ActiveFont = a.SelectedFont = a.DisabledFont = c;
+    Schedule->Planner1->SetItemsAppearance(a);
+}
+
+void TLark1::Edit36Click() { PickScheduleColour(Edit36); }
+void TLark1::Edit37Click() { PickScheduleColour(Edit37); }
+void TLark1::Edit38Click() { PickScheduleColour(Edit38); }
+void TLark1::Edit39Click() { PickScheduleColour(Edit39); }
+
+void TLark1::Edit49Click()
+{
+    const std::optional<QColor> chosen = Dialogs().PickColor(QColor(), Edit49->text());
+    if (!chosen)
+        return;
+    GRID_FONT_COLOR = chosen->rgba();
+    // The grids' own colour again, not the style's.
+    for (TableGrid *grid : Grids())
+        grid->SetStyleOwnsColor(false);
+    SetFontColorOf(Edit49, GRID_FONT_COLOR);
+    SetGridFontColor();
 }
 
 void TLark1::CHKBANDSChange()
 {
     SHOWBANDS_FLG = CHKBANDS->isChecked();
-    for (TableGrid *grid : {Contacts->StringGrid1, Letters->StringGrid2, Notes->StringGrid4})
-        grid->SetBands(SHOWBANDS_FLG);
+    TableGrid::Options o = TableGrid::Editing | TableGrid::ColumnResize | TableGrid::ColumnMove |
+                           TableGrid::ColLines | TableGrid::RowLines | TableGrid::Tabs | TableGrid::Header |
+                           TableGrid::HeaderClick | TableGrid::AutoDisplacement;
+    if (SHOWBANDS_FLG)
+        o |= TableGrid::AlternatingRowBackground;
+    for (TableGrid *grid : Grids())
+        grid->SetOptions(o);
 }
 
 void TLark1::CHKQCKSTRTChange()
@@ -368,7 +491,7 @@ void TLark1::SetGridColumns()
 
 void TLark1::SetGridFontColor()
 {
-    for (TableGrid *grid : {Contacts->StringGrid1, Letters->StringGrid2, Notes->StringGrid4}) {
+    for (TableGrid *grid : Grids()) {
         grid->BeginUpdate();
         grid->SetFontColor(QColor::fromRgba(GRID_FONT_COLOR));
         grid->EndUpdate();

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSessionManager>
+#include <QStyleFactory>
 #include <memory>
 
 namespace {
@@ -33,6 +34,9 @@ int ProgramMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("larkdex");
+    // Style files are style sheets over the Fusion style, the same on every desktop.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
     // From the very start: a signal also ends a message box of the start-up.
     TSignalClose signalClose;
 

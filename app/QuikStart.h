@@ -1,8 +1,12 @@
 #pragma once
-// Getting-started window.
+// Getting-started window: six pages of tips, cut by fixed line ranges out of the hidden
+// tips text, one page at a time with "Back", "Next" and "Close".
 
 #include <QWidget>
 
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
 class TWorkspace;
 
 class TQuikStart1 : public QWidget {
@@ -10,6 +14,28 @@ class TQuikStart1 : public QWidget {
 public:
     TQuikStart1(TWorkspace &workspace, QWidget *parent = nullptr);
 
+    QTextEdit *Memo1 = nullptr;        // the page shown
+    QPlainTextEdit *Memo2 = nullptr;   // the whole tips text, hidden
+    QWidget *ToolBar1 = nullptr;
+    QPushButton *PrevBtn = nullptr;    // "Back"
+    QPushButton *NextBtn = nullptr;
+    QPushButton *CloseBtn = nullptr;
+
+    static constexpr int PageCount = 6;
+
+    void ShowTipPage(int n);
+    void NextBtnClick();
+    void PrevBtnClick();
+    void CloseBtnClick();
+    int WkIndex() const { return wkIndex; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
+
 private:
+    void PlaceControls();
     TWorkspace &ws;
+    int wkIndex = 1;
 };

@@ -88,7 +88,7 @@ void TToolbar::ConnectWindows()
     if (w.TextVew1) {
         w.TextVew1->OnWriteBack = [this](std::optional<int> id, const QString &text) { WriteBackComments(id, text); };
         connect(w.Contacts, &TContactsPage::NewContactStored, w.TextVew1, &TTextVew1::NewContactStored);
-        w.TextVew1->OnHelp = [this] { ShowWindow(w.HelpWin1); };
+        w.TextVew1->OnHelp = [this] { w.ShowHelpWindow(); };
     }
 }
 
@@ -334,12 +334,12 @@ void TToolbar::TPrntBtnClick()
 
 void TToolbar::HelpBtnClick()
 {
-    Command([this] { ShowWindow(w.HelpWin1); });
+    Command([this] { w.ShowHelpWindow(); });
 }
 
 void TToolbar::mnuHelpClick()
 {
-    Command([this] { ShowWindow(w.HelpWin1); });
+    Command([this] { w.ShowHelpWindow(); });
 }
 
 void TToolbar::TMenuBtnClick()

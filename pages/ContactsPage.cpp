@@ -51,6 +51,8 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
 
     StringGrid1 = Named(new TableGrid(Splitter1), "StringGrid1");
     StringGrid1->SetTable(t);
+    // Cells are edited through this page's own field bindings.
+    StringGrid1->SetBindingRoot(this);
     Panel1 = Named(new QWidget(Splitter1), "Panel1");
     Splitter1->addWidget(StringGrid1);
     Splitter1->addWidget(Panel1);

@@ -27,6 +27,8 @@ TLettersPage::TLettersPage(TWorkspace &workspace, QWidget *parent) : QWidget(par
     outer->addWidget(Splitter2);
     StringGrid2 = Named(new TableGrid(Splitter2), "StringGrid2");
     StringGrid2->SetTable(t);
+    // Cells are edited through this page's own field bindings.
+    StringGrid2->SetBindingRoot(this);
     auto *panel = Named(new QWidget(Splitter2), "Panel3");
     Splitter2->addWidget(StringGrid2);
     Splitter2->addWidget(panel);

@@ -27,6 +27,8 @@ TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     outer->addWidget(Splitter4);
     StringGrid4 = Named(new TableGrid(Splitter4), "StringGrid4");
     StringGrid4->SetTable(t);
+    // Cells are edited through this page's own field bindings.
+    StringGrid4->SetBindingRoot(this);
     Panel2 = Named(new QWidget(Splitter4), "Panel2");
     Splitter4->addWidget(StringGrid4);
     Splitter4->addWidget(Panel2);

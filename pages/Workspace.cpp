@@ -12,18 +12,30 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+namespace {
+const char *const kOwnColor = "larkdexFontColor";
+}
+
 QRgb FontColorOf(const QLineEdit *edit)
 {
+    const QVariant own = edit->property(kOwnColor);
+    if (own.isValid())
+        return static_cast<QRgb>(own.toUInt());
     return edit->palette().color(QPalette::Text).rgba();
 }
 
 void SetFontColorOf(QLineEdit *edit, QRgb argb)
 {
+    edit->setProperty(kOwnColor, static_cast<uint>(argb));
     QPalette pal = edit->palette();
     const QColor c = QColor::fromRgba(argb);
     pal.setColor(QPalette::Text, c);
     pal.setColor(QPalette::WindowText, c);
     edit->setPalette(pal);
+    // The field's own sheet outranks the application's style, so the colour shows under
+    // every style; a mid-grey ground keeps black and white readable.
+    edit->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background-color: #808080; }")
+                            .arg(c.name(QColor::HexRgb)));
 }
 
 TWorkspace::TWorkspace()

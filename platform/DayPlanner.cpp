@@ -244,6 +244,9 @@ void TDayPlanner::TTimeLine::SetActiveEnd(int row) { activeEnd = row; planner->R
 TDayPlanner::TDayPlanner(QWidget *parent)
     : QWidget(parent), items(this), modeSettings(this), timeLine(this)
 {
+    // The grid is painted in the text colours of the style (a style sheet sets these roles).
+    setBackgroundRole(QPalette::Base);
+    setForegroundRole(QPalette::Text);
     modeSettings.startTime = QDateTime(QDate::currentDate(), QTime(0, 0));
     defaultItem.TitleColor = QColor(0x3A, 0x6E, 0xA5);
     defaultItem.TitleFontColor = Qt::white;
@@ -1174,11 +1177,18 @@ void TDayPlanner::paintEvent(QPaintEvent *ev)
     const int unit = timeLine.unitSize;
     const int n = modeSettings.positions;
     const int scroll = vbar->value();
-    const QColor headerBg(0xE9, 0xED, 0xF2), lineHour(0xC3, 0xC9, 0xD1), lineHalf(0xE2, 0xE5, 0xEA);
-    const QColor activeBg(Qt::white), idleBg(0xF1, 0xF3, 0xF6);
+    // Shades between the style's ground and text colours, light or dark alike.
+    const QColor ground = palette().color(QPalette::Base), ink = palette().color(QPalette::Text);
+    auto shade = [&](double t) {
+        return QColor::fromRgbF(float(ground.redF() + (ink.redF() - ground.redF()) * t),
+                                float(ground.greenF() + (ink.greenF() - ground.greenF()) * t),
+                                float(ground.blueF() + (ink.blueF() - ground.blueF()) * t));
+    };
+    const QColor headerBg = shade(0.08), lineHour = shade(0.24), lineHalf = shade(0.11);
+    const QColor activeBg = ground, idleBg = shade(0.05), rulerInk = shade(0.8);
     const QDate today = QDate::currentDate();
 
-    p.fillRect(clip, palette().window());
+    p.fillRect(clip, ground);
 
     // Grid rows: only those in the exposed area.
     const int firstRow = std::clamp((std::max(clip.top(), hh) - hh + scroll) / unit, 0, RowCount - 1);
@@ -1242,7 +1252,7 @@ void TDayPlanner::paintEvent(QPaintEvent *ev)
         const bool hour = r % 2 == 0;
         p.setPen(lineHour);
         p.drawLine(hour ? 0 : rw - 8, y + unit - 1, rw - 1, y + unit - 1);
-        p.setPen(QColor(0x40, 0x46, 0x4F));
+        p.setPen(rulerInk);
         if (hour) {
             p.setFont(font());
             p.drawText(QRect(0, y + 1, rw - 6, fm.height()), Qt::AlignRight | Qt::AlignTop,
@@ -1264,14 +1274,14 @@ void TDayPlanner::paintEvent(QPaintEvent *ev)
         const QRect h(ColumnX(c), 0, cw, hh);
         const QDate d = ColumnDate(c);
         if (d == today)
-            p.fillRect(h, QColor(0xD3, 0xE3, 0xF8));
+            p.fillRect(h, palette().color(QPalette::Highlight));
         p.setPen(lineHour);
         p.drawLine(h.right(), 0, h.right(), hh);
         p.drawLine(h.left(), hh - 1, h.right(), hh - 1);
         QString text = loc.toString(d, "dddd d MMMM yyyy");
         if (fm.horizontalAdvance(text) > cw - 8)
             text = loc.toString(d, "ddd d MMM yyyy");
-        p.setPen(QColor(0x20, 0x24, 0x2A));
+        p.setPen(d == today ? palette().color(QPalette::HighlightedText) : ink);
         p.drawText(h.adjusted(4, 0, -4, 0), Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, cw - 8));
     }
     p.setPen(lineHour);

@@ -99,6 +99,59 @@ FieldBinding *FieldBinding::Of(QWidget *w)
     return nullptr;
 }
 
+FieldBinding *FieldBinding::WriterOf(QWidget *root, const TClientTable *t, const QString &field)
+{
+    if (!root || !t)
+        return nullptr;
+    const auto all = root->findChildren<FieldBinding *>();
+    for (FieldBinding *b : all) {
+        if (b->table != t || b->fieldName != field || !b->control)
+            continue;
+        if (b->kind != Kind::Label && b->kind != Kind::Memo)
+            return b;
+    }
+    return nullptr;
+}
+
+bool FieldBinding::WriteText(const QString &text)
+{
+    if (!control || !table || !table->Active())
+        return false;
+    switch (kind) {
+    case Kind::Check:
+        if (text != QLatin1String("True") && text != QLatin1String("False"))
+            return false;
+        ShowValue(text == QLatin1String("True"));
+        break;
+    case Kind::Combo: {
+        auto *c = static_cast<QComboBox *>(control.data());
+        if (!c->isEditable() && !text.isEmpty() && c->findText(text) < 0)
+            return false;
+        ShowValue(text);
+        break;
+    }
+    case Kind::Line:
+    case Kind::Date:
+        ShowValue(text);
+        break;
+    case Kind::Memo:
+    case Kind::Label:
+        return false;
+    }
+    const int no = FieldNo();
+    WriteIfChanged();
+    // The control shows the field again: what was written, or the old value when refused.
+    const bool refused = failed.isValid();
+    Reload();
+    if (refused || no < 0)
+        return false;
+    try {
+        return ControlValue() == FieldValue(no);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 void FieldBinding::CommitFocused(QWidget *window)
 {
     if (!window)

@@ -42,6 +42,10 @@ public:
     // The binding of a control (or of the bound control that contains it); null when none.
     static FieldBinding *Of(QWidget *control);
 
+    // The binding under root that writes that field of that table from a one-line text
+    // (edits, combo boxes, check boxes, date edits); null when there is none.
+    static FieldBinding *WriterOf(QWidget *root, const TClientTable *table, const QString &field);
+
     // The bound control that has the focus in window writes its value now.
     static void CommitFocused(QWidget *window);
 
@@ -59,6 +63,11 @@ public:
 
     // Writes the control's value now when it differs from the field (errors go to the handler).
     void WriteIfChanged();
+    // Puts the text into the control as if typed and writes it to the current record
+    // (check boxes take "True" or "False"; a fixed list only one of its entries).
+    // False when the text does not fit the control or the write was refused.
+    bool WriteText(const QString &text);
+
     // Shows the current record's value, without writing and without the control's signals,
     // also over text typed and not yet written.
     void Reload();

@@ -5,6 +5,7 @@
 #include "store/DateText.h"
 
 #include <QBrush>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
@@ -64,6 +65,13 @@ void TableGridModel::SetFontColor(const QColor &c)
         emit dataChanged(index(0, 0), index(rows - 1, cols - 1), {Qt::ForegroundRole});
 }
 
+void TableGridModel::SetStyleOwnsColor(bool on)
+{
+    styleOwnsColor = on;
+    if (rows > 0 && cols > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, cols - 1), {Qt::ForegroundRole});
+}
+
 void TableGridModel::SetColumnTitle(int column, const QString &title)
 {
     titles.insert(column, title);
@@ -86,8 +94,8 @@ QVariant TableGridModel::data(const QModelIndex &idx, int role) const
     if (!idx.isValid() || !table || idx.row() >= rows || idx.column() >= cols)
         return QVariant();
     if (role == Qt::ForegroundRole)
-        return fontColor.isValid() ? QVariant(QBrush(fontColor)) : QVariant();
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return fontColor.isValid() && !styleOwnsColor ? QVariant(QBrush(fontColor)) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::EditRole)
         return QVariant();
     try {
         if (!table->Active() || idx.row() >= table->RecordCount() || idx.column() >= table->FieldCount())
@@ -100,6 +108,21 @@ QVariant TableGridModel::data(const QModelIndex &idx, int role) const
         qWarning().noquote() << "grid cell:" << e.what();
         return QVariant();
     }
+}
+
+Qt::ItemFlags TableGridModel::flags(const QModelIndex &idx) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(idx);
+    if (idx.isValid() && grid && (grid->GridOptions() & TableGrid::Editing) && grid->BindingOf(idx.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TableGridModel::setData(const QModelIndex &idx, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !idx.isValid() || !grid)
+        return false;
+    return grid->WriteCell(idx.row(), idx.column(), value.toString());
 }
 
 QVariant TableGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -150,19 +173,16 @@ void TableGridModel::RefreshRow(int row)
 TableGrid::TableGrid(QWidget *parent)
     : QTableView(parent), gridModel(new TableGridModel(this))
 {
+    gridModel->grid = this;
     setModel(gridModel);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
-    setShowGrid(true);
-    setTabKeyNavigation(true);
-    horizontalHeader()->setSectionsMovable(true);
-    horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setVisible(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    SetOptions(RowSelect | ColumnResize | ColumnMove | ColLines | RowLines | Tabs | Header | HeaderClick |
+               AutoDisplacement);
 
     connect(gridModel, &TableGridModel::ColumnsReset, this, &TableGrid::ApplyWidths);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -174,6 +194,7 @@ void TableGrid::SetTable(TClientTable *t)
     if (table)
         disconnect(table, nullptr, this, nullptr);
     table = t;
+    writers.clear();
     {
         const QScopedValueRollback<bool> guard(syncing, true);
         gridModel->SetTable(t);
@@ -229,7 +250,10 @@ void TableGrid::SelectCurrent()
             ++col;
     }
     const QModelIndex idx = gridModel->index(row, col);
-    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+    if (options & RowSelect)
+        how |= QItemSelectionModel::Rows;
+    selectionModel()->setCurrentIndex(idx, how);
     scrollTo(idx);
 }
 
@@ -287,14 +311,110 @@ void TableGrid::SetColumnTitle(int column, const QString &title)
 void TableGrid::SetFontColor(const QColor &color)
 {
     gridModel->SetFontColor(color);
+    ApplyOwnColor();
     viewport()->update();
 }
 
 QColor TableGrid::FontColor() const { return gridModel->FontColor(); }
 
-void TableGrid::SetBands(bool on) { setAlternatingRowColors(on); }
+void TableGrid::SetStyleOwnsColor(bool on)
+{
+    gridModel->SetStyleOwnsColor(on);
+    ApplyOwnColor();
+    viewport()->update();
+}
+
+bool TableGrid::StyleOwnsColor() const { return gridModel->StyleOwnsColor(); }
+
+// A style sheet outranks the item colours: the grid's own sheet puts its colour back on top.
+void TableGrid::ApplyOwnColor()
+{
+    const QColor c = gridModel->FontColor();
+    if (StyleOwnsColor() || !c.isValid()) {
+        setStyleSheet(QString());
+        return;
+    }
+    setStyleSheet(QStringLiteral("QTableView::item { color: %1; }"
+                                 "QTableView::item:selected { color: palette(highlighted-text); }")
+                      .arg(c.name(QColor::HexRgb)));
+}
+
+void TableGrid::SetBands(bool on)
+{
+    SetOptions(on ? options | AlternatingRowBackground : options & ~Options(AlternatingRowBackground));
+}
 
 bool TableGrid::Bands() const { return alternatingRowColors(); }
+
+void TableGrid::SetOptions(Options o)
+{
+    options = o;
+    setEditTriggers((o & Editing) ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                     QAbstractItemView::AnyKeyPressed)
+                                  : QAbstractItemView::NoEditTriggers);
+    horizontalHeader()->setSectionResizeMode((o & ColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(o & ColumnMove);
+    // The view draws row and column lines together.
+    setShowGrid((o & ColLines) || (o & RowLines));
+    setTabKeyNavigation(o & Tabs);
+    horizontalHeader()->setVisible(o & Header);
+    horizontalHeader()->setSectionsClickable(o & HeaderClick);
+    setAutoScroll(o & AutoDisplacement);
+    setAlternatingRowColors(o & AlternatingRowBackground);
+    setSelectionBehavior((o & RowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    SelectCurrent();
+}
+
+void TableGrid::SetBindingRoot(QWidget *root)
+{
+    bindingRoot = root;
+    writers.clear();
+}
+
+FieldBinding *TableGrid::BindingOf(int column) const
+{
+    if (!bindingRoot || !table || column < 0 || column >= table->FieldCount())
+        return nullptr;
+    // Looked up once per column (cells ask while they paint); a binding made again is found again.
+    const auto it = writers.constFind(column);
+    if (it != writers.cend() && (!it->second || it->first))
+        return it->first;
+    FieldBinding *b = FieldBinding::WriterOf(bindingRoot, table, table->FieldDefs.at(column).name);
+    writers.insert(column, {b, b != nullptr});
+    return b;
+}
+
+bool TableGrid::WriteCell(int row, int column, const QString &text)
+{
+    FieldBinding *b = BindingOf(column);
+    if (!b || !table || !table->Active())
+        return false;
+    try {
+        if (row != table->CurrentRow())
+            table->SetRecNo(row + 1);   // posts a pending edit of another row, with its rules
+    } catch (const TableError &e) {
+        FieldBinding::ReportError(e.text);
+        SelectCurrent();
+        return false;
+    } catch (const std::exception &e) {
+        FieldBinding::ReportError(QString::fromUtf8(e.what()));
+        SelectCurrent();
+        return false;
+    }
+    if (row != table->CurrentRow())
+        return false;
+    const bool ok = b->WriteText(text);
+    gridModel->RefreshRow(table->CurrentRow());
+    return ok;
+}
+
+void TableGrid::changeEvent(QEvent *e)
+{
+    QTableView::changeEvent(e);
+    // A style with larger letters needs taller rows.
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
 
 void TableGrid::BeginUpdate()
 {

@@ -161,8 +161,10 @@ void TestAddrBook::gridColumnsAndHelp()
     }
     QVERIFY(!w->FRMBOOK_FLG);
     QTest::mouseClick(books->HelpBtn, Qt::LeftButton);
-    QVERIFY(w->FRMBOOK_FLG);
+    // The address-book topic, and the flag served only this request.
     QVERIFY(w->HelpWin1->isVisible());
+    QCOMPARE(w->HelpWin1->Topic(), 2);
+    QVERIFY(!w->FRMBOOK_FLG);
     w->HelpWin1->close();
 }
 

@@ -63,7 +63,9 @@ void TestOptions::withoutOptionsFileTheDefinitionStands()
     QCOMPARE(w->MULTPLYFONT, 4);
     QCOMPARE(w->SPNPRTSZ->value(), w->MULTPLYFONT);
     QCOMPARE(w->FRMLTRADDRID, 1);
-    QCOMPARE(w->GRID_FONT_COLOR, quint32(0xFFF5F5DC));
+    // The grids take the grid colour field's colour, black, not a pale beige.
+    QCOMPARE(w->GRID_FONT_COLOR, quint32(0xFF000000));
+    QCOMPARE(w->Contacts->StringGrid1->FontColor(), QColor(Qt::black));
     Stop(w);
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+// Style files: Qt style sheets in the Styles folder of the data folder, one per entry of
+// the style list, applied to the whole application over the Fusion style.
+
+#include <QString>
+#include <QStringList>
+
+namespace styles {
+
+// The entries of the style list, in list order.
+const QStringList &Names();
+
+// A style file is read only up to this size.
+inline constexpr qint64 MaxFileSize = 1024 * 1024;
+
+// Whether a stored style name can name a file of the style folder: a plain file name,
+// not empty, without a path delimiter, "..", or a control character.
+bool IsFileName(const QString &name);
+
+enum class Outcome { NoFile, Applied, Refused };
+
+// Applies folder + name when that file is there. NoFile for a missing file or a name that
+// names no file (no error); Refused with *why in plain words for a file that is not a
+// regular file, cannot be read, is larger than MaxFileSize or is not text; the look then
+// stays as it was.
+Outcome ApplyFile(const QString &folder, const QString &name, QString *why);
+
+} // namespace styles

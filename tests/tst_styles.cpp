@@ -1,0 +1,430 @@
+// Styles and colours: the 36 style files, the style list, the style files the program
+// refuses, the colour fields and what a restart keeps.
+
+#include "fixture/Fixture.h"
+#include "MainWindowFixture.h"
+
+#include "app/Styles.h"
+#include "pages/ContactsPage.h"
+#include "pages/LettersPage.h"
+#include "pages/NotesPage.h"
+#include "pages/SchedulePage.h"
+#include "platform/DayPlanner.h"
+#include "platform/TableGrid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtGlobal>
+#include <sys/stat.h>
+
+using namespace mainfixture;
+
+namespace {
+
+const QString kStyles = QStringLiteral(LARKDEX_STYLES);
+
+QString StyleFile(const QString &name) { return kStyles + QLatin1Char('/') + name + QStringLiteral(".Style"); }
+
+QByteArray StyleText(const QString &name) { return FileBytes(StyleFile(name)); }
+
+double Luminance(const QColor &c)
+{
+    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Warnings Qt prints while it reads a style sheet.
+QStringList &SheetWarnings()
+{
+    static QStringList w;
+    return w;
+}
+
+void CollectWarnings(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        SheetWarnings() << msg;
+}
+
+// Pixels of the widget's picture that are close to the colour.
+int PixelsNear(QWidget *w, const QColor &c)
+{
+    const QImage img = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            if (std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
+                std::abs(p.blue() - c.blue()) < 40)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+class TestStyles : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void styleFilesAreGeneratedAndLegible_data();
+    void styleFilesAreGeneratedAndLegible();
+    void styleFilesDiffer();
+    void clickingAnEntry_data();
+    void clickingAnEntry();
+    void storedStyleAtStart_data();
+    void storedStyleAtStart();
+    void restartKeepsStyleAndColours();
+    void colourFieldClick_data();
+    void colourFieldClick();
+    void chosenColoursShowUnderAStyle();
+    void subTabChangeAppliesStyleAndResetsColumns_data();
+    void subTabChangeAppliesStyleAndResetsColumns();
+
+private:
+    QString Path(const QString &name) const { return folder->File(name); }
+    void CopyStyle(const QString &name) const
+    {
+        QFile::remove(Path("Styles/" + name + ".Style"));
+        QVERIFY(QFile::copy(StyleFile(name), Path("Styles/" + name + ".Style")));
+    }
+    void ClickStyle(TLark1 &w, const QString &name)
+    {
+        w.TabControl1->setCurrentWidget(w.TabOptions);
+        w.TabControl2->setCurrentWidget(w.TabItem1);
+        const QList<QListWidgetItem *> found = w.ListBox1->findItems(name, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        w.ListBox1->scrollToItem(found.first());
+        QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, {}, w.ListBox1->visualItemRect(found.first()).center());
+    }
+    std::unique_ptr<fixture::TempDataFolder> folder;
+};
+
+void TestStyles::init()
+{
+    fixture::Scripted().Reset();
+    qApp->setStyleSheet(QString());
+    folder = std::make_unique<fixture::TempDataFolder>();
+    QVERIFY(QDir().mkpath(Path("Styles")));
+}
+
+void TestStyles::cleanup()
+{
+    folder.reset();
+    qApp->setStyleSheet(QString());
+    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+}
+
+void TestStyles::styleFilesAreGeneratedAndLegible_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("large");
+    QTest::addColumn<bool>("dark");
+    const QStringList dark{"Amakrits",    "AquaGraphite", "Dark",     "BlackLarge", "GoldenGraphite",
+                           "Copper",      "MaterialOxfordBlue", "MaterialOxfordBlueSE", "RubyGraphite",
+                           "GrayGraphite", "CoralDark",   "EmeraldDark", "Jet",      "Stellar"};
+    for (const QString &name : styles::Names())
+        QTest::newRow(qPrintable(name)) << name << name.endsWith("Large") << dark.contains(name);
+}
+
+// Every entry has its file; each reads without a warning and gives readable text on its
+// grounds; "Large" styles have larger letters; dark styles light text on a dark ground.
+void TestStyles::styleFilesAreGeneratedAndLegible()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, large);
+    QFETCH(bool, dark);
+    QVERIFY2(QFileInfo(StyleFile(name)).isFile(), qPrintable(StyleFile(name)));
+    QCOMPARE(QDir(kStyles).entryList({"*.Style"}).size(), 36);
+
+    const int defaultPoints = QApplication::font().pointSize();
+    SheetWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+    qApp->setStyleSheet(QString::fromUtf8(StyleText(name)));
+    QWidget window;
+    auto *edit = new QLineEdit("text", &window);
+    auto *label = new QLabel("caption", &window);
+    auto *button = new QPushButton("Save", &window);
+    auto *grid = new QTableView(&window);
+    window.show();
+    for (QWidget *wd : {static_cast<QWidget *>(edit), static_cast<QWidget *>(label), static_cast<QWidget *>(button),
+                        static_cast<QWidget *>(grid)})
+        wd->ensurePolished();
+    QApplication::processEvents();
+    qInstallMessageHandler(previous);
+    QVERIFY2(SheetWarnings().isEmpty(), qPrintable(SheetWarnings().join("\n")));
+
+    const QPalette ep = edit->palette(), lp = label->palette(), bp = button->palette(), gp = grid->palette();
+    QVERIFY2(Contrast(ep.color(QPalette::Text), ep.color(QPalette::Base)) >= 4.5, "field text");
+    QVERIFY2(Contrast(lp.color(QPalette::WindowText), lp.color(QPalette::Window)) >= 4.5, "caption");
+    QVERIFY2(Contrast(bp.color(QPalette::ButtonText), bp.color(QPalette::Button)) >= 4.5, "button");
+    QVERIFY2(Contrast(gp.color(QPalette::HighlightedText), gp.color(QPalette::Highlight)) >= 4.5, "selection");
+    QCOMPARE(Luminance(ep.color(QPalette::Base)) < 0.2, dark);
+    QCOMPARE(Luminance(ep.color(QPalette::Text)) > 0.5, dark);
+    if (large)
+        QVERIFY(edit->font().pointSize() > defaultPoints);
+    else
+        QCOMPARE(edit->font().pointSize(), defaultPoints);
+}
+
+void TestStyles::styleFilesDiffer()
+{
+    QSet<QByteArray> seen;
+    for (const QString &name : styles::Names()) {
+        // The comment line names the style; the rest must differ too.
+        QByteArray body = StyleText(name);
+        body = body.mid(body.indexOf('\n'));
+        QVERIFY2(!seen.contains(body), qPrintable(name));
+        seen.insert(body);
+    }
+}
+
+void TestStyles::clickingAnEntry_data()
+{
+    QTest::addColumn<QString>("kind");      // what Styles/Dark.Style is
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<QString>("message");   // status-bar text, empty for none
+    QTest::newRow("present file") << "file" << true << "";
+    QTest::newRow("missing file") << "none" << false << "";
+    QTest::newRow("named pipe") << "fifo" << false << "The style file \"Dark.Style\" was not applied: it is not a regular file.";
+    QTest::newRow("folder") << "folder" << false << "The style file \"Dark.Style\" was not applied: it is not a regular file.";
+    QTest::newRow("symbolic link") << "link" << false
+                                   << "The style file \"Dark.Style\" was not applied: it is a symbolic link, which is not followed.";
+    QTest::newRow("over 1 MB") << "large" << false << "The style file \"Dark.Style\" was not applied: it is larger than 1 MB.";
+    QTest::newRow("not text") << "binary" << false << "The style file \"Dark.Style\" was not applied: it is not text.";
+}
+
+// A click names the style, applies its file when it can, and the grids take the style's
+// text colour; what cannot be applied is said in the status bar. The name is stored.
+void TestStyles::clickingAnEntry()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, applied);
+    QFETCH(QString, message);
+    const QString file = Path("Styles/Dark.Style");
+    if (kind == "file") {
+        CopyStyle("Dark");
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(file));
+    } else if (kind == "link") {
+        CopyStyle("Light");
+        QVERIFY(QFile::link(Path("Styles/Light.Style"), file));
+    } else if (kind == "large") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(StyleText("Dark"));
+        f.write("/*");
+        f.write(QByteArray(styles::MaxFileSize, 'x'));
+        f.write("*/\n");
+    } else if (kind == "binary") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromHex("89504e470d0a1a0a0000000d49484452ff00fe"));
+    }
+
+    auto w = Start();
+    w->Label34->clear();
+    for (TableGrid *g : {w->Contacts->StringGrid1, w->Letters->StringGrid2, w->Notes->StringGrid4})
+        QVERIFY(!g->StyleOwnsColor());
+    ClickStyle(*w, "Dark");
+    QCOMPARE(w->STYLE_NAME, QStringLiteral("Dark.Style"));
+    QCOMPARE(qApp->styleSheet(), applied ? QString::fromUtf8(StyleText("Dark")) : QString());
+    QCOMPARE(w->Label34->text(), message);
+    for (TableGrid *g : {w->Contacts->StringGrid1, w->Letters->StringGrid2, w->Notes->StringGrid4})
+        QVERIFY(g->StyleOwnsColor());
+    Stop(w);
+    FileCopy opts(Path("Options.cds"), layouts::Options());
+    opts->First();
+    QCOMPARE(opts->FieldByName("Style").AsString(), QStringLiteral("Dark.Style"));
+}
+
+void TestStyles::storedStyleAtStart_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("file");      // style whose file stands under the stored name
+    QTest::addColumn<int>("selectedRow");   // -1: no entry selected
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("entry of the list") << "WedgewoodLight.Style" << "WedgewoodLight" << 35 << true;
+    QTest::newRow("entry without its file") << "Jet.Style" << "" << 22 << false;
+    QTest::newRow("no entry, file there") << "Custom.Style" << "Gray" << -1 << true;
+    QTest::newRow("letter case counts") << "dark.Style" << "" << -1 << false;
+    QTest::newRow("a path out of the folder") << "../../../../dev/zero" << "" << -1 << false;
+    QTest::newRow("a path into the folder") << "../Styles/Dark.Style" << "" << -1 << false;
+}
+
+// The stored name (it can come from a restored options file) is a file name only.
+void TestStyles::storedStyleAtStart()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, file);
+    QFETCH(int, selectedRow);
+    QFETCH(bool, applied);
+    CopyStyle("Dark");
+    if (!file.isEmpty())
+        QVERIFY(QFile::copy(StyleFile(file), Path("Styles/" + stored)));
+    {
+        auto w = Start();
+        w->STYLE_NAME = stored;
+        Stop(w);
+    }
+    qApp->setStyleSheet(QString());
+    auto w = Start();
+    QCOMPARE(w->STYLE_NAME, stored);
+    QCOMPARE(w->ListBox1->currentRow(), selectedRow);
+    QCOMPARE(qApp->styleSheet(), applied ? QString::fromUtf8(StyleText(file)) : QString());
+    QCOMPARE(w->Label34->text(), QString());
+    Stop(w);
+}
+
+void TestStyles::restartKeepsStyleAndColours()
+{
+    CopyStyle("Stellar");
+    auto w = Start();
+    ClickStyle(*w, "Stellar");
+    const QRgb colours[] = {0xFFAA0000, 0xFF00BB00, 0xFF0000CC, 0xFFDDDD00, 0xFF123456};
+    const char *const fields[] = {"Edit36", "Edit37", "Edit38", "Edit39", "Edit49"};
+    for (int i = 0; i < 5; ++i) {
+        fixture::Scripted().AnswerColor(QColor::fromRgba(colours[i]));
+        QTest::mouseClick(fixture::Find<QLineEdit>(w.get(), fields[i]), Qt::LeftButton);
+    }
+    Stop(w);
+    qApp->setStyleSheet(QString());
+
+    w = Start();
+    QCOMPARE(w->STYLE_NAME, QStringLiteral("Stellar.Style"));
+    QCOMPARE(w->ListBox1->currentRow(), 34);
+    QCOMPARE(qApp->styleSheet(), QString::fromUtf8(StyleText("Stellar")));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(FontColorOf(fixture::Find<QLineEdit>(w.get(), fields[i])), colours[i]);
+    QCOMPARE(w->GRID_FONT_COLOR, quint32(0xFF123456));
+    for (TableGrid *g : {w->Contacts->StringGrid1, w->Letters->StringGrid2, w->Notes->StringGrid4}) {
+        QCOMPARE(g->FontColor(), QColor(0x12, 0x34, 0x56));
+        QVERIFY(!g->StyleOwnsColor());
+    }
+    w->SetPlannerColors();
+    const TPlannerItemsAppearance a = w->Schedule->Planner1->ItemsAppearance();
+    QCOMPARE(a.DisabledTitleFill, QColor(0xAA, 0, 0));
+    QCOMPARE(a.SelectedTitleFont, QColor(0, 0xBB, 0));
+    QCOMPARE(a.ActiveFill, QColor(0, 0, 0xCC));
+    QCOMPARE(a.DisabledFont, QColor(0xDD, 0xDD, 0));
+    Stop(w);
+}
+
+void TestStyles::colourFieldClick_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("chosen");
+    for (const char *f : {"Edit36", "Edit37", "Edit38", "Edit39", "Edit49"}) {
+        QTest::addRow("%s picked", f) << f << true;
+        QTest::addRow("%s cancelled", f) << f << false;
+    }
+}
+
+// A click opens the picker; a chosen colour becomes the field's colour at once, and the
+// planner's three states of the field's group or the grids' text colour.
+void TestStyles::colourFieldClick()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, chosen);
+    auto w = Start();
+    auto *edit = fixture::Find<QLineEdit>(w.get(), field);
+    QVERIFY(edit->isReadOnly());
+    const QRgb before = FontColorOf(edit);
+    const TPlannerItemsAppearance look = w->Schedule->Planner1->ItemsAppearance();
+    const QColor red(0xFF, 0, 0);
+    fixture::Scripted().AnswerColor(chosen ? std::optional<QColor>(red) : std::nullopt);
+    w->TabControl1->setCurrentWidget(w->TabOptions);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QCOMPARE(fixture::Scripted().colorAsks.size(), 1);
+    QVERIFY(!w->CANCEL_FLG);
+    QCOMPARE(FontColorOf(edit), chosen ? red.rgba() : before);
+    const TPlannerItemsAppearance a = w->Schedule->Planner1->ItemsAppearance();
+    const QColor expect = chosen ? red : QColor();
+    auto group = [&](const TPlannerItemsAppearance &x) -> QList<QColor> {
+        if (field == "Edit36")
+            return {x.ActiveTitleFill, x.SelectedTitleFill, x.DisabledTitleFill};
+        if (field == "Edit37")
+            return {x.ActiveTitleFont, x.SelectedTitleFont, x.DisabledTitleFont};
+        if (field == "Edit38")
+            return {x.ActiveFill, x.SelectedFill, x.DisabledFill};
+        if (field == "Edit39")
+            return {x.ActiveFont, x.SelectedFont, x.DisabledFont};
+        return {};
+    };
+    if (chosen && field != "Edit49")
+        QCOMPARE(group(a), (QList<QColor>{red, red, red}));
+    else
+        QCOMPARE(group(a), group(look));
+    if (field == "Edit49") {
+        QCOMPARE(w->GRID_FONT_COLOR, chosen ? red.rgba() : quint32(before));
+        QCOMPARE(w->Contacts->StringGrid1->FontColor(), chosen ? red : QColor::fromRgba(before));
+    }
+    Stop(w);
+}
+
+// Style sheets outrank palettes: the chosen colours are set as the widgets' own style, so
+// the user sees them under a dark style.
+void TestStyles::chosenColoursShowUnderAStyle()
+{
+    CopyStyle("Dark");
+    auto w = Start();
+    w->ClientDataSet1.Append();
+    w->ClientDataSet1.FieldByName("LastName").SetAsString("WWWWWWWWWWWW");
+    w->ClientDataSet1.Post();
+    ClickStyle(*w, "Dark");
+    const QColor orange(0xFF, 0x80, 0x00);
+    fixture::Scripted().AnswerColor(orange);
+    QTest::mouseClick(w->Edit36, Qt::LeftButton);
+    fixture::Scripted().AnswerColor(orange);
+    QTest::mouseClick(w->Edit49, Qt::LeftButton);
+    QVERIFY(PixelsNear(w->Edit36, orange) > 20);
+    w->TabControl1->setCurrentWidget(w->Contacts);
+    TableGrid *grid = w->Contacts->StringGrid1;
+    grid->selectionModel()->clear();
+    QVERIFY(PixelsNear(grid->viewport(), orange) > 20);
+    Stop(w);
+}
+
+void TestStyles::subTabChangeAppliesStyleAndResetsColumns_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::newRow("style file there") << true;
+    QTest::newRow("no style file") << false;
+}
+
+// Switching sub-tabs applies the style file when it is there and then resets the column
+// widths the user dragged.
+void TestStyles::subTabChangeAppliesStyleAndResetsColumns()
+{
+    QFETCH(bool, fileThere);
+    if (fileThere)
+        CopyStyle("Air");
+    auto w = Start();
+    qApp->setStyleSheet(QString());
+    TableGrid *grid = w->Contacts->StringGrid1;
+    grid->horizontalHeader()->resizeSection(1, 300);
+    w->TabControl1->setCurrentWidget(w->TabOptions);
+    w->TabControl2->setCurrentIndex(1);
+    QCOMPARE(qApp->styleSheet(), fileThere ? QString::fromUtf8(StyleText("Air")) : QString());
+    QCOMPARE(grid->ColumnWidth(1), fileThere ? 120 : 300);
+    Stop(w);
+}
+
+LARKDEX_TEST_MAIN(TestStyles)
+#include "tst_styles.moc"
