@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -185,8 +186,14 @@ QWidget *TLark1::BuildStylesTab()
     gl->setRowStretch(6, 1);
     g->addWidget(general, 1, 1);
 
-    Panel9 = new TLabelSettings(tab);
-    g->addWidget(Panel9, 2, 1);
+    // The label settings scroll when the window is too low to show them whole.
+    Panel9 = new TLabelSettings;
+    auto *labelsArea = new QScrollArea(tab);
+    labelsArea->setObjectName("LabelSettingsArea");
+    labelsArea->setWidgetResizable(true);
+    labelsArea->setFrameShape(QFrame::NoFrame);
+    labelsArea->setWidget(Panel9);
+    g->addWidget(labelsArea, 2, 1);
     g->setColumnStretch(0, 1);
     g->setRowStretch(3, 1);
 

@@ -236,7 +236,7 @@ void TestPrintMailing::labelSettingsPanel()
 {
     StartWith({});
     TLabelSettings *l = Labels();
-    QCOMPARE(l->parentWidget(), w->TabItem1);   // the "Styles/Options" tab
+    QVERIFY(w->TabItem1->isAncestorOf(l));   // the "Styles/Options" tab
     QCOMPARE(l->Label48->text(), QStringLiteral("Set Up Name and Address Labels for 8-1/2\" x 11 \""));
     QCOMPARE(l->Label57->text(), QStringLiteral("1 inch = 25.4 mm and 1 mm = 0.0393 inches. 1"));
     QCOMPARE(l->Label57->toolTip(), l->Label57->text());
