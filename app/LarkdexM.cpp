@@ -53,23 +53,55 @@ TLark1 *Lark1 = nullptr;
 
 namespace {
 
-// The toolbar's strip: buttons at fixed places, the book selector and "Help" kept at the right edge.
+// The toolbar's strip: buttons at fixed places; the book selector and "Help" anchored to the
+// right edge. The selector keeps clear of the buttons on its left (on the "Schedule" page
+// "Delete" moves up to it) by giving up some of its width.
 class TToolStrip : public QWidget {
 public:
     explicit TToolStrip(QWidget *parent) : QWidget(parent) { setFixedHeight(41); }
     QWidget *rightBook = nullptr;
     QWidget *rightHelp = nullptr;
+    QWidget *label = nullptr;   // over the left end on the "Schedule" page
+
+    void Watch(QWidget *button) { button->installEventFilter(this); }
+
+    // The least width at which nothing overlaps.
+    int LeastWidth() const { return LeftEnd() + 3 + kLeastBook + 3 + (rightHelp ? rightHelp->width() : 0) + 6; }
+
+    void Arrange()
+    {
+        if (!rightBook || !rightHelp)
+            return;
+        // Design width 985: the selector ends 61 and "Help" 6 units from the right edge.
+        rightHelp->move(width() - 6 - rightHelp->width(), rightHelp->y());
+        const int bookRight = width() - 61;
+        const int left = qMax(bookRight - 184, LeftEnd() + 3);
+        rightBook->setGeometry(left, rightBook->y(), qMax(kLeastBook, bookRight - left), rightBook->height());
+    }
 
 protected:
+    static constexpr int kLeastBook = 120;
+    int LeftEnd() const
+    {
+        int end = 0;
+        const auto kids = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (const QWidget *c : kids) {
+            if (c != rightBook && c != rightHelp && c != label && !c->isHidden())
+                end = qMax(end, c->x() + c->width());
+        }
+        return end;
+    }
     void resizeEvent(QResizeEvent *e) override
     {
         QWidget::resizeEvent(e);
-        // Design width 985: the selector ends 61 and "Help" 6 units from the right edge;
-        // on a narrower window they keep their design places.
-        if (rightBook)
-            rightBook->move(qMax(740, width() - 61 - rightBook->width()), rightBook->y());
-        if (rightHelp)
-            rightHelp->move(qMax(927, width() - 6 - rightHelp->width()), rightHelp->y());
+        Arrange();
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        // A button moved, shown or hidden by a page change.
+        if (e->type() == QEvent::Move || e->type() == QEvent::Show || e->type() == QEvent::Hide)
+            Arrange();
+        return QWidget::eventFilter(watched, e);
     }
 };
 
@@ -293,6 +325,18 @@ void TLark1::FormShow()
     TabControl1->setCurrentWidget(Contacts);
 }
 
+void TLark1::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    Guarded([this] { FormResize(); });
+}
+
+void TLark1::FormResize()
+{
+    if (Contacts)
+        Contacts->ResizeContactPanel();
+}
+
 bool TLark1::event(QEvent *e)
 {
     const bool r = QMainWindow::event(e);
@@ -405,11 +449,19 @@ void TLark1::BuildToolBar()
     HelpBtn = button("HelpBtn", "Help", 927, 52, "Help with Larkdex");
     strip->rightBook = CMBADDRBOOK;
     strip->rightHelp = HelpBtn;
+    for (QToolButton *b : {TAddBtn, TEditBtn, TSaveBtn, TDeleteBtn, TPreviousBtn, TNextBtn, TPrntBtn, SortBtn,
+                           AdBookBtn, TMenuBtn})
+        strip->Watch(b);
     Label11 = new QLabel(strip);
     Label11->setObjectName("Label11");
     Label11->setTextFormat(Qt::PlainText);
     Label11->setGeometry(4, 0, 346, 40);
     Label11->setVisible(false);
+    strip->label = Label11;
+    // Narrower than this the tool bar's buttons would overlap (on the "Schedule" page "Delete"
+    // stands right of "Menu").
+    const int scheduleEnd = TMenuBtn->x() + TMenuBtn->width() + 4 + TDeleteBtn->width();
+    setMinimumWidth(strip->LeastWidth() + scheduleEnd - (TMenuBtn->x() + TMenuBtn->width()) + 8);
 
     connect(TSaveBtn, &QToolButton::clicked, this, [this] { TSaveBtnClick(); });
     connect(SortBtn, &QToolButton::clicked, Contacts, &TContactsPage::SortBtnClick);

@@ -103,6 +103,11 @@ public:
     TSelColor1 *SelColor1 = nullptr;
     void CreateSecondaryWindows();
 
+    // ---- layout ----
+    // The window's resize: lays out the contacts panel and the parts of the other pages
+    // that follow the window.
+    void FormResize();
+
     // ---- lifecycle ----
     // The close of every kind: pending edits posted, tables written, failures said.
     TCloseDown *CloseDown = nullptr;
@@ -146,6 +151,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool event(QEvent *e) override;
 

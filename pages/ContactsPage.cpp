@@ -1,5 +1,7 @@
 #include "pages/ContactsPage.h"
 
+#include "pages/FormPanel.h"
+
 #include "pages/PageUtil.h"
 #include "pages/PictureControl.h"
 #include "pages/SharePage.h"
@@ -10,6 +12,7 @@
 #include "platform/TableGrid.h"
 #include "store/DateText.h"
 #include "store/FilterText.h"
+#include "store/Rounding.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -53,89 +56,77 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     StringGrid1->SetTable(t);
     // Cells are edited through this page's own field bindings.
     StringGrid1->SetBindingRoot(this);
-    Panel1 = Named(new QWidget(Splitter1), "Panel1");
+    auto *panel = Named(new TFormPanel, "Panel1");
+    Panel1 = panel;
     Splitter1->addWidget(StringGrid1);
-    Splitter1->addWidget(Panel1);
+    Splitter1->addWidget(panel->Holder("ScrollBox1"));
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
+    // Neither side of the splitter is dragged out of sight.
+    Splitter1->setChildrenCollapsible(false);
+    StringGrid1->setMinimumWidth(120);
 
-    auto *g = new QGridLayout(Panel1);
-    int row = 0;
-    auto edit = [&](const char *name, const char *field, const QString &caption, const QString &hint = {}) {
+    // The controls in the order Tab visits them; ResizeContactPanel places them.
+    auto caption = [&](const QString &text, QWidget *buddy) {
+        auto *l = new QLabel(text, Panel1);
+        l->setBuddy(buddy);
+        buddy->setAccessibleName(QString(text).remove(QLatin1Char(':')).trimmed());
+        captions << l;
+    };
+    auto edit = [&](const char *name, const char *field, const QString &text, const QString &hint = {}) {
         auto *e = Named(new QLineEdit(Panel1), name);
         if (!hint.isEmpty())
             e->setToolTip(hint);
         FieldBinding::Bind(e, t, QString::fromLatin1(field), WriteMoment::OnLeaving);
-        AddCaption(g, row, 0, caption, e);
+        if (!text.isEmpty())
+            caption(text, e);
         return e;
     };
     // The second edit of a row shares the row's caption and is named for screen readers.
     auto second = [&](const char *name, const char *field, const char *accessible) {
-        auto *e = Named(new QLineEdit(Panel1), name);
+        QLineEdit *e = edit(name, field, QString());
         e->setAccessibleName(QString::fromLatin1(accessible));
-        FieldBinding::Bind(e, t, QString::fromLatin1(field), WriteMoment::OnLeaving);
-        g->addWidget(e, row++, 2);
         return e;
     };
 
     Edit1 = edit("Edit1", "LastName", "Last Name:", "Enter Lastname or Organization Name");
-    g->addWidget(Edit1, row, 1, 1, 2);
     CMBSALT = Named(new QComboBox(Panel1), "CMBSALT");
     CMBSALT->addItems({"Mr.", "Mrs.", "Ms.", "none"});
     CMBSALT->setAccessibleName("Salutation");
     FieldBinding::Bind(CMBSALT, t, "Salutation", WriteMoment::AtOnce);
-    g->addWidget(CMBSALT, row++, 3);
-
     Edit2 = edit("Edit2", "FirstName", "First Name:");
-    g->addWidget(Edit2, row, 1, 1, 2);
     CMBTYPE = Named(new QComboBox(Panel1), "CMBTYPE");
     CMBTYPE->setEditable(true);
     CMBTYPE->setInsertPolicy(QComboBox::NoInsert);
     CMBTYPE->setToolTip("Select Type - Press Delete Key to remove from List.");
     CMBTYPE->setAccessibleName("Type");
     FieldBinding::Bind(CMBTYPE, t, "ADType", WriteMoment::OnLeaving);
-    g->addWidget(CMBTYPE, row++, 3);
-
     Edit3 = edit("Edit3", "MiddleName", "Middle Name:");
-    g->addWidget(Edit3, row, 1, 1, 2);
     Edit52 = Named(new QLineEdit(Panel1), "Edit52");
     Edit52->setToolTip("Enter New Type and Double Click or press Enter Key to Add to Types above.");
     Edit52->setAccessibleName("New Type");
-    g->addWidget(Edit52, row++, 3);
-
     Edit4 = edit("Edit4", "Address", "Address:");
-    g->addWidget(Edit4, row++, 1, 1, 3);
     Edit33 = edit("Edit33", "Address2", "Address 2:");
-    g->addWidget(Edit33, row++, 1, 1, 3);
     Edit5 = edit("Edit5", "City", "City:");
-    g->addWidget(Edit5, row++, 1, 1, 3);
     Edit6 = edit("Edit6", "StateProv", "State, Zip:");
-    g->addWidget(Edit6, row, 1);
     Edit7 = second("Edit7", "ZipCode", "Zip Code");
     Edit51 = edit("Edit51", "Country", "Country:");
-    g->addWidget(Edit51, row++, 1, 1, 3);
     Edit8 = edit("Edit8", "Phone1", "Phone 1, 2:");
-    g->addWidget(Edit8, row, 1);
     Edit9 = second("Edit9", "Phone2", "Phone 2");
     Edit10 = edit("Edit10", "Email1", "Email 1, 2:");
-    g->addWidget(Edit10, row, 1);
     Edit11 = second("Edit11", "Email2", "Email 2");
 
     Memo1 = Named(new QPlainTextEdit(Panel1), "Memo1");
     Memo1->setToolTip("Enter Comments - Double Click for Larger View");
     FieldBinding::Bind(Memo1, t, "Comments", WriteMoment::OnLeaving);
-    AddCaption(g, row, 0, "Comments:", Memo1);
-    g->addWidget(Memo1, row, 1, 3, 2);
+    caption("Comments:", Memo1);
     Label16 = Named(new QLabel("BirthDate:", Panel1), "Label16");
-    g->addWidget(Label16, row, 3);
     DateEdit1 = Named(new DateEdit(Panel1), "DateEdit1");
     Label16->setBuddy(DateEdit1);
     FieldBinding::Bind(DateEdit1, t, "BirthDate", WriteMoment::OnLeaving);
-    g->addWidget(DateEdit1, row + 1, 3);
-    row += 3;
 
-    auto check = [&](const char *name, const char *field, const QString &caption) {
-        auto *c = Named(new QCheckBox(caption, Panel1), name);
+    auto check = [&](const char *name, const char *field, const QString &text) {
+        auto *c = Named(new QCheckBox(text, Panel1), name);
         FieldBinding::Bind(c, t, QString::fromLatin1(field), WriteMoment::AtOnce);
         return c;
     };
@@ -143,34 +134,21 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     CHKBRTHGFT = check("CHKBRTHGFT", "SndBrthGft", "Birthday Gift");
     CHKXMASCRD = check("CHKXMASCRD", "SndXMasCrd", "Christmas Card");
     CHKXMASGFT = check("CHKXMASGFT", "SndXMasGft", "Christmas Gift");
-    g->addWidget(CHKBRTHCRD, row, 1);
-    g->addWidget(CHKBRTHGFT, row++, 2);
-    g->addWidget(CHKXMASCRD, row, 1);
-    g->addWidget(CHKXMASGFT, row++, 2);
 
     ImageControl1 = Named(new TPictureControl(Panel1), "ImageControl1");
     ImageControl1->setToolTip("Photo or Picture Here");
-    ImageControl1->setMinimumSize(160, 140);
-    ImageControl1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     ImageControl1->setVisible(false);
-    g->addWidget(ImageControl1, row - 2, 3, 3, 1);
+    ImageControl1->installEventFilter(this);
     OpenBtn = Named(new QPushButton("Open", Panel1), "OpenBtn");
     OpenBtn->setToolTip("Open Photo to attach to Contact Record");
     ViewPhotoBtn = Named(new QPushButton("View", Panel1), "ViewPhotoBtn");
     ViewPhotoBtn->setToolTip("View Photo Larger");
-    auto *btns = new QHBoxLayout;
-    btns->addWidget(OpenBtn);
-    btns->addWidget(ViewPhotoBtn);
-    g->addLayout(btns, row + 1, 3);
 
     Label10 = Named(new QLabel(Panel1), "Label10");
     Label10->setTextFormat(Qt::PlainText);
-    Label10->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label10->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     FieldBinding::Bind(Label10, t, "LastUpdated");
-    g->addWidget(Label10, row, 1, 1, 2);
-    g->setRowStretch(row + 2, 1);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(2, 1);
+    panel->OnResize = [this] { Panel1Resize(); };
 
     t->OnNewRecord = [this](TClientTable &) { ClientDataSet1NewRecord(); };
     t->BeforePost = [this](TClientTable &) { ClientDataSet1BeforePost(); };
@@ -236,6 +214,10 @@ const QString &TContactsPage::PictureFilter()
 bool TContactsPage::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Resize && watched == ImageControl1) {
+        ImageControl1Resize();
+        return QWidget::eventFilter(watched, event);
+    }
     if (type == QEvent::KeyPress && (watched == CMBTYPE || watched == CMBTYPE->lineEdit())) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Delete) {
@@ -251,6 +233,106 @@ bool TContactsPage::eventFilter(QObject *watched, QEvent *event)
         Memo1DblClick();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+// Design values of the panel where the layout gives none.
+constexpr int kMargin = 8;       // around the panel's controls
+constexpr int kPitch = 30;       // from one row of fields to the next
+constexpr int kPhotoWidth = 200;
+constexpr int kPhotoHeight = 140;
+constexpr int kMinMemo = 48;     // the comments keep at least this height
+
+} // namespace
+
+void TContactsPage::Panel1Resize()
+{
+    ResizeContactPanel();
+}
+
+// The widths follow the panel as the layout gives them; rows, captions and heights follow
+// the letters of the style, so a style with larger letters keeps every text whole. Where
+// the panel is too small for them the panel scrolls (its least size is set here).
+void TContactsPage::ResizeContactPanel()
+{
+    const int W = Panel1->width();
+    const int H = Panel1->height();
+    const int M = RoundHalfEven((W - 185) / 2.0);
+    const int eh = LineHeight(Edit1);
+    const int pitch = qMax(kPitch, eh + 6);
+    int captionWidth = 0;
+    for (QLabel *l : captions)
+        captionWidth = qMax(captionWidth, l->sizeHint().width());
+    const int L = qMax(90, kMargin + captionWidth + 6);   // left edge of the fields
+    auto rowTop = [&](int r) { return kMargin + r * pitch; };
+    auto right = [](const QWidget *w) { return w->x() + w->width(); };
+    auto toEdge = [&](int left) { return W - kMargin - left; };
+
+    Edit1->setGeometry(L, rowTop(0), W - 256, eh);
+    CMBSALT->setGeometry(right(Edit1) + 3, rowTop(0), toEdge(right(Edit1) + 3), eh);
+    Edit2->setGeometry(L, rowTop(1), W - 256, eh);
+    CMBTYPE->setGeometry(right(Edit2) + 3, rowTop(1), toEdge(right(Edit2) + 3), eh);
+    Edit3->setGeometry(L, rowTop(2), W - 256, eh);
+    Edit52->setGeometry(right(Edit3) + 1, rowTop(2), toEdge(right(Edit3) + 1), eh);
+    Edit4->setGeometry(L, rowTop(3), W - 180, eh);
+    Edit33->setGeometry(L, rowTop(4), Edit4->width(), eh);
+    Edit5->setGeometry(L, rowTop(5), W - 256, eh);
+    Edit6->setGeometry(L, rowTop(6), M, eh);
+    Edit7->setGeometry(right(Edit6) + 5, rowTop(6), Edit6->width(), eh);
+    Edit51->setGeometry(L, rowTop(7), W - 180, eh);
+    Edit8->setGeometry(L, rowTop(8), M, eh);
+    Edit9->setGeometry(Edit8->x() + Edit6->width() + 5, rowTop(8), M, eh);
+    Edit10->setGeometry(L, rowTop(9), M, eh);
+    Edit11->setGeometry(Edit10->x() + Edit6->width() + 5, rowTop(9), M, eh);
+
+    // Below the comments: the two rows of check boxes, the photo and its buttons, the
+    // time of the last change.
+    const int chkH = qMax(CHKBRTHCRD->sizeHint().height(), CHKXMASGFT->sizeHint().height());
+    const int btnH = LineHeight(OpenBtn);
+    const int labelH = Label10->fontMetrics().height() + 4;
+    const int photoTop = 43 + chkH + 14;   // from the comments' bottom
+    const int tail = qMax(photoTop + kPhotoHeight + 22 + btnH, 43 + chkH + 14 + chkH + 30 + labelH);
+    const int memoTop = rowTop(10);
+    // The comments are H - 580 high, less when the rows below would not fit otherwise.
+    const int memoH = qMax(kMinMemo, qMin(H - 580, H - kMargin - tail - memoTop));
+    Memo1->setGeometry(L, memoTop, W - 306, memoH);
+    Label16->setGeometry(right(Memo1) + 3, memoTop, toEdge(right(Memo1) + 3), eh);
+    DateEdit1->setGeometry(right(Memo1) + 3, memoTop + eh + 4, toEdge(right(Memo1) + 3), eh);
+
+    const int memoBottom = memoTop + memoH;
+    const int col = qMax(CHKBRTHCRD->sizeHint().width(), CHKXMASCRD->sizeHint().width());
+    const int col2 = qMax(CHKBRTHGFT->sizeHint().width(), CHKXMASGFT->sizeHint().width());
+    CHKBRTHCRD->setGeometry(L, memoBottom + 43, col, chkH);
+    CHKBRTHGFT->setGeometry(L + col + 16, memoBottom + 43, col2, chkH);
+    const int chk2Top = CHKBRTHCRD->y() + chkH + 14;
+    CHKXMASCRD->setGeometry(L, chk2Top, col, chkH);
+    CHKXMASGFT->setGeometry(L + col + 16, chk2Top, col2, chkH);
+    ImageControl1->setGeometry(W - 220, CHKBRTHCRD->y() + chkH + 14, kPhotoWidth, kPhotoHeight);
+    const int photoBottom = ImageControl1->y() + ImageControl1->height();
+    const int bw = qMax(66, qMax(OpenBtn->sizeHint().width(), ViewPhotoBtn->sizeHint().width()));
+    OpenBtn->setGeometry(ImageControl1->x() + 14, photoBottom + 22, bw, btnH);
+    ViewPhotoBtn->setGeometry(right(ImageControl1) - 80, photoBottom + 22, bw, btnH);
+    Label10->setGeometry(L, CHKXMASGFT->y() + chkH + 30, ImageControl1->x() - 8 - L, labelH);
+
+    for (int r = 0; r < captions.size(); ++r) {
+        QWidget *buddy = captions[r]->buddy();
+        captions[r]->setGeometry(kMargin, buddy ? buddy->y() : rowTop(r), L - kMargin - 4, eh);
+    }
+
+    // The least size at which all of it fits; below it the panel scrolls.
+    const int minW = std::max({L + col + 16 + col2 + 8 + 220,   // check boxes left of the photo
+                               L + 160 + 306,                    // comments at least 160 wide
+                               L + 256 - 3 + 8 + 70});           // salutation and type lists
+    const int minH = memoTop + kMinMemo + tail + kMargin;
+    static_cast<TFormPanel *>(Panel1)->SetLeastSize(QSize(minW, minH));
+}
+
+void TContactsPage::ImageControl1Resize()
+{
+    const int photoBottom = ImageControl1->y() + ImageControl1->height();
+    OpenBtn->move(OpenBtn->x(), photoBottom + 5);
+    ViewPhotoBtn->move(ViewPhotoBtn->x(), photoBottom + 5);
 }
 
 void TContactsPage::FocusField(const QString &name)

@@ -80,6 +80,13 @@ public:
     std::function<void(std::optional<int> contactId, const QString &comments)> ShowCloseUp;
     std::function<void()> ShowAddrBook;
 
+    // Places the controls of Panel1 by its width and height (the window's and the
+    // splitter's resize); Panel1Resize is the panel's own resize event.
+    void ResizeContactPanel();
+    void Panel1Resize();
+    // The photo's own resize event: the photo buttons follow its bottom.
+    void ImageControl1Resize();
+
     // Record rules of the contacts table.
     void ClientDataSet1NewRecord();
     void ClientDataSet1BeforePost();
@@ -135,5 +142,6 @@ private:
     void ShowPictureIfMoved();
     TWorkspace &ws;
     QString shownKey;  // record whose photo the control shows
+    QList<QLabel *> captions;  // of the rows, top to bottom
     bool postingNew = false;
 };

@@ -217,7 +217,7 @@ void TestStartup::negativeLeftIsReadAsZero()
         opts.FieldByName("Left").SetAsInteger(-1200);
         opts.FieldByName("Top").SetAsInteger(40);
         opts.FieldByName("Height").SetAsInteger(600);
-        opts.FieldByName("Width").SetAsInteger(800);
+        opts.FieldByName("Width").SetAsInteger(1000);
         opts.Post();
         opts.SaveToFile();
         opts.Close();
@@ -227,7 +227,7 @@ void TestStartup::negativeLeftIsReadAsZero()
     QCOMPARE(w->WINTOP, 40);
     QCOMPARE(w->x(), 0);
     QCOMPARE(w->y(), 40);
-    QCOMPARE(w->width(), 800);
+    QCOMPARE(w->width(), 1000);
     QCOMPARE(w->height(), 600);
     // The colours of a record without colour fields keep their defaults.
     QCOMPARE(FontColorOf(w->Edit36), QRgb(0xFF000000));
