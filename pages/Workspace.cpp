@@ -217,12 +217,13 @@ void TWorkspace::OpenContactsCursor(const QString &indexFieldNames)
     if (!cursor.Active()) {
         cursor.SetFileName(ClientDataSet1.FileName());
         // Before its first write the contacts file exists only as the live rows.
-        if (QFileInfo::exists(ClientDataSet1.FileName()))
+        if (QFileInfo::exists(ClientDataSet1.FileName()) || TClientTable::FileIsOpen(ClientDataSet1.FileName()))
             cursor.Open();
         else
             cursor.CreateDataSet();
     }
-    cursor.SetIndexFieldNames(indexFieldNames);
+    if (!indexFieldNames.isEmpty())
+        cursor.SetIndexFieldNames(indexFieldNames);
 }
 
 namespace {

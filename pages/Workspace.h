@@ -137,8 +137,8 @@ public:
     void LoadTypes();
     void LoadAddressBooks();
     // Opens the second contacts cursor over the contacts table's file (its live rows, posted
-    // ones included) when it is not open, in the given index order.
-    void OpenContactsCursor(const QString &indexFieldNames);
+    // ones included) when it is not open; in the given index order when one is given.
+    void OpenContactsCursor(const QString &indexFieldNames = QString());
     bool ChkAddressesforType(const QString &typeName);
     bool ChkAddressesforBook(const QString &bookName);
     // Every table of the workspace, in the order they close.
