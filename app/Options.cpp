@@ -279,6 +279,7 @@ void TLark1::LoadOptions()
         t.First();
         auto has = [&](const char *name) { return !t.FieldByName(QString::fromLatin1(name)).IsNull(); };
         auto field = [&](const char *name) { return t.FieldByName(QString::fromLatin1(name)); };
+        // Kept as stored: a name that is no file name (empty, a path) names no style file.
         if (has("Style"))
             STYLE_NAME = field("Style").AsString().trimmed();
         if (has("UseHGrid"))

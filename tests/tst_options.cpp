@@ -9,6 +9,7 @@
 #include "pages/NotesPage.h"
 #include "platform/TableGrid.h"
 
+#include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +29,7 @@ private slots:
     void optionsSurviveARestart();
     void longestStyleNameIsKept();
     void fileWithoutRecordKeepsDefaults();
+    void blankStyleNameNamesNoFile();
     void saveOnOptionsPageStoresLoadedBounds();
     void bandsFollowTheCheckBox();
     void printSetupUsesTheSharedPrinter();
@@ -127,6 +129,25 @@ void TestOptions::fileWithoutRecordKeepsDefaults()
     QCOMPARE(w->WINWIDTH, 839);
     // The bands follow the unticked box when the file exists.
     QVERIFY(!w->SHOWBANDS_FLG);
+    Stop(w);
+}
+
+void TestOptions::blankStyleNameNamesNoFile()
+{
+    {
+        TClientTable opts(layouts::Options());
+        opts.SetFileName(Path("Options.cds"));
+        opts.CreateDataSet();
+        opts.Append();
+        opts.FieldByName("Style").SetAsString(QStringLiteral("   "));
+        opts.Post();
+        opts.Close();
+    }
+    // A blank name names no style file: the start goes on, nothing is said about the folder.
+    auto w = Start();
+    QVERIFY(w->STYLE_NAME.isEmpty());
+    QVERIFY2(!w->Label34->text().contains(QStringLiteral("Styles")), qPrintable(w->Label34->text()));
+    QVERIFY(fixture::Scripted().errors.isEmpty() && fixture::Scripted().warnings.isEmpty());
     Stop(w);
 }
 
