@@ -153,23 +153,32 @@ void BareLoop(const fixture::RecordingCanvas &rec, const QString &file)
     painter.end();
 }
 
-void BM_NameReport10000(benchmark::State &state)
+// A job of the tab to a PDF, timed.
+void TimeJob(benchmark::State &state, QWidget *tab, const QString &file)
 {
     Fixture &f = Shared();
     for (auto _ : state)
-        f.PrintToPdf(f.p->TabItem1, f.Pdf("names.pdf"));
+        f.PrintToPdf(tab, f.Pdf(file));
     state.counters["peak_rss_mb"] = double(PeakRssMb());
 }
 
-void BM_NameReport10000BareLoop(benchmark::State &state)
+// The same strings in the bare loop, timed.
+void TimeBareLoop(benchmark::State &state, QWidget *tab, const QString &file)
 {
     Fixture &f = Shared();
-    const auto rec = f.Record(f.p->TabItem1);
+    const auto rec = f.Record(tab);
     state.counters["strings"] = double(rec->texts.size());
     state.counters["pages"] = double(rec->pages);
     for (auto _ : state)
-        BareLoop(*rec, f.Pdf("names-bare.pdf"));
+        BareLoop(*rec, f.Pdf(file));
 }
+
+void BM_NameReport10000(benchmark::State &state) { TimeJob(state, Shared().p->TabItem1, "names.pdf"); }
+void BM_NameReport10000BareLoop(benchmark::State &state) { TimeBareLoop(state, Shared().p->TabItem1, "names-bare.pdf"); }
+void BM_FormLetters1000(benchmark::State &state) { TimeJob(state, Shared().p->TabItem4, "letters.pdf"); }
+void BM_FormLetters1000BareLoop(benchmark::State &state) { TimeBareLoop(state, Shared().p->TabItem4, "letters-bare.pdf"); }
+void BM_Labels10000(benchmark::State &state) { TimeJob(state, Shared().p->TabItem5, "labels.pdf"); }
+void BM_Labels10000BareLoop(benchmark::State &state) { TimeBareLoop(state, Shared().p->TabItem5, "labels-bare.pdf"); }
 
 // The report onto a recording canvas: the table walk and the engine without the PDF.
 void BM_NameReport10000Recorded(benchmark::State &state)
@@ -177,41 +186,6 @@ void BM_NameReport10000Recorded(benchmark::State &state)
     Fixture &f = Shared();
     for (auto _ : state)
         f.Record(f.p->TabItem1);
-}
-
-void BM_FormLetters1000(benchmark::State &state)
-{
-    Fixture &f = Shared();
-    for (auto _ : state)
-        f.PrintToPdf(f.p->TabItem4, f.Pdf("letters.pdf"));
-}
-
-void BM_FormLetters1000BareLoop(benchmark::State &state)
-{
-    Fixture &f = Shared();
-    const auto rec = f.Record(f.p->TabItem4);
-    state.counters["strings"] = double(rec->texts.size());
-    state.counters["pages"] = double(rec->pages);
-    for (auto _ : state)
-        BareLoop(*rec, f.Pdf("letters-bare.pdf"));
-}
-
-void BM_Labels10000(benchmark::State &state)
-{
-    Fixture &f = Shared();
-    for (auto _ : state)
-        f.PrintToPdf(f.p->TabItem5, f.Pdf("labels.pdf"));
-    state.counters["peak_rss_mb"] = double(PeakRssMb());
-}
-
-void BM_Labels10000BareLoop(benchmark::State &state)
-{
-    Fixture &f = Shared();
-    const auto rec = f.Record(f.p->TabItem5);
-    state.counters["strings"] = double(rec->texts.size());
-    state.counters["pages"] = double(rec->pages);
-    for (auto _ : state)
-        BareLoop(*rec, f.Pdf("labels-bare.pdf"));
 }
 
 // The recipient lists of the letters and labels as the print window shows them, over a

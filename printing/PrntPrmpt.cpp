@@ -324,6 +324,7 @@ void TPrntPrmpt1::OKBtnClick()
 
 void TPrntPrmpt1::RunJob(const QString &title, const std::function<QString(TCanvas &)> &job)
 {
+    Engine.Style = Label1->font();
     std::unique_ptr<TCanvas> canvas = MakeCanvas(title);
     QString done;
     try {
@@ -338,6 +339,14 @@ void TPrntPrmpt1::RunJob(const QString &title, const std::function<QString(TCanv
     }
 }
 
+void TPrntPrmpt1::RunReport(const QString &title, const std::function<void(TCanvas &)> &report)
+{
+    RunJob(title, [&](TCanvas &canvas) {
+        report(canvas);
+        return QStringLiteral("%1: %2.").arg(title, Plural(Engine.Pages(), QStringLiteral("page")));
+    });
+}
+
 void TPrntPrmpt1::PrintAddressReport()
 {
     TAddressReportInput in;
@@ -348,31 +357,22 @@ void TPrntPrmpt1::PrintAddressReport()
     in.BirthCard = CHKBRTHCRD->isChecked();
     in.BirthGift = CHKBRTHGFT->isChecked();
     in.Columns = Columns(ADDR_ARR, ListBox2->count(), ADDRHDR_ARR);
-    Engine.Style = Label1->font();
-    RunJob(QStringLiteral("Name and Address Report"), [&](TCanvas &canvas) {
-        reports::PrintAddressReport(Engine, canvas, ws.ClientDataSet1, in);
-        return QStringLiteral("Name and Address Report: %1.").arg(Plural(Engine.Pages(), QStringLiteral("page")));
-    });
+    RunReport(QStringLiteral("Name and Address Report"),
+              [&](TCanvas &canvas) { reports::PrintAddressReport(Engine, canvas, ws.ClientDataSet1, in); });
 }
 
 void TPrntPrmpt1::PrintScheduleReport()
 {
     const TReportColumns columns = Columns(SCHD_ARR, ListBox4->count(), SCHDHDR_ARR);
-    Engine.Style = Label1->font();
-    RunJob(QStringLiteral("Schedule Report"), [&](TCanvas &canvas) {
-        reports::PrintScheduleReport(Engine, canvas, ws.ClientDataSet2, columns);
-        return QStringLiteral("Schedule Report: %1.").arg(Plural(Engine.Pages(), QStringLiteral("page")));
-    });
+    RunReport(QStringLiteral("Schedule Report"),
+              [&](TCanvas &canvas) { reports::PrintScheduleReport(Engine, canvas, ws.ClientDataSet2, columns); });
 }
 
 void TPrntPrmpt1::PrintNotesReport()
 {
     const TReportColumns columns = Columns(NOTE_ARR, ListBox6->count(), NOTEHDR_ARR);
-    Engine.Style = Label1->font();
-    RunJob(QStringLiteral("Clipboard Notes Report"), [&](TCanvas &canvas) {
-        reports::PrintNotesReport(Engine, canvas, ws.ClientDataSet3, columns);
-        return QStringLiteral("Clipboard Notes Report: %1.").arg(Plural(Engine.Pages(), QStringLiteral("page")));
-    });
+    RunReport(QStringLiteral("Clipboard Notes Report"),
+              [&](TCanvas &canvas) { reports::PrintNotesReport(Engine, canvas, ws.ClientDataSet3, columns); });
 }
 
 namespace {
@@ -421,7 +421,6 @@ void TPrntPrmpt1::PrintFormLetters()
     letter.Closing = page.CMBCLOSE->currentText().trimmed();
     letter.Signature = page.Edit50->text().trimmed();
     const QList<qint64> recipients = CheckedTags(*Recipients7);
-    Engine.Style = Label1->font();
     const QString title = QStringLiteral("Print Form letters - Larkdex");
     RunJob(title, [&](TCanvas &canvas) {
         ws.OpenContactsCursor(QStringLiteral("ID"));
@@ -445,7 +444,6 @@ void TPrntPrmpt1::PrintLabels()
         sheet.FontSize = l->SPNFNTSZE->value();
     }
     const QList<qint64> recipients = CheckedTags(*Recipients8);
-    Engine.Style = Label1->font();
     const QString title = QStringLiteral("Print Labels - Larkdex");
     RunJob(title, [&](TCanvas &canvas) {
         ws.OpenContactsCursor(QStringLiteral("ID"));
