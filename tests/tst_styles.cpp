@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QtGlobal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mainfixture;
 
@@ -206,6 +207,8 @@ void TestStyles::clickingAnEntry_data()
                                    << "The style file \"Dark.Style\" was not applied: it is a symbolic link, which is not followed.";
     QTest::newRow("over 1 MB") << "large" << false << "The style file \"Dark.Style\" was not applied: it is larger than 1 MB.";
     QTest::newRow("not text") << "binary" << false << "The style file \"Dark.Style\" was not applied: it is not text.";
+    QTest::newRow("no read permission") << "unreadable" << false
+                                        << "The style file \"Dark.Style\" was not applied: it cannot be read (Permission denied).";
 }
 
 // A click names the style, applies its file when it can, and the grids take the style's
@@ -232,6 +235,11 @@ void TestStyles::clickingAnEntry()
         f.write("/*");
         f.write(QByteArray(styles::MaxFileSize, 'x'));
         f.write("*/\n");
+    } else if (kind == "unreadable") {
+        if (::geteuid() == 0)
+            QSKIP("the superuser reads any file");
+        CopyStyle("Dark");
+        QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
     } else if (kind == "binary") {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
