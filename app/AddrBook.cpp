@@ -178,7 +178,7 @@ void TAddrBook1::LoadBookTable()
     if (!t.Active()) {
         t.SetFileName(path);
         // An open file elsewhere is joined, so the window works on the live rows.
-        if (QFileInfo::exists(path))
+        if (QFileInfo::exists(path) || TClientTable::FileIsOpen(path))
             t.Open();
         else
             t.CreateDataSet();

@@ -5,6 +5,7 @@
 #include "app/LarkdexM.h"
 #include "app/SignalClose.h"
 #include "platform/Dialogs.h"
+#include "platform/InstallSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,6 +49,11 @@ int ProgramMain(int argc, char **argv)
                             true);
     if (!lock.Problem().isEmpty())
         PrintErrorLine(lock.Problem());
+
+    // The installation settings are read at start (the file is created when missing); what is
+    // wrong with them is said once, and the program goes on.
+    for (const QString &problem : installsettings::Load())
+        Dialogs().Warning(problem);
 
     std::unique_ptr<TLark1> main;
     try {

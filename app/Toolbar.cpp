@@ -360,7 +360,7 @@ void TToolbar::OpenContactsCursor()
         return;
     c.SetFileName(w.ClientDataSet1.FileName());
     // Before its first write the contacts file exists only as the live rows.
-    if (QFileInfo::exists(w.ClientDataSet1.FileName()))
+    if (QFileInfo::exists(w.ClientDataSet1.FileName()) || TClientTable::FileIsOpen(w.ClientDataSet1.FileName()))
         c.Open();
     else
         c.CreateDataSet();

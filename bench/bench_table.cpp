@@ -4,6 +4,7 @@
 #include "store/FilterText.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -136,6 +137,52 @@ void BM_Open(benchmark::State &state)
     }
 }
 
+// Open without index and filter: the read alone (every row checked against the layout).
+void BM_OpenStoredOrder(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        TClientTable t(contacts());
+        t.SetFileName(fileFor(rows));
+        t.Open();
+        benchmark::DoNotOptimize(t.RecordCount());
+        t.Close();
+    }
+}
+
+// The same rows read bare through SQLite's C API: every column of every row, in stored order,
+// blobs left in the file (as the table leaves them until used). The yardstick of BM_Open.
+void BM_BareSqliteRead(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    const QByteArray path = QFile::encodeName(fileFor(rows));
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            state.SkipWithError("open");
+        sqlite3_stmt *st = nullptr;
+        QByteArray sql = "SELECT id";
+        for (int i = 0; i < 26; ++i)
+            sql += ", c" + QByteArray::number(i);
+        sql += " FROM rows ORDER BY id";
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        qint64 sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c <= 26; ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                    const unsigned char *t = sqlite3_column_text(st, c);
+                    sum += sqlite3_column_bytes(st, c) + (t ? t[0] : 0);
+                } else {
+                    sum += sqlite3_column_int64(st, c);
+                }
+            }
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 void BM_Locate(benchmark::State &state)
 {
     const int rows = int(state.range(0));
@@ -198,7 +245,9 @@ void BM_EditOneAndSave(benchmark::State &state)
     QFile::remove(path);
 }
 
+BENCHMARK(BM_BareSqliteRead)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenStoredOrder)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Locate)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexChange)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterChange)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -262,6 +311,10 @@ int main(int argc, char **argv)
         std::printf("  edit one record + save: %.3f ms at 100, %.3f ms at 100,000 rows: ratio %.2f (target <= 2)\n",
                     s100, s100k, s100k / s100);
     std::printf("  open 100,000 rows (with index and filter): %.0f ms (target < 1000)\n", get("BM_Open/100000"));
+    const double bare = get("BM_BareSqliteRead/100000");
+    if (bare > 0)
+        std::printf("  the same rows read bare through the SQLite C API: %.0f ms; open / bare read: %.2f (target <= 2)\n",
+                    bare, get("BM_Open/100000") / bare);
     std::printf("  index change at 100,000: %.1f ms, filter change at 100,000: %.1f ms (target < 100)\n",
                 get("BM_IndexChange/100000"), get("BM_FilterChange/100000"));
     std::printf("  locate at 100,000: %.1f ms\n", get("BM_Locate/100000"));

@@ -218,7 +218,7 @@ bool ContactsHold(TClientTable &cursor, const TClientTable &contacts, const QStr
     if (!cursor.Active()) {
         cursor.SetFileName(contacts.FileName());
         // Before its first write the contacts file exists only as the live rows.
-        if (QFileInfo::exists(contacts.FileName()))
+        if (QFileInfo::exists(contacts.FileName()) || TClientTable::FileIsOpen(contacts.FileName()))
             cursor.Open();
         else
             cursor.CreateDataSet();

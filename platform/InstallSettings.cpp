@@ -1,11 +1,14 @@
 #include "platform/InstallSettings.h"
 
+#include "store/FileCheck.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 namespace installsettings {
 namespace {
@@ -61,7 +64,147 @@ QByteArray Template()
         "StorePageAddress=\n";
 }
 
+constexpr qint64 MaxFileSize = 1024 * 1024;
+
+bool IsSecret(const QString &key)
+{
+    return key == QLatin1String(LanSharePassword) || key == QLatin1String(CloudAppKey)
+           || key == QLatin1String(CloudSecret);
+}
+
+struct ReadResult {
+    QHash<QString, QString> values;
+    QStringList problems;
+};
+
+QString Named(const QString &path) { return filecheck::Quoted(path); }
+
+// The file as it stands: its values, and what is wrong with it.
+ReadResult Read(const QString &path)
+{
+    ReadResult r;
+    const filecheck::Kind kind = filecheck::KindOf(path);
+    if (kind == filecheck::Kind::Missing)
+        return r;
+    QByteArray text;
+    QString why;
+    if (!filecheck::ReadRegular(path, MaxFileSize, &text, &why)) {
+        r.problems << QStringLiteral("The settings file %1 is not used: %2. The program goes on with empty settings.")
+                          .arg(Named(path), why);
+        return r;
+    }
+    QHash<QString, QString> values;
+    if (!Parse(text, &values, &why)) {
+        r.problems << QStringLiteral("The settings file %1 is not used: %2. The program goes on with empty settings.")
+                          .arg(Named(path), why);
+        return r;
+    }
+    bool secretHeld = false;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        secretHeld = secretHeld || (IsSecret(it.key()) && !it.value().trimmed().isEmpty());
+    struct stat st {};
+    if (secretHeld && ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0) {
+        r.problems << QStringLiteral("The settings file %1 holds a secret, and others than its owner can read or write it "
+                                     "(mode %2): its secrets are not used until its mode is 0600 (chmod 600 on the file).")
+                          .arg(Named(path))
+                          .arg(int(st.st_mode & 0777), 4, 8, QLatin1Char('0'));
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (IsSecret(it.key()))
+                it.value().clear();
+    }
+    r.values = values;
+    return r;
+}
+
 } // namespace
+
+bool Parse(const QByteArray &text, QHash<QString, QString> *values, QString *error)
+{
+    values->clear();
+    if (QString::fromUtf8(text).toUtf8() != text) {
+        *error = QStringLiteral("its text is not valid UTF-8");
+        return false;
+    }
+    const QString all = QString::fromUtf8(text);
+    const QStringList lines = all.split(QLatin1Char('\n'));
+    QString section;
+    for (int n = 0; n < lines.size(); ++n) {
+        QString line = lines[n];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString t = line.trimmed();
+        auto bad = [&](const QString &why) {
+            *error = QStringLiteral("line %1 is not understood (%2)").arg(n + 1).arg(why);
+            return false;
+        };
+        if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+            continue;
+        if (t.startsWith(QLatin1Char('['))) {
+            if (!t.endsWith(QLatin1Char(']')) || t.size() < 3)
+                return bad(QStringLiteral("a section is written [Name]"));
+            section = t.mid(1, t.size() - 2).trimmed();
+            if (section.isEmpty() || section.contains(QLatin1Char('[')) || section.contains(QLatin1Char(']')))
+                return bad(QStringLiteral("a section is written [Name]"));
+            continue;
+        }
+        const int eq = t.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return bad(QStringLiteral("a setting is written Key=Value"));
+        const QString key = t.left(eq).trimmed();
+        for (QChar c : key)
+            if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.')))
+                return bad(QStringLiteral("a key holds letters, digits, '_', '-' and '.' only"));
+        QString v = t.mid(eq + 1).trimmed();
+        QString value;
+        if (v.startsWith(QLatin1Char('"'))) {
+            int i = 1;
+            bool closed = false;
+            for (; i < v.size(); ++i) {
+                const QChar c = v[i];
+                if (c == QLatin1Char('"')) {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                if (c == QLatin1Char('\\')) {
+                    if (++i >= v.size())
+                        break;
+                    const QChar e = v[i];
+                    if (e == QLatin1Char('n'))
+                        value += QLatin1Char('\n');
+                    else if (e == QLatin1Char('t'))
+                        value += QLatin1Char('\t');
+                    else if (e == QLatin1Char('"') || e == QLatin1Char('\\'))
+                        value += e;
+                    else
+                        return bad(QStringLiteral("unknown escape \\%1 in a quoted value").arg(e));
+                    continue;
+                }
+                value += c;
+            }
+            if (!closed)
+                return bad(QStringLiteral("a quoted value has no closing quote"));
+            const QString rest = v.mid(i).trimmed();
+            if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(';')) && !rest.startsWith(QLatin1Char('#')))
+                return bad(QStringLiteral("text after a quoted value"));
+        } else {
+            // an unquoted value ends at a comment
+            const int semi = v.indexOf(QLatin1String(" ;"));
+            value = (semi >= 0 ? v.left(semi) : v).trimmed();
+        }
+        values->insert(section.isEmpty() ? key : section + QLatin1Char('/') + key, value);
+    }
+    return true;
+}
+
+QStringList Load()
+{
+    const QString path = FilePath();
+    if (filecheck::KindOf(path) == filecheck::Kind::Missing && !EnsureFile())
+        return {QStringLiteral("The settings file %1 could not be created; the program goes on with empty settings.")
+                    .arg(Named(path))};
+    return Read(path).problems;
+}
 
 QString FilePath()
 {
@@ -76,8 +219,8 @@ void SetFilePath(const QString &path) { OverridePath() = path; }
 bool EnsureFile()
 {
     const QString path = FilePath();
-    if (QFileInfo::exists(path))
-        return true;
+    if (filecheck::KindOf(path) != filecheck::Kind::Missing)
+        return true;   // whatever is there is looked at when it is read, never replaced
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     QFile file(path);
@@ -94,10 +237,7 @@ bool EnsureFile()
 QString Value(const char *key)
 {
     EnsureFile();
-    const QSettings settings(FilePath(), QSettings::IniFormat);
-    const QVariant v = settings.value(QLatin1String(key));
-    // An unquoted value with commas reads back as a list.
-    QString text = v.typeId() == QMetaType::QStringList ? v.toStringList().join(u',') : v.toString();
+    const QString text = Read(FilePath()).values.value(QLatin1String(key));
     if (text.trimmed().isEmpty())
         return DefaultFor(QLatin1String(key));
     return text;

@@ -5,7 +5,10 @@
 // When the file is missing it is created, owner-only (0600), with every key present and
 // the secrets empty. No secret has a built-in value; none is ever logged or shown.
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace installsettings {
 
@@ -25,6 +28,18 @@ QString FilePath();
 void SetFilePath(const QString &path);
 // Creates the file when missing (owner-only). Returns false when it could not be written.
 bool EnsureFile();
+
+// Reads the file at the program's start, creating it when missing. Returns what is wrong
+// with it, each in plain words naming the file (empty when nothing): a file that is not a
+// regular file, a symbolic link, or text that is not understood is not used (the program goes
+// on with empty settings); a file holding a secret that others than its owner can read or
+// write keeps its secrets unused until its mode is 0600. The caller shows these once.
+QStringList Load();
+
+// The INI text of the file: sections "[Name]", lines "Key=Value" (a value in double quotes may
+// hold commas, semicolons, outer blanks and the escapes \" \\ \n \t), comment lines starting
+// with ';' or '#', blank lines. False with *error ("line 3: ...") when the text is not that.
+bool Parse(const QByteArray &text, QHash<QString, QString> *values, QString *error);
 
 // The value of a key; the built-in default for an end point that is empty or
 // missing; empty for anything else that is not set.

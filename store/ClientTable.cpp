@@ -1,8 +1,10 @@
 #include "store/ClientTable.h"
 
+#include "store/Collation.h"
 #include "store/DateText.h"
 #include "store/PackedRow.h"
 #include "store/RowStore.h"
+#include "store/TableFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -66,44 +69,8 @@ int compareBytes(const char *a, int la, const char *b, int lb)
     return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
-// Code point order throughout: UTF-8 bytes compare as code points do.
-QByteArray foldUtf8(const char *a, int la)
-{
-    return QString::fromUtf8(a, la).toCaseFolded().toUtf8();
-}
-
-int compareTextSlow(const char *a, int la, const char *b, int lb)
-{
-    const QByteArray fa = foldUtf8(a, la), fb = foldUtf8(b, lb);
-    const int c = compareBytes(fa.constData(), fa.size(), fb.constData(), fb.size());
-    return c ? c : compareBytes(a, la, b, lb);
-}
-
-int compareText(const char *a, int la, const char *b, int lb)
-{
-    // ASCII needs no case folding tables; anything else takes the full path.
-    const int n = std::min(la, lb);
-    for (int i = 0; i < n; ++i) {
-        const unsigned char x = a[i], y = b[i];
-        if ((x | y) & 0x80)
-            return compareTextSlow(a, la, b, lb);
-        if (x == y)
-            continue;
-        const unsigned char fx = (x >= 'A' && x <= 'Z') ? x + 32 : x;
-        const unsigned char fy = (y >= 'A' && y <= 'Z') ? y + 32 : y;
-        if (fx != fy)
-            return fx < fy ? -1 : 1;
-    }
-    if (la != lb) {
-        const char *rest = la > lb ? a + n : b + n;
-        const int restLen = std::abs(la - lb);
-        for (int i = 0; i < restLen; ++i)
-            if (static_cast<unsigned char>(rest[i]) & 0x80)
-                return compareTextSlow(a, la, b, lb);
-        return la < lb ? -1 : 1;
-    }
-    return compareBytes(a, la, b, lb);   // equal but for case: the case-sensitive order
-}
+// Text in the locale's collation (store/Collation.h); equal under it, by bytes.
+int compareText(const char *a, int la, const char *b, int lb) { return collation::Compare(a, la, b, lb); }
 
 int compareRefs(const CellRef &a, const CellRef &b)
 {
@@ -121,51 +88,54 @@ int compareRefs(const CellRef &a, const CellRef &b)
     }
 }
 
-// A byte string whose plain byte order is the order of compareRefs.
-void appendEscaped(QByteArray &out, const char *p, int n)
+// A byte string whose plain byte order is the order of compareRefs, written without a
+// reallocation per byte (into a QByteArray or a large buffer).
+[[maybe_unused]] void put(QByteArray &out, const char *p, size_t n) { out.append(p, qsizetype(n)); }
+void put(bigbuffer::Buffer &out, const char *p, size_t n) { out.append(p, n); }
+
+template <class Out>
+void appendEscaped(Out &out, const char *p, int n)
 {
+    char buf[256];
+    size_t k = 0;
     for (int i = 0; i < n; ++i) {
+        if (k + 2 > sizeof buf) {
+            put(out, buf, k);
+            k = 0;
+        }
         const char c = p[i];
         if (c == 0 || c == 1) {
-            out.append(char(1));
-            out.append(char(c + 1));
+            buf[k++] = 1;
+            buf[k++] = char(c + 1);
         } else {
-            out.append(c);
+            buf[k++] = c;
         }
     }
-    out.append(char(0));
+    buf[k++] = 0;
+    put(out, buf, k);
 }
 
-void appendBigEndian(QByteArray &out, quint64 v)
+template <class Out>
+void appendBigEndian(Out &out, quint64 v)
 {
-    for (int i = 7; i >= 0; --i)
-        out.append(char((v >> (8 * i)) & 0xff));
+    char b[8];
+    for (int i = 0; i < 8; ++i)
+        b[i] = char((v >> (8 * (7 - i))) & 0xff);
+    put(out, b, 8);
 }
 
-void appendSortKey(QByteArray &out, const CellRef &c)
+template <class Out>
+void appendSortKey(Out &out, const CellRef &c)
 {
-    out.append(char(c.kind));
+    const char kind = char(c.kind);
+    put(out, &kind, 1);
     switch (c.kind) {
     case 1:
         appendBigEndian(out, quint64(c.num) ^ (quint64(1) << 63));
         break;
-    case 2: {
-        bool ascii = true;
-        for (int i = 0; i < c.n && ascii; ++i)
-            ascii = !(static_cast<unsigned char>(c.p[i]) & 0x80);
-        if (ascii) {
-            const qsizetype at = out.size();
-            appendEscaped(out, c.p, c.n);
-            for (qsizetype i = at; i < out.size(); ++i)
-                if (out[i] >= 'A' && out[i] <= 'Z')
-                    out[i] = char(out[i] + 32);
-        } else {
-            const QByteArray f = foldUtf8(c.p, c.n);
-            appendEscaped(out, f.constData(), f.size());
-        }
-        appendEscaped(out, c.p, c.n);
+    case 2:
+        collation::AppendKey(out, c.p, c.n);
         break;
-    }
     case 3:
         appendEscaped(out, c.p, c.n);
         break;
@@ -376,6 +346,7 @@ struct TClientTable::Impl {
     DataSetState state = DataSetState::Inactive;
     QVector<QVariant> buf;
     Row *editRow = nullptr;
+    bool editLost = false;   // editRow was deleted by another cursor during the edit
     bool modified = false;
     bool inNewRecord = false;
     QList<int> index;
@@ -825,6 +796,8 @@ void TClientTable::attachStore(std::shared_ptr<RowStore> s)
     QList<Cond> conds = parseFilter(filterText);
     resolveConds(conds, s->defs);
     FieldDefs = s->defs;
+    if (d->store && d->store != s)
+        d->store->detach(this);
     d->store = std::move(s);
     d->store->attach(this);
     d->index = index;
@@ -847,15 +820,7 @@ void TClientTable::CreateDataSet()
         Close();
     if (FieldDefs.isEmpty())
         throw TableError(QStringLiteral("Cannot create a table without field definitions"));
-    std::shared_ptr<RowStore> s;
-    if (!fileName.isEmpty()) {
-        s = RowStore::live(RowStore::canonical(fileName));
-        if (s && !sameLayout(s->defs, FieldDefs))
-            throw TableError(QStringLiteral("Table file \"%1\" is open with another layout").arg(native(fileName)));
-    }
-    if (!s)
-        s = RowStore::create(FieldDefs, fileName);
-    attachStore(std::move(s));
+    attachStore(RowStore::create(FieldDefs, fileName));
 }
 
 void TClientTable::Open()
@@ -890,12 +855,35 @@ void TClientTable::OpenExternal(const QString &path)
 void TClientTable::CheckFile(const QString &path, const FieldDefList &expected)
 {
     std::unique_ptr<TableFile> f = TableFile::open(path, TableFile::Mode::External, expected);
-    f->readRows(true, [](qint64, QByteArray &&) {});
+    f->readRows(true, [](qint64, const QByteArray &) {});
 }
 
 void TClientTable::CheckOwnFile(const QString &path, const FieldDefList &expected)
 {
     TableFile::open(path, TableFile::Mode::Own, expected);
+}
+
+bool TClientTable::FileIsOpen(const QString &path) { return bool(RowStore::live(RowStore::canonical(path))); }
+
+void TClientTable::ReplaceFile(const QString &target, const QString &source, const FieldDefList &expected)
+{
+    std::shared_ptr<RowStore> holder = RowStore::live(RowStore::canonical(target));
+    const FieldDefList layout = holder ? holder->defs : expected;
+    if (holder && !expected.isEmpty() && !sameLayout(expected, holder->defs))
+        throw TableError(QStringLiteral("Table file \"%1\" is open in a table with another layout: it was not replaced")
+                             .arg(native(target)),
+                         TableError::Reason::Other, target);
+    TableFile::replaceWith(target, source, layout);
+    if (holder && holder->file)
+        holder->reload();
+}
+
+bool TClientTable::DropStrayJournal(const QString &path)
+{
+    if (std::shared_ptr<RowStore> holder = RowStore::live(RowStore::canonical(path)); holder && holder->file)
+        throw TableError(QStringLiteral("Table file \"%1\" is open: its journal is not stray").arg(native(path)),
+                         TableError::Reason::Other, path);
+    return TableFile::dropJournal(path);
 }
 
 void TClientTable::Close()
@@ -944,9 +932,10 @@ void TClientTable::SaveToFile(const QString &path)
         throw TableError(QStringLiteral("The table has no file name to be written to"));
     if (path.isEmpty() && s.external)
         throw TableError(QStringLiteral("Table file \"%1\" was opened read-only").arg(native(dest)));
+    // Another table object holding that file takes the new contents: only with this layout.
+    std::shared_ptr<RowStore> other = RowStore::holderToReload(dest, s.defs, &s);
     s.saveCopy(dest);
-    // Another table object holding that file takes the new contents.
-    if (std::shared_ptr<RowStore> other = RowStore::live(RowStore::canonical(dest)); other && other.get() != &s)
+    if (other && other->file)
         other->reload();
 }
 
@@ -980,6 +969,7 @@ void TClientTable::discardPending()
     d->state = DataSetState::Browse;
     d->buf.clear();
     d->editRow = nullptr;
+    d->editLost = false;
     d->modified = false;
     emit StateChanged();
     emit RecordChanged();
@@ -1056,16 +1046,32 @@ void TClientTable::Post()
     }
     const bool inserting = d->state == DataSetState::Insert;
     RowStore &s = *d->store;
+    if (!inserting && d->editLost)
+        throw TableError(QStringLiteral("The record being edited%1 was deleted meanwhile (in another window or by "
+                                        "another part of the program): the changes to it cannot be stored. Cancel "
+                                        "the edit, or add the record again.")
+                             .arg(fileName.isEmpty() ? QString() : QStringLiteral(" in %1").arg(native(fileName))));
     if (inserting) {
+        bool hasId = false;
+        for (int i = 0; i < FieldDefs.size(); ++i)
+            hasId = hasId || FieldDefs[i].type == FieldType::AutoInc;
+        if (hasId && s.nextId > TableFile::MaxId)
+            throw TableError(QStringLiteral("No new record can be added to the table%1: its record numbers are used up "
+                                            "(the ID field holds at most %2)")
+                                 .arg(fileName.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(native(fileName)))
+                                 .arg(TableFile::MaxId));
         for (int i = 0; i < FieldDefs.size(); ++i)
             if (FieldDefs[i].type == FieldType::AutoInc)
-                d->buf[i] = QVariant(int(s.nextId++));
+                d->buf[i] = QVariant(int(s.nextId));
+        if (hasId)
+            ++s.nextId;
     }
     QByteArray data = packed::pack(d->buf, FieldDefs);
     Row *target = d->editRow;
     d->state = DataSetState::Browse;
     d->buf.clear();
     d->editRow = nullptr;
+    d->editLost = false;
     d->modified = false;
     if (inserting)
         s.insert(std::move(data), this);
@@ -1101,38 +1107,98 @@ void TClientTable::sortRows()
         for (const auto &r : rows)
             d->order.push_back(r.get());
     } else {
-        // One byte key per row (index fields, then the stored order), sorted with
-        // its first eight bytes kept inline.
+        // Sorted field by field: by the first index field, then each run of rows equal there
+        // by the next field, and so on; rows equal in every field keep their stored order. A
+        // text field's collation keys come from the store's cache (made once per row, on
+        // several threads); a tie field's keys are made only for the rows of a tie.
         struct Entry {
             quint64 prefix;
-            quint32 off, len;
-            int row;
+            const char *key;
+            quint32 len;
+            const Row *row;
         };
-        QByteArray arena;
-        arena.reserve(qsizetype(rows.size()) * 48);
-        std::vector<Entry> entries(rows.size());
-        for (size_t r = 0; r < rows.size(); ++r) {
-            const qsizetype off = arena.size();
-            for (int f : d->index)
-                appendSortKey(arena, refOf(rows[r]->data, f));
-            appendBigEndian(arena, quint64(rows[r]->key));
+        RowStore &store = *d->store;
+        std::vector<Entry> entries;
+        entries.reserve(rows.size());
+        for (const auto &r : rows)
+            entries.push_back(Entry{0, nullptr, 0, r.get()});
+        bigbuffer::Buffer scratch;   // keys of fields that are not text
+        std::vector<quint32> scratchAt;
+        // runs to sort at this level: [from, to)
+        std::vector<std::pair<size_t, size_t>> runs{{0, entries.size()}};
+        auto setPrefix = [](Entry &e) {
             quint64 prefix = 0;
-            for (int k = 0; k < 8; ++k)
-                prefix = (prefix << 8) | quint8(off + k < arena.size() ? arena[off + k] : 0);
-            entries[r] = Entry{prefix, quint32(off), quint32(arena.size() - off), int(r)};
+            for (quint32 k = 0; k < 8; ++k)
+                prefix = (prefix << 8) | quint8(k < e.len ? e.key[k] : 0);
+            e.prefix = prefix;
+        };
+        for (int level = 0; level < d->index.size() && !runs.empty(); ++level) {
+            const int f = d->index[level];
+            const FieldType type = FieldDefs[f].type;
+            const bool text = type == FieldType::Text || type == FieldType::Memo;
+            if (text) {
+                std::vector<const Row *> need;
+                for (const auto &run : runs)
+                    for (size_t i = run.first; i < run.second; ++i)
+                        need.push_back(entries[i].row);
+                store.ensureKeys(f, need);
+            }
+            scratch.truncate(0);
+            scratchAt.clear();
+            for (const auto &run : runs) {
+                for (size_t i = run.first; i < run.second; ++i) {
+                    Entry &e = entries[i];
+                    const CellRef c = refOf(e.row->data, f);
+                    if (text && c.kind == 2) {
+                        int len = 0;
+                        e.key = store.keyOf(e.row, f, &len);
+                        e.len = quint32(len);
+                    } else {
+                        // kind byte, then the value's key; pointers are set once scratch stops growing
+                        scratchAt.push_back(quint32(scratch.size()));
+                        appendSortKey(scratch, c);
+                        scratchAt.push_back(quint32(scratch.size()));
+                        e.key = nullptr;
+                    }
+                }
+            }
+            size_t s = 0;
+            for (const auto &run : runs) {
+                for (size_t i = run.first; i < run.second; ++i) {
+                    Entry &e = entries[i];
+                    if (!e.key) {
+                        e.key = scratch.data() + scratchAt[s];
+                        e.len = scratchAt[s + 1] - scratchAt[s];
+                        s += 2;
+                    }
+                    setPrefix(e);
+                }
+            }
+            std::vector<std::pair<size_t, size_t>> next;
+            for (const auto &run : runs) {
+                std::sort(entries.begin() + qptrdiff(run.first), entries.begin() + qptrdiff(run.second),
+                          [](const Entry &x, const Entry &y) {
+                              if (x.prefix != y.prefix)
+                                  return x.prefix < y.prefix;
+                              return compareBytes(x.key, int(x.len), y.key, int(y.len)) < 0;
+                          });
+                for (size_t i = run.first; i < run.second;) {
+                    size_t j = i + 1;
+                    while (j < run.second && entries[j].len == entries[i].len && entries[j].prefix == entries[i].prefix
+                           && std::memcmp(entries[j].key, entries[i].key, entries[i].len) == 0)
+                        ++j;
+                    if (j - i > 1)
+                        next.emplace_back(i, j);
+                    i = j;
+                }
+            }
+            runs.swap(next);
         }
-        const char *base = arena.constData();
-        std::sort(entries.begin(), entries.end(), [base](const Entry &x, const Entry &y) {
-            if (x.prefix != y.prefix)
-                return x.prefix < y.prefix;
-            return compareBytes(base + x.off, int(x.len), base + y.off, int(y.len)) < 0;
-        });
-        std::vector<int> idx;
-        idx.reserve(entries.size());
+        for (const auto &run : runs)   // equal in every field: the stored order
+            std::sort(entries.begin() + qptrdiff(run.first), entries.begin() + qptrdiff(run.second),
+                      [](const Entry &x, const Entry &y) { return x.row->key < y.row->key; });
         for (const Entry &e : entries)
-            idx.push_back(e.row);
-        for (int r : idx)
-            d->order.push_back(rows[r].get());
+            d->order.push_back(const_cast<Row *>(e.row));
     }
 }
 
@@ -1215,12 +1281,10 @@ void TClientTable::storeRemoving(Row *row, bool own)
 {
     Q_UNUSED(own);
     if (d->editRow == row) {
-        // Another cursor deleted the record this one was editing.
-        d->state = DataSetState::Browse;
-        d->buf.clear();
+        // Another cursor deleted the record this one is editing: the edit goes on (the typed
+        // values stay), and its post fails with a clear error.
         d->editRow = nullptr;
-        d->modified = false;
-        emit StateChanged();
+        d->editLost = true;
     }
     d->removedCurrent = d->cur == row;
     d->removedPos = d->pos;
@@ -1250,6 +1314,7 @@ void TClientTable::storeReset()
         d->state = DataSetState::Browse;
         d->buf.clear();
         d->editRow = nullptr;
+        d->editLost = false;
         d->modified = false;
         emit StateChanged();
     }

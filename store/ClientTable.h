@@ -30,8 +30,20 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 // Every failure of the engine (a refused post, a bad file, a write while browsing).
 class TableError : public std::runtime_error {
 public:
+    enum class Reason {
+        Other,
+        FileChanged,   // the table file was replaced or changed on disk behind the open table:
+                       // nothing was written, the table's changes are still in memory
+        BadFile,       // a file refused at open or found damaged at a read
+    };
     explicit TableError(const QString &msg) : std::runtime_error(msg.toStdString()), text(msg) {}
+    TableError(const QString &msg, Reason why, const QString &path)
+        : std::runtime_error(msg.toStdString()), text(msg), reason(why), file(path)
+    {
+    }
     QString text;
+    Reason reason = Reason::Other;
+    QString file;   // the table file the error is about, when there is one
 };
 
 class TClientTable;
@@ -87,7 +99,10 @@ public:
     void SetFileName(const QString &path);   // an open table keeps writing its own file; the name counts at the next Open
 
     // Lifecycle.
-    void CreateDataSet();              // empty open table from the layout (joins the live rows when the file is open elsewhere)
+    // An empty open table from the layout. When another table object holds the file, this one
+    // still starts empty; its first write replaces the file (same layout only, otherwise it is
+    // refused) and the holder reloads it.
+    void CreateDataSet();
     void Open();                       // loads FileName; missing file is an error; no-op when open
     void Close();                      // writes when changed or file-less; discards a pending edit
     bool Active() const;
@@ -100,6 +115,19 @@ public:
     // Checks one of the program's own files as Open does (header, schema, layout) without
     // reading its rows, so a data folder can be checked before any of its tables opens.
     static void CheckOwnFile(const QString &path, const FieldDefList &expected);
+    // True when a table object of this process holds that file (its live rows may not be
+    // written yet): Open joins them.
+    static bool FileIsOpen(const QString &path);
+    // A restore: puts a copy of source in the place of target once the copy passed the checks
+    // of a file from outside (layout equal to expected, or to the layout of the table holding
+    // target). A journal beside target is removed first, so none is played into the new file.
+    // A table object holding target reloads the new contents (its unwritten changes go).
+    // Throws TableError naming the file; target is then unchanged.
+    static void ReplaceFile(const QString &target, const QString &source, const FieldDefList &expected);
+    // Removes a stray journal ("<path>-journal") beside a table file no table object holds;
+    // true when one was removed. TableError when the file is open or the journal is not a
+    // regular file.
+    static bool DropStrayJournal(const QString &path);
 
     // Editing.
     void Append();
@@ -141,7 +169,11 @@ public:
     TField FieldByName(const QString &name);   // unknown name: TableError
     int FieldIndex(const QString &name) const; // -1 when unknown
 
-    // Given path: full copy, FileName unchanged; a table object open on that path takes the new contents.
+    // Given path: full copy, FileName unchanged; a table object open on that path takes the new
+    // contents when its layout is this table's, otherwise the copy is refused (TableError).
+    // The own file: written only while it is the file this table opened or last wrote; a file
+    // replaced or changed on disk meanwhile is refused (TableError, Reason::FileChanged) with
+    // nothing written, and the changes stay in the table.
     void SaveToFile(const QString &path = QString());
     // Layout and rows from the file (checked like an outside file), held in memory, bound to no file.
     void LoadFromFile(const QString &path);

@@ -1,6 +1,7 @@
 #include "store/PackedRow.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cstring>
 
 namespace packed {
@@ -20,16 +21,32 @@ void writeU32(char *p, quint32 v) { std::memcpy(p, &v, 4); }
 
 Writer::Writer(int fieldCount) : n(fieldCount)
 {
-    out.reserve(4 * (n + 1) + n * 12);
-    out.resize(4 * (n + 1));
+    out.resize(qsizetype(4 * (n + 1) + n * 16 + 64));
+    len = size_t(4 * (n + 1));
+}
+
+void Writer::grow(size_t need)
+{
+    if (len + need > size_t(out.size()))
+        out.resize(qsizetype(std::max(len + need, size_t(out.size()) * 2)));
+}
+
+void Writer::put(const void *p, size_t count)
+{
+    grow(count);
+    if (count)
+        std::memcpy(out.data() + len, p, count);
+    len += count;
 }
 
 void Writer::start(Tag t)
 {
     Q_ASSERT(next < n);
-    writeU32(out.data() + 4 * next, quint32(out.size()));
+    grow(1);
+    char *base = out.data();
+    writeU32(base + 4 * next, quint32(len));
     ++next;
-    out.append(char(t));
+    base[len++] = char(t);
 }
 
 void Writer::null() { start(Null); }
@@ -37,40 +54,60 @@ void Writer::null() { start(Null); }
 void Writer::integer(qint64 v)
 {
     start(Int);
-    out.append(reinterpret_cast<const char *>(&v), 8);
+    put(&v, 8);
 }
 
-void Writer::text(const char *utf8, int len)
+void Writer::text(const char *utf8, int count)
 {
     start(Text);
-    out.append(utf8, len);
+    put(utf8, size_t(count));
 }
 
-void Writer::bytes(const char *data, int len)
+void Writer::bytes(const char *data, int count)
 {
     start(Bytes);
-    out.append(data, len);
+    put(data, size_t(count));
 }
 
 void Writer::lazy(qint64 length)
 {
     start(Lazy);
-    out.append(reinterpret_cast<const char *>(&length), 8);
+    put(&length, 8);
 }
 
-void Writer::date(const char *utf8, int len)
+void Writer::date(const char *utf8, int count)
 {
     start(Date);
-    out.append(utf8, len);
+    put(utf8, size_t(count));
+}
+
+void Writer::finish()
+{
+    while (next < n)
+        null();
+    writeU32(out.data() + 4 * n, quint32(len));
 }
 
 QByteArray Writer::take()
 {
-    while (next < n)
-        null();
-    writeU32(out.data() + 4 * n, quint32(out.size()));
+    finish();
+    out.resize(qsizetype(len));
     out.squeeze();
     return std::move(out);
+}
+
+const QByteArray &Writer::row()
+{
+    finish();
+    view = QByteArray::fromRawData(out.constData(), qsizetype(len));
+    return view;
+}
+
+void Writer::restart()
+{
+    view = QByteArray();
+    len = size_t(4 * (n + 1));
+    next = 0;
 }
 
 qint64 Cell::integer() const

@@ -35,10 +35,19 @@ public:
     void lazy(qint64 length);
     void date(const char *utf8, int len);
     QByteArray take();
+    // The row written so far, in the writer's own buffer (valid until restart); restart starts
+    // the next row in the same buffer.
+    const QByteArray &row();
+    void restart();
 
 private:
+    void finish();
     void start(Tag t);
-    QByteArray out;
+    void put(const void *p, size_t len);
+    void grow(size_t need);
+    QByteArray out;    // the buffer; its first len bytes are the row
+    QByteArray view;   // row(): the row as a view on out
+    size_t len = 0;
     int n;
     int next = 0;
 };

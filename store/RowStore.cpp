@@ -3,7 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+
+#include "store/Collation.h"
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <thread>
 
 namespace {
 
@@ -37,9 +44,39 @@ std::shared_ptr<RowStore> RowStore::live(const QString &canonicalPath)
     return registry().value(canonicalPath).lock();
 }
 
+RowArena::~RowArena()
+{
+    for (const auto &b : blocks)
+        bigbuffer::Free(b.first, b.second);
+}
+
+Row *RowArena::make(qint64 key, const QByteArray &packed)
+{
+    const size_t need = (sizeof(Row) + size_t(packed.size()) + 15) & ~size_t(15);
+    if (used + need > cap) {
+        // Blocks grow to 8 MB (the large ones on huge pages, kept for the next read).
+        size_t granted = 0;
+        void *b = bigbuffer::Allocate(std::max(need, nextSize), &granted);
+        nextSize = std::min<size_t>(nextSize * 2, 8 * 1024 * 1024);
+        blocks.emplace_back(b, granted);
+        cap = granted;
+        used = 0;
+    }
+    char *at = static_cast<char *>(blocks.back().first) + used;
+    used += need;
+    char *bytes = at + sizeof(Row);
+    std::memcpy(bytes, packed.constData(), size_t(packed.size()));
+    Row *r = new (at) Row;
+    r->key = key;
+    r->data = QByteArray::fromRawData(bytes, packed.size());
+    r->pooled = true;
+    return r;
+}
+
 RowStore::~RowStore()
 {
-    if (!path.isEmpty()) {
+    rows.clear();   // before the arena they live in
+    if (!path.isEmpty() && registered) {
         auto it = registry().find(path);
         if (it != registry().end() && it->expired())
             registry().erase(it);
@@ -54,33 +91,28 @@ std::shared_ptr<RowStore> RowStore::load(const QString &filePath, const FieldDef
     s->defs = f->layout();
     s->nextId = f->nextId();
     const bool eager = mode == TableFile::Mode::External || !shared;
-    int idField = -1;
-    for (int i = 0; i < s->defs.size(); ++i)
-        if (s->defs[i].type == FieldType::AutoInc && idField < 0)
-            idField = i;
+    // Every ID is below the stored next ID (the reader refuses a row that is not), so numbers
+    // are never given twice.
     qint64 lastKey = 0;
     bool ordered = true;
-    f->readRows(eager, [&](qint64 key, QByteArray &&data) {
-        auto r = std::make_unique<Row>();
-        r->key = key;
-        r->data = std::move(data);
-        if (idField >= 0) {
-            const packed::Cell c = packed::cell(r->data, idField);
-            if (c.tag == packed::Int && c.integer() >= s->nextId)
-                s->nextId = c.integer() + 1;   // never give a number twice
-        }
+    RowArena &arena = *s->arena;
+    f->readRows(eager, [&](qint64 key, const QByteArray &data) {
         if (key <= lastKey)
             ordered = false;
         lastKey = key;
-        s->rows.push_back(std::move(r));
+        s->rows.emplace_back(arena.make(key, data));
+        s->rows.back()->slot = s->takeSlot();
     });
     if (!ordered)
-        throw TableError(QStringLiteral("Table file \"%1\": the rows are damaged").arg(filePath));
+        throw TableError(QStringLiteral("Table file \"%1\": its rows are damaged (their order is broken)")
+                             .arg(QDir::toNativeSeparators(filePath)),
+                         TableError::Reason::BadFile, filePath);
     s->nextKey = lastKey + 1;
     if (shared) {
         s->path = canonical(filePath);
         s->file = std::move(f);
         registry().insert(s->path, s);
+        s->registered = true;
     }
     s->external = mode == TableFile::Mode::External;
     return s;
@@ -93,7 +125,10 @@ std::shared_ptr<RowStore> RowStore::create(const FieldDefList &defs, const QStri
     s->changed = false;
     if (!filePath.isEmpty()) {
         s->path = canonical(filePath);
-        registry().insert(s->path, s);
+        if (!live(s->path)) {
+            registry().insert(s->path, s);
+            s->registered = true;
+        }
     }
     return s;
 }
@@ -108,8 +143,9 @@ void RowStore::detach(TClientTable *t) { cursors.removeAll(t); }
 
 Row *RowStore::insert(QByteArray &&data, TClientTable *origin)
 {
-    auto r = std::make_unique<Row>();
+    RowPtr r(new Row);
     r->key = nextKey++;
+    r->slot = takeSlot();
     r->data = std::move(data);
     Row *row = r.get();
     rows.push_back(std::move(r));
@@ -125,6 +161,7 @@ Row *RowStore::insert(QByteArray &&data, TClientTable *origin)
 
 void RowStore::update(Row *row, QByteArray &&data, TClientTable *origin)
 {
+    dropKeys(row);
     row->data = std::move(data);
     markDirty(row->key);
     changed = true;
@@ -141,8 +178,9 @@ void RowStore::remove(Row *row, TClientTable *origin)
         if (cursors.contains(c))   // a slot may have closed it
             c->storeRemoving(row, c == origin);
     auto it = std::lower_bound(rows.begin(), rows.end(), row->key,
-                               [](const std::unique_ptr<Row> &a, qint64 k) { return a->key < k; });
+                               [](const RowPtr &a, qint64 k) { return a->key < k; });
     const qint64 key = row->key;
+    dropKeys(row);
     if (it != rows.end() && it->get() == row)
         rows.erase(it);
     dirty.erase(key);
@@ -161,6 +199,102 @@ QByteArray RowStore::blob(const Row *row, int field)
     if (c.tag == packed::Lazy && file)
         return file->readBlob(row->key, field);
     return {};
+}
+
+void RowStore::dropKeys(const Row *row)
+{
+    for (auto &col : keyColumns) {
+        if (!col || row->slot >= col->at.size())
+            continue;
+        auto &a = col->at[row->slot];
+        col->garbage += a.second;
+        a = {0, 0};
+    }
+}
+
+void RowStore::ensureKeys(int field)
+{
+    std::vector<const Row *> all;
+    all.reserve(rows.size());
+    for (const auto &r : rows)
+        all.push_back(r.get());
+    ensureKeys(field, all);
+}
+
+void RowStore::ensureKeys(int field, const std::vector<const Row *> &subset)
+{
+    if (field < 0 || field >= defs.size())
+        return;
+    if (keyColumns.size() < size_t(defs.size()))
+        keyColumns.resize(size_t(defs.size()));
+    std::unique_ptr<KeyColumn> &col = keyColumns[size_t(field)];
+    const int gen = collation::Generation();
+    if (col && (col->generation != gen || size_t(col->garbage) > col->bytes.size() / 2 + (1 << 20)))
+        col.reset();   // another locale, or mostly keys of rows that changed
+    if (!col) {
+        col = std::make_unique<KeyColumn>();
+        col->generation = gen;
+    }
+    col->at.resize(nextSlot, {0, 0});
+    if (col->bytes.size() == 0)
+        col->bytes.reserve(subset.size() * 40);
+    std::vector<const Row *> missing;
+    for (const Row *r : subset)
+        if (col->at[r->slot].second == 0)
+            missing.push_back(r);
+    if (missing.empty())
+        return;
+    // Made on several threads for a large table (ICU keys cost a few hundred ns each).
+    unsigned threads = 1;
+    if (missing.size() >= 5000)
+        threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    struct Part {
+        bigbuffer::Buffer bytes;
+        std::vector<quint32> ends;
+    };
+    std::vector<Part> parts(threads);
+    auto work = [&](unsigned p) {
+        const size_t from = missing.size() * p / threads, to = missing.size() * (p + 1) / threads;
+        Part &part = parts[p];
+        part.bytes.reserve((to - from) * 32);
+        part.ends.reserve(to - from);
+        for (size_t i = from; i < to; ++i) {
+            const packed::Cell c = packed::cell(missing[i]->data, field);
+            // the kind byte of a text in the sort keys (null 0, number 1, text 2), then the key
+            part.bytes.push(char(2));
+            if (c.tag == packed::Text)
+                collation::AppendKey(part.bytes, c.data, c.size);
+            part.ends.push_back(quint32(part.bytes.size()));
+        }
+    };
+    if (threads == 1) {
+        work(0);
+    } else {
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t)
+            pool.emplace_back(work, t);
+        work(0);
+        for (std::thread &t : pool)
+            t.join();
+    }
+    size_t i = 0;
+    for (unsigned p = 0; p < threads; ++p) {
+        const quint32 base = quint32(col->bytes.size());
+        col->bytes.append(parts[p].bytes.data(), parts[p].bytes.size());
+        quint32 start = 0;
+        for (quint32 end : parts[p].ends) {
+            col->at[missing[i++]->slot] = {base + start, end - start};
+            start = end;
+        }
+    }
+}
+
+const char *RowStore::keyOf(const Row *row, int field, int *len) const
+{
+    const KeyColumn &col = *keyColumns[size_t(field)];
+    const auto &a = col.at[row->slot];
+    *len = int(a.second);
+    return col.bytes.data() + a.first;
 }
 
 void RowStore::writeAllTo(TableFile &f)
@@ -185,13 +319,61 @@ bool RowStore::needsWriteOnClose() const
     return changed || !QFileInfo::exists(path);
 }
 
+namespace {
+
+bool sameLayout(const FieldDefList &a, const FieldDefList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].size != b[i].size
+            || a[i].required != b[i].required || a[i].readOnly != b[i].readOnly)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<RowStore> RowStore::holderToReload(const QString &target, const FieldDefList &layout, const RowStore *self)
+{
+    std::shared_ptr<RowStore> holder = live(canonical(target));
+    if (!holder || holder.get() == self)
+        return {};
+    if (!sameLayout(holder->defs, layout))
+        throw TableError(QStringLiteral("Table file \"%1\" is open in another table with another layout: it was not "
+                                        "written, so that table keeps its own file")
+                             .arg(QDir::toNativeSeparators(target)),
+                         TableError::Reason::Other, target);
+    return holder;
+}
+
 void RowStore::save()
 {
     if (path.isEmpty())
         throw TableError(QStringLiteral("The table has no file name to be written to"));
     if (external)
         throw TableError(QStringLiteral("Table file \"%1\" was opened read-only").arg(QDir::toNativeSeparators(path)));
-    if (file && QFileInfo::exists(path)) {
+    if (!registered) {
+        // A new table over a file another store holds: a whole new file, the holder reloads it,
+        // and this table's cursors join the holder.
+        std::shared_ptr<RowStore> holder = holderToReload(path, defs, this);
+        if (holder) {
+            const std::shared_ptr<RowStore> keep = shared_from_this();   // the cursors let go of this store below
+            TableFile::writeWhole(path, defs, nextId, [&](TableFile &f) { writeAllTo(f); });
+            holder->reload();
+            changed = false;
+            const QList<TClientTable *> cs = cursors;
+            for (TClientTable *c : cs)
+                c->attachStore(holder);   // detaches from this store
+            return;
+        }
+        registry().insert(path, weak_from_this());
+        registered = true;   // the holder went away: this store takes the file
+    }
+    const TableFile::DiskState state = file ? file->diskState() : TableFile::DiskState::Missing;
+    if (state == TableFile::DiskState::Changed || state == TableFile::DiskState::Replaced)
+        file->checkUnchanged(QStringLiteral("the changes were not written; they are kept in the open table"));
+    if (file && state == TableFile::DiskState::Same) {
         // Only what changed since the last write, in one transaction.
         TableFile &f = *file;
         std::vector<Row *> written;
@@ -201,7 +383,7 @@ void RowStore::save()
                 f.deleteRow(k);
             for (qint64 k : dirty) {
                 auto it = std::lower_bound(rows.begin(), rows.end(), k,
-                                           [](const std::unique_ptr<Row> &a, qint64 key) { return a->key < key; });
+                                           [](const RowPtr &a, qint64 key) { return a->key < key; });
                 if (it == rows.end() || (*it)->key != k)
                     continue;
                 f.writeRow(k, (*it)->data, {}, false);
@@ -238,21 +420,22 @@ void RowStore::saveCopy(const QString &target)
 
 void RowStore::reload()
 {
-    std::unique_ptr<TableFile> f = TableFile::open(path, TableFile::Mode::Own, {});
-    std::vector<std::unique_ptr<Row>> fresh;
+    std::unique_ptr<TableFile> f = TableFile::open(path, TableFile::Mode::Own, defs);
+    std::unique_ptr<RowArena> freshArena = std::make_unique<RowArena>();   // outlives fresh (declared first)
+    std::vector<RowPtr> fresh;
     qint64 lastKey = 0;
-    f->readRows(false, [&](qint64 key, QByteArray &&data) {
-        auto r = std::make_unique<Row>();
-        r->key = key;
-        r->data = std::move(data);
+    f->readRows(false, [&](qint64 key, const QByteArray &data) {
         lastKey = std::max(lastKey, key);
-        fresh.push_back(std::move(r));
+        fresh.emplace_back(freshArena->make(key, data));
+        fresh.back()->slot = takeSlot();
     });
     defs = f->layout();
     nextId = f->nextId();
     nextKey = lastKey + 1;
     file = std::move(f);
     rows.swap(fresh);
+    arena.swap(freshArena);
+    keyColumns.clear();
     dirty.clear();
     deleted.clear();
     nextIdDirty = false;
@@ -271,8 +454,9 @@ std::shared_ptr<RowStore> RowStore::snapshot()
     s->nextId = nextId;
     s->nextKey = nextKey;
     for (const auto &r : rows) {
-        auto c = std::make_unique<Row>();
+        RowPtr c(new Row);
         c->key = r->key;
+        c->slot = s->takeSlot();
         QVector<QVariant> v = packed::unpack(r->data, defs);
         for (int i = 0; i < defs.size(); ++i)
             if (v[i].userType() == qMetaTypeId<LazyBlob>())

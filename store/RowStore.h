@@ -3,6 +3,7 @@
 // Each table object keeps its own cursor, index, filter and pending edit.
 
 #include "store/ClientTable.h"
+#include "store/BigBuffer.h"
 #include "store/PackedRow.h"
 #include "store/TableFile.h"
 
@@ -13,10 +14,39 @@
 class Row {
 public:
     qint64 key = 0;      // row id in the file; also the stored order
-    QByteArray data;     // packed values
+    QByteArray data;     // packed values (a row read from the file: a view into the store's arena)
+    bool pooled = false; // lives in the store's arena
+    quint32 slot = 0;    // the row's place in the store's key cache (never reused)
 };
 
-class RowStore {
+// Frees a row made by new; a row of the arena is only destroyed (its memory goes with the arena).
+struct RowFree {
+    void operator()(Row *r) const
+    {
+        if (r->pooled)
+            r->~Row();
+        else
+            delete r;
+    }
+};
+using RowPtr = std::unique_ptr<Row, RowFree>;
+
+// Memory of the rows read from a file: large blocks, so reading 100,000 rows costs a few
+// allocations instead of two per row.
+class RowArena {
+public:
+    RowArena() = default;
+    RowArena(const RowArena &) = delete;
+    RowArena &operator=(const RowArena &) = delete;
+    ~RowArena();
+    Row *make(qint64 key, const QByteArray &packed);
+
+private:
+    std::vector<std::pair<void *, size_t>> blocks;   // bigbuffer blocks and their sizes
+    size_t used = 0, cap = 0, nextSize = 256 * 1024;
+};
+
+class RowStore : public std::enable_shared_from_this<RowStore> {
 public:
     ~RowStore();
 
@@ -27,11 +57,14 @@ public:
     // A store read from an existing file (registered when shared).
     static std::shared_ptr<RowStore> load(const QString &path, const FieldDefList &expected,
                                           TableFile::Mode mode, bool shared);
-    // An empty store from a layout (registered when path is given).
+    // An empty store from a layout, bound to path when one is given. When another store holds
+    // that file, the new one is not registered: its first write replaces the file and the
+    // holder reloads it (same layout only), then the new store's cursors join the holder.
     static std::shared_ptr<RowStore> create(const FieldDefList &defs, const QString &path);
 
     FieldDefList defs;
-    std::vector<std::unique_ptr<Row>> rows;   // stored order
+    std::vector<RowPtr> rows;   // stored order
+    std::unique_ptr<RowArena> arena = std::make_unique<RowArena>();   // the rows read from the file live here
     qint64 nextId = 1;
     qint64 nextKey = 1;
     bool changed = false;        // since last read or write
@@ -47,6 +80,13 @@ public:
 
     QByteArray blob(const Row *row, int field);
 
+    // Sort keys of a text field (the kind byte 2, then the collation key of store/Collation.h),
+    // made once per row and kept until the row changes, so an index change only sorts. keyOf is
+    // valid for a row holding a text after ensureKeys covered it.
+    void ensureKeys(int field);
+    void ensureKeys(int field, const std::vector<const Row *> &subset);
+    const char *keyOf(const Row *row, int field, int *len) const;
+
     // Writes the changes to the own file (or the whole table when there is no file yet).
     void save();
     // Writes the whole table to another path, atomically.
@@ -57,6 +97,9 @@ public:
 
     // Reads the own file again (it was replaced); cursors start over.
     void reload();
+    // Refuses (TableError) a whole write of a table with layout over path when another store
+    // holds path with a different layout; returns that holder (to reload after the write).
+    static std::shared_ptr<RowStore> holderToReload(const QString &path, const FieldDefList &layout, const RowStore *self);
     // An unshared copy with every blob loaded.
     std::shared_ptr<RowStore> snapshot();
 
@@ -72,5 +115,16 @@ private:
     std::set<qint64> dirty;
     std::set<qint64> deleted;
     bool nextIdDirty = false;
+    bool registered = false;   // the store of path in this process
+    quint32 nextSlot = 1;
+    struct KeyColumn {
+        std::vector<std::pair<quint32, quint32>> at;   // by slot: offset and length (0: none)
+        bigbuffer::Buffer bytes;
+        qsizetype garbage = 0;
+        int generation = -1;
+    };
+    std::vector<std::unique_ptr<KeyColumn>> keyColumns;   // by field
+    void dropKeys(const Row *row);
+    quint32 takeSlot() { return nextSlot++; }
     bool dropped = false;
 };

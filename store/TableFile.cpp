@@ -1,15 +1,22 @@
 #include "store/TableFile.h"
 
+#include "store/FileCheck.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -25,7 +32,213 @@ const char *const BlobsSql =
     "CREATE TABLE blobs(row_id INTEGER NOT NULL, field_no INTEGER NOT NULL, data BLOB NOT NULL, "
     "PRIMARY KEY(row_id, field_no)) STRICT";
 
-QString quoted(const QString &path) { return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)); }
+QString quoted(const QString &path) { return filecheck::Quoted(path); }
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+const unsigned char JournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+quint32 bigEndian32(const unsigned char *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+
+// The mode a file written at path gets: the mode of the file there, owner-only when new.
+mode_t modeFor(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    return 0600;
+}
+
+// Creates a new empty file with exactly that mode (the umask does not widen or narrow it).
+int createFile(const QString &path, mode_t mode)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0)
+        ::fchmod(fd, mode);
+    return fd;
+}
+
+// Copies a regular file (never through a link, never blocking) into a new file of that mode.
+bool copyFile(const QString &from, const QString &to, mode_t mode, QString *why)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        *why = errnoText();
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("not a regular file");
+        ::close(in);
+        return false;
+    }
+    const int out = createFile(to, mode);
+    if (out < 0) {
+        *why = errnoText();
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    static thread_local char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            if (!ok)
+                *why = errnoText();
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                *why = errnoText();
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    if (ok && ::fsync(out) != 0) {
+        *why = errnoText();
+        ok = false;
+    }
+    ::close(out);
+    ::close(in);
+    if (!ok)
+        QFile::remove(to);
+    return ok;
+}
+
+QString randomSuffix() { return QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')); }
+
+// A hidden name beside target that no other file has: ".<name>.<random>.tmp".
+QString tempBeside(const QString &target)
+{
+    const QFileInfo fi(target);
+    QString tmp;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = QStringLiteral("%1/.%2.%3.tmp").arg(fi.absolutePath(), fi.fileName(), randomSuffix());
+        if (filecheck::KindOf(tmp) == filecheck::Kind::Missing && filecheck::KindOf(tmp + QStringLiteral("-journal")) == filecheck::Kind::Missing)
+            break;
+    }
+    return tmp;
+}
+
+// Another process holds a write lock on the database (SQLite's RESERVED, PENDING or
+// EXCLUSIVE byte): its journal belongs to a write that is running now.
+bool writeLockHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lk {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0x40000000;   // PENDING_BYTE, then RESERVED_BYTE
+    lk.l_len = 2;
+    const bool held = ::fcntl(fd, F_GETLK, &lk) == 0 && lk.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// A URI that opens path read-only and immutable: SQLite never looks for a journal beside it.
+QByteArray immutableUri(const QString &path)
+{
+    return "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath()).toPercentEncoding("/") + "?mode=ro&immutable=1";
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF); counts code points.
+bool validUtf8(const unsigned char *p, int n, int *codePoints)
+{
+    int cps = 0, i = 0;
+    while (i < n) {
+        // eight ASCII bytes at a time
+        while (i + 8 <= n) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            i += 8;
+            cps += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            ++cps;
+            continue;
+        }
+        int len;
+        quint32 cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += len;
+        ++cps;
+    }
+    *codePoints = cps;
+    return true;
+}
+
+int daysIn(int y, int m)
+{
+    static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
+        return 29;
+    return d[m - 1];
+}
+
+// The date text the program writes (yyyy-MM-ddTHH:mm:ss.zzz), or another ISO form it reads.
+bool validDateText(const char *t, int n)
+{
+    if (n == 23) {
+        auto dig = [&](int from, int count, int *v) {
+            *v = 0;
+            for (int k = from; k < from + count; ++k) {
+                if (t[k] < '0' || t[k] > '9')
+                    return false;
+                *v = *v * 10 + (t[k] - '0');
+            }
+            return true;
+        };
+        int y, mo, d, h, mi, s, ms;
+        if (dig(0, 4, &y) && t[4] == '-' && dig(5, 2, &mo) && t[7] == '-' && dig(8, 2, &d) && t[10] == 'T'
+            && dig(11, 2, &h) && t[13] == ':' && dig(14, 2, &mi) && t[16] == ':' && dig(17, 2, &s) && t[19] == '.'
+            && dig(20, 3, &ms))
+            return y >= 1 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysIn(y, mo) && h <= 23 && mi <= 59 && s <= 59;
+    }
+    int cps = 0;
+    if (!validUtf8(reinterpret_cast<const unsigned char *>(t), n, &cps))
+        return false;
+    return packed::dateFromText(QString::fromUtf8(t, n)).isValid();
+}
+
+QString fieldWords(const FieldDef &d) { return QStringLiteral("field '%1'").arg(d.name); }
 
 // Closes a handle on scope exit unless released.
 struct DbGuard {
@@ -113,28 +326,19 @@ TableFile::~TableFile()
         sqlite3_close_v2(db);
 }
 
-void TableFile::fail(const QString &what) const
-{
-    throw TableError(QStringLiteral("Table file %1: %2").arg(quoted(filePath), what));
-}
-
 sqlite3_stmt *TableFile::prepare(const QString &sql)
 {
     sqlite3_stmt *s = nullptr;
     const QByteArray u = sql.toUtf8();
-    if (sqlite3_prepare_v3(db, u.constData(), u.size(), SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-        fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (sqlite3_prepare_v3(db, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+        failSql(readOnly ? QStringLiteral("it cannot be read") : QStringLiteral("it cannot be read or written"));
     return s;
 }
 
 void TableFile::exec(const char *sql)
 {
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
-        sqlite3_free(err);
-        fail(msg);
-    }
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        failSql(inTransaction || !readOnly ? QStringLiteral("it cannot be written") : QStringLiteral("it cannot be read"));
 }
 
 static void configureDefensive(sqlite3 *db)
@@ -157,32 +361,252 @@ static void configureDefensive(sqlite3 *db)
     sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 1);
 }
 
+
+void TableFile::fail(const QString &what, TableError::Reason why) const
+{
+    throw TableError(QStringLiteral("Table file %1: %2").arg(quoted(filePath), what), why, filePath);
+}
+
+void TableFile::failSql(const QString &what) const
+{
+    const QString raw = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    const int code = db ? sqlite3_errcode(db) & 0xff : SQLITE_ERROR;
+    QString words = what;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+        words += QStringLiteral(": the file is damaged");
+    else if (code == SQLITE_FULL)
+        words += QStringLiteral(": the disk is full");
+    else if (code == SQLITE_READONLY || code == SQLITE_PERM || code == SQLITE_CANTOPEN)
+        words += QStringLiteral(": the file or its folder cannot be written");
+    else if (code == SQLITE_IOERR)
+        words += QStringLiteral(": the disk reported an error");
+    else if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        words += QStringLiteral(": another program is using the file");
+    if (!raw.isEmpty())
+        words += QStringLiteral(" (%1)").arg(raw);
+    fail(words, code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? TableError::Reason::BadFile : TableError::Reason::Other);
+}
+
+namespace {
+
+bool statStamp(const QString &path, quint64 *dev, quint64 *ino, qint64 *size, qint64 *mtimeNs)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *dev = quint64(st.st_dev);
+    *ino = quint64(st.st_ino);
+    *size = S_ISREG(st.st_mode) ? qint64(st.st_size) : -2;
+    *mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+} // namespace
+
+void TableFile::stampNow()
+{
+    Stamp s;
+    if (statStamp(filePath, &s.dev, &s.ino, &s.size, &s.mtimeNs))
+        stamp = s;
+    else
+        stamp = Stamp{};
+}
+
+TableFile::DiskState TableFile::diskState() const
+{
+    Stamp s;
+    if (!statStamp(filePath, &s.dev, &s.ino, &s.size, &s.mtimeNs))
+        return DiskState::Missing;
+    if (s == stamp)
+        return DiskState::Same;
+    return s.dev == stamp.dev && s.ino == stamp.ino ? DiskState::Changed : DiskState::Replaced;
+}
+
+void TableFile::checkUnchanged(const QString &refused) const
+{
+    if (readOnly || diskState() == DiskState::Same)
+        return;
+    fail(QStringLiteral("the file was replaced or changed on disk by another program since it was opened, so %1 "
+                        "(nothing was written over it)")
+             .arg(refused),
+         TableError::Reason::FileChanged);
+}
+
+// A journal beside one of our own files: the write that made it was cut off (a crash, a kill, a
+// power loss), or it is stray (left from another file, copied in). It is played into a copy of
+// the file first; only when the copy passes every check of a file from outside does the copy take
+// the file's place. Until then neither the file nor the journal changes.
+void TableFile::recoverJournal(const QString &journal, const FieldDefList &expected)
+{
+    const QString jname = QFileInfo(journal).fileName();
+    auto refuse = [&](const QString &why) {
+        fail(QStringLiteral("the journal beside it (%1) %2, so it was not played into the file; the file and the "
+                            "journal were left unchanged. Move the journal away to open the file as it is")
+                 .arg(jname, why));
+    };
+    if (writeLockHeld(filePath))
+        fail(QStringLiteral("another program is writing it right now (its journal %1 is in use)").arg(jname));
+
+    // Cheap checks first: the journal must be one of a write to this very file.
+    QFile jf(journal), df(filePath);
+    if (!jf.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !df.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        refuse(QStringLiteral("cannot be read"));
+    const QByteArray jh = jf.read(28);
+    const QByteArray dh = df.read(100);
+    if (jh.size() < 28 || std::memcmp(jh.constData(), JournalMagic, 8) != 0)
+        return;   // no valid journal header: SQLite plays nothing and drops it
+    const auto *j = reinterpret_cast<const unsigned char *>(jh.constData());
+    const auto *h = reinterpret_cast<const unsigned char *>(dh.constData());
+    const quint32 initialPages = bigEndian32(j + 16), sector = bigEndian32(j + 20), jPageSize = bigEndian32(j + 24);
+    const quint32 dPageSize = (quint32(h[16]) << 8 | h[17]) == 1 ? 65536 : (quint32(h[16]) << 8 | h[17]);
+    if (jPageSize != dPageSize || dPageSize < 512 || sector < 32 || sector > 65536)
+        refuse(QStringLiteral("was made for a file of another page size"));
+    const qint64 dbPages = df.size() / dPageSize;
+    if (initialPages == 0 || qint64(initialPages) > dbPages)
+        refuse(QStringLiteral("was made for a larger file"));
+    // Page 1 as it was before the cut-off write: everything but the change counters and the
+    // page counts stays as it is in the file, since the program's writes never change the schema.
+    if (jf.seek(sector)) {
+        for (int rec = 0; rec < 100000; ++rec) {
+            const QByteArray no = jf.read(4);
+            if (no.size() < 4)
+                break;
+            const quint32 pgno = bigEndian32(reinterpret_cast<const unsigned char *>(no.constData()));
+            if (pgno == 1) {
+                const QByteArray orig = jf.read(dPageSize);
+                QByteArray now(qsizetype(dPageSize), '\0');
+                df.seek(0);
+                if (orig.size() != qsizetype(dPageSize) || df.read(now.data(), dPageSize) != qint64(dPageSize))
+                    refuse(QStringLiteral("cannot be read"));
+                const auto *o = reinterpret_cast<const unsigned char *>(orig.constData());
+                const auto *c = reinterpret_cast<const unsigned char *>(now.constData());
+                const quint32 oc = bigEndian32(o + 24), cc = bigEndian32(c + 24);
+                const bool same = std::memcmp(o, c, 24) == 0 && std::memcmp(o + 40, c + 40, 52) == 0
+                                  && std::memcmp(o + 100, c + 100, dPageSize - 100) == 0 && (cc == oc || cc == oc + 1);
+                if (!same)
+                    refuse(QStringLiteral("belongs to another file"));
+                break;
+            }
+            if (pgno == 0 || pgno > initialPages || !jf.seek(jf.pos() + dPageSize + 4))
+                break;
+        }
+    }
+    jf.close();
+    df.close();
+
+    // Played into a copy, checked, then renamed into place.
+    const QString copy = tempBeside(filePath);
+    const mode_t mode = modeFor(filePath);
+    QString why;
+    auto cleanup = [&] {
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-journal"));
+    };
+    if (!copyFile(filePath, copy, mode, &why) || !copyFile(journal, copy + QStringLiteral("-journal"), mode, &why)) {
+        cleanup();
+        fail(QStringLiteral("its journal %1 could not be played: no copy could be made beside it (%2)").arg(jname, why));
+    }
+    {
+        sqlite3 *cdb = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &cdb,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE, nullptr);
+        DbGuard guard{cdb};
+        int step = SQLITE_ERROR;
+        if (rc == SQLITE_OK) {
+            configureDefensive(cdb);
+            Stmt st;
+            if (sqlite3_prepare_v2(cdb, "SELECT count(*) FROM sqlite_schema", -1, &st.s, nullptr) == SQLITE_OK)
+                step = sqlite3_step(st.s);
+        }
+        if (step != SQLITE_ROW) {
+            guard.db = nullptr;
+            sqlite3_close_v2(cdb);
+            cleanup();
+            refuse(QStringLiteral("cannot be played into it"));
+        }
+    }
+    if (filecheck::KindOf(copy + QStringLiteral("-journal")) != filecheck::Kind::Missing) {
+        cleanup();
+        refuse(QStringLiteral("cannot be played into it"));
+    }
+    try {
+        std::unique_ptr<TableFile> check = open(copy, Mode::External, expected);
+        check->readRows(true, [](qint64, const QByteArray &) {});
+    } catch (const TableError &e) {
+        cleanup();
+        QString detail = e.text;
+        const int colon = detail.indexOf(QStringLiteral(": "));
+        if (colon >= 0)
+            detail = detail.mid(colon + 2);
+        refuse(QStringLiteral("does not fit it: with the journal played, the file would be refused (%1)").arg(detail));
+    }
+    syncPath(copy, false);
+    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(filePath).constData()) != 0) {
+        const QString e = errnoText();
+        cleanup();
+        fail(QStringLiteral("its journal %1 could not be played (%2)").arg(jname, e));
+    }
+    syncPath(QFileInfo(filePath).absolutePath(), true);
+    // The journal is played; played again after a crash here it gives the same pages.
+    QFile::remove(journal);
+    syncPath(QFileInfo(filePath).absolutePath(), true);
+}
+
 std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const FieldDefList &expected)
 {
     std::unique_ptr<TableFile> f(new TableFile);
     f->filePath = path;
     f->readOnly = mode == Mode::External;
 
+    // The path itself: a regular file, reached without a link. Special files are never opened.
+    if (const QString problem = filecheck::Problem(path); !problem.isEmpty())
+        f->fail(problem);
+
     // Look at the header before SQLite sees the file: an empty or foreign file
     // must never be turned into a database by opening it.
     {
-        QFile raw(path);
-        if (!raw.exists())
-            f->fail(QStringLiteral("the file does not exist"));
-        if (!raw.open(QIODevice::ReadOnly))
-            f->fail(QStringLiteral("the file cannot be read"));
-        const QByteArray head = raw.read(100);
-        if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
-            f->fail(QStringLiteral("not a table file"));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            f->fail(errno == ELOOP ? filecheck::Problem(path) : QStringLiteral("the file cannot be read (%1)").arg(errnoText()));
+        struct stat st {};
+        unsigned char head[100];
+        ssize_t got = -1;
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (regular)
+            got = ::read(fd, head, sizeof head);
+        ::close(fd);
+        if (!regular)
+            f->fail(QStringLiteral("it is not a regular file"));
+        if (got != 100 || std::memcmp(head, "SQLite format 3\0", 16) != 0)
+            f->fail(QStringLiteral("it is not a table file (not an SQLite 3 database)"));
         if (head[18] != 1 || head[19] != 1)
-            f->fail(QStringLiteral("not a table file (unsupported journal mode)"));
+            f->fail(QStringLiteral("it is not a table file of this program (unsupported journal mode)"));
     }
 
-    const QByteArray native = QFile::encodeName(path);
-    const int flags = (f->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOFOLLOW
-                      | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_EXRESCODE;
-    if (sqlite3_open_v2(native.constData(), &f->db, flags, nullptr) != SQLITE_OK)
-        f->fail(f->db ? QString::fromUtf8(sqlite3_errmsg(f->db)) : QStringLiteral("cannot be opened"));
+    // A journal beside the file is never played before the file has passed its checks.
+    const QString journal = path + QStringLiteral("-journal");
+    const filecheck::Kind jk = filecheck::KindOf(journal);
+    if (jk != filecheck::Kind::Missing && jk != filecheck::Kind::Regular)
+        f->fail(QStringLiteral("the journal beside it (%1) is not a regular file: %2; move it away")
+                    .arg(QFileInfo(journal).fileName(), filecheck::Problem(journal)));
+    if (jk == filecheck::Kind::Regular && mode == Mode::Own && QFileInfo(journal).size() > 0)
+        f->recoverJournal(journal, expected);
+
+    int rc;
+    if (f->readOnly) {
+        // A file from outside is read as it is: immutable, no journal looked for or played.
+        rc = sqlite3_open_v2(immutableUri(path).constData(), &f->db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE
+                                 | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    } else {
+        rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &f->db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_EXRESCODE
+                                 | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    }
+    if (rc != SQLITE_OK)
+        f->failSql(QStringLiteral("the file cannot be opened"));
     configureDefensive(f->db);
     f->exec("PRAGMA trusted_schema=OFF");
     f->exec("PRAGMA cell_size_check=ON");
@@ -192,80 +616,95 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const
         Stmt st;
         st.s = f->prepare(QString::fromLatin1(sql));
         if (sqlite3_step(st.s) != SQLITE_ROW)
-            f->fail(QStringLiteral("not a table file (%1)").arg(QString::fromUtf8(sqlite3_errmsg(f->db))));
+            f->failSql(QStringLiteral("it is not a table file of this program"));
         return sqlite3_column_int64(st.s, 0);
     };
     if (intPragma("PRAGMA application_id") != ApplicationId)
-        f->fail(QStringLiteral("not a table file of this program"));
+        f->fail(QStringLiteral("it is not a table file of this program"));
     const qint64 version = intPragma("PRAGMA user_version");
     if (version != FormatVersion)
-        f->fail(QStringLiteral("unsupported format version %1").arg(version));
+        f->fail(QStringLiteral("its format version %1 is not supported (this program reads version %2)").arg(version).arg(FormatVersion));
 
     if (mode == Mode::External) {
         Stmt st;
         st.s = f->prepare(QStringLiteral("PRAGMA quick_check"));
         if (sqlite3_step(st.s) != SQLITE_ROW
             || QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0))) != QLatin1String("ok"))
-            f->fail(QStringLiteral("the file is damaged"));
+            f->fail(QStringLiteral("the file is damaged (its integrity check failed)"));
     }
 
     // The schema: exactly our four tables and the index of the blobs key, as we write them.
     QHash<QString, QString> schema;
+    auto colText = [](sqlite3_stmt *s, int c) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+    };
     {
         Stmt st;
         st.s = f->prepare(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema"));
-        int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-            const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0)));
-            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 1)));
-            const QString table = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 2)));
+            const QString type = colText(st.s, 0);
+            const QString name = colText(st.s, 1);
+            const QString table = colText(st.s, 2);
             if (type == QLatin1String("table")) {
-                schema.insert(name, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 3))));
+                if (schema.contains(name))
+                    f->fail(QStringLiteral("it is not a table file of this program (unexpected tables)"));
+                schema.insert(name, colText(st.s, 3));
             } else if (type == QLatin1String("index") && name == QLatin1String("sqlite_autoindex_blobs_1")
                        && table == QLatin1String("blobs") && sqlite3_column_type(st.s, 3) == SQLITE_NULL) {
                 // the primary key of blobs
             } else if (type == QLatin1String("trigger") || type == QLatin1String("view")) {
                 f->fail(QStringLiteral("the file holds a %1, which table files never do").arg(type));
             } else {
-                f->fail(QStringLiteral("unexpected object in the file"));
+                f->fail(QStringLiteral("it is not a table file of this program (unexpected object \"%1\")").arg(name));
             }
         }
         if (rc != SQLITE_DONE)
-            f->fail(QStringLiteral("not a table file (%1)").arg(QString::fromUtf8(sqlite3_errmsg(f->db))));
+            f->failSql(QStringLiteral("it is not a table file of this program"));
     }
     if (schema.size() != 4 || schema.value(QStringLiteral("info")) != QLatin1String(InfoSql)
         || schema.value(QStringLiteral("layout")) != QLatin1String(LayoutSql)
         || schema.value(QStringLiteral("blobs")) != QLatin1String(BlobsSql) || !schema.contains(QStringLiteral("rows")))
-        f->fail(QStringLiteral("not a table file of this program (unexpected tables)"));
+        f->fail(QStringLiteral("it is not a table file of this program (unexpected tables)"));
 
     // Layout.
     {
         Stmt st;
         st.s = f->prepare(QStringLiteral(
             "SELECT field_no, name, type, size, required, read_only FROM layout ORDER BY field_no"));
-        int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
             if (f->defs.size() >= MaxFields)
-                f->fail(QStringLiteral("too many fields"));
+                f->fail(QStringLiteral("its layout is damaged (too many fields)"));
             FieldDef d;
             const qint64 no = sqlite3_column_int64(st.s, 0);
             const int nameLen = sqlite3_column_bytes(st.s, 1);
-            d.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 1)), nameLen);
-            const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 2)));
+            const char *nameText = reinterpret_cast<const char *>(sqlite3_column_text(st.s, 1));
+            int cps = 0;
+            const bool nameOk = sqlite3_column_type(st.s, 1) == SQLITE_TEXT && nameText
+                                && validUtf8(reinterpret_cast<const unsigned char *>(nameText), nameLen, &cps);
+            d.name = nameOk ? QString::fromUtf8(nameText, nameLen) : QString();
+            const QString type = colText(st.s, 2);
             const qint64 size = sqlite3_column_int64(st.s, 3);
             if (no != f->defs.size() || d.name.isEmpty() || d.name.size() > MaxNameLength
-                || !typeFromName(type, &d.type) || size < 0 || size > MaxValueLength)
-                f->fail(QStringLiteral("the layout is damaged"));
+                || !typeFromName(type, &d.type) || size < 0 || size > MaxValueLength
+                || sqlite3_column_type(st.s, 3) != SQLITE_INTEGER)
+                f->fail(QStringLiteral("its layout is damaged (field number %1)").arg(f->defs.size()));
+            for (const FieldDef &other : std::as_const(f->defs))
+                if (other.name.compare(d.name, Qt::CaseInsensitive) == 0)
+                    f->fail(QStringLiteral("its layout is damaged (the field name '%1' is there twice)").arg(d.name));
             d.size = int(size);
             d.required = sqlite3_column_int64(st.s, 4) != 0;
             d.readOnly = sqlite3_column_int64(st.s, 5) != 0;
+            if (d.type == FieldType::AutoInc && f->idField < 0)
+                f->idField = int(f->defs.size());
             f->defs.append(d);
         }
-        if (rc != SQLITE_DONE || f->defs.isEmpty())
-            f->fail(QStringLiteral("the layout is damaged"));
+        if (rc != SQLITE_DONE)
+            f->failSql(QStringLiteral("its layout cannot be read"));
+        if (f->defs.isEmpty())
+            f->fail(QStringLiteral("its layout is damaged (no fields)"));
     }
     if (schema.value(QStringLiteral("rows")) != rowsTableSql(f->defs))
-        f->fail(QStringLiteral("the rows table does not match the layout"));
+        f->fail(QStringLiteral("its rows table does not match its layout"));
     if (!expected.isEmpty()) {
         bool same = expected.size() == f->defs.size();
         for (int i = 0; same && i < expected.size(); ++i) {
@@ -274,18 +713,25 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const
                    && a.readOnly == b.readOnly;
         }
         if (!same)
-            f->fail(QStringLiteral("its layout differs from the expected layout"));
+            f->fail(QStringLiteral("its layout differs from the layout this table has in the program"));
     }
     {
         Stmt st;
         st.s = f->prepare(QStringLiteral("SELECT next_id FROM info"));
         if (sqlite3_step(st.s) != SQLITE_ROW || sqlite3_column_type(st.s, 0) != SQLITE_INTEGER)
-            f->fail(QStringLiteral("the table information is damaged"));
+            f->fail(QStringLiteral("its table information (the next ID) is damaged"));
         f->storedNextId = sqlite3_column_int64(st.s, 0);
         if (sqlite3_step(st.s) != SQLITE_DONE || f->storedNextId < 1)
-            f->fail(QStringLiteral("the table information is damaged"));
+            f->fail(QStringLiteral("its table information (the next ID) is damaged"));
+        if (f->idField >= 0 && f->storedNextId > MaxId + 1)
+            f->fail(QStringLiteral("its next ID %1 is beyond the range of field '%2' (at most %3)")
+                        .arg(f->storedNextId)
+                        .arg(f->defs[f->idField].name)
+                        .arg(MaxId));
     }
     f->prepareStatements();
+    if (!f->readOnly)
+        f->stampNow();
     return f;
 }
 
@@ -307,7 +753,7 @@ void TableFile::prepareStatements()
     stNextId = prepare(QStringLiteral("UPDATE info SET next_id = ?1"));
 }
 
-void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, QByteArray &&)> &take)
+void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const QByteArray &)> &take)
 {
     QString cols = QStringLiteral("id");
     for (int i = 0; i < defs.size(); ++i)
@@ -315,53 +761,149 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, QByteA
     Stmt st;
     st.s = prepare(QStringLiteral("SELECT %1 FROM rows ORDER BY id").arg(cols));
     const int n = defs.size();
+    // Per field: the column type it must have, its size for a cut.
+    struct Col {
+        FieldType type;
+        int sqlType;
+        int size;
+    };
+    QVarLengthArray<Col, 64> colsOf(n);
+    for (int i = 0; i < n; ++i)
+        colsOf[i] = Col{defs[i].type, columnType(defs[i].type) == QLatin1String("TEXT") ? SQLITE_TEXT : SQLITE_INTEGER,
+                         defs[i].type == FieldType::Text ? defs[i].size : 0};
+    packed::Writer w(n);
+    qint64 rowNo = 0, lastId = 0;
+    bool idsAscending = true;
+    std::vector<qint64> ids;   // in stored order
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+        ++rowNo;
         const qint64 key = sqlite3_column_int64(st.s, 0);
-        packed::Writer w(n);
+        qint64 id = 0;
+        bool haveId = false;
+        if (idField >= 0 && sqlite3_column_type(st.s, idField + 1) == SQLITE_INTEGER) {
+            id = sqlite3_column_int64(st.s, idField + 1);
+            haveId = true;
+        }
+        auto bad = [&](const QString &what) {
+            fail(QStringLiteral("row %1%2 breaks the layout: %3")
+                     .arg(rowNo)
+                     .arg(haveId ? QStringLiteral(" (ID %1)").arg(id) : QString(), what));
+        };
         for (int i = 0; i < n; ++i) {
             const int c = i + 1;
+            const Col &col = colsOf[i];
             const int ct = sqlite3_column_type(st.s, c);
             if (ct == SQLITE_NULL) {
+                if (col.type == FieldType::AutoInc)
+                    bad(QStringLiteral("its %1 is empty").arg(fieldWords(defs[i])));
                 w.null();
                 continue;
             }
-            switch (defs[i].type) {
-            case FieldType::AutoInc:
+            if (ct != col.sqlType)
+                bad(QStringLiteral("%1 holds a value of the wrong type").arg(fieldWords(defs[i])));
+            switch (col.type) {
+            case FieldType::AutoInc: {
+                const qint64 v = sqlite3_column_int64(st.s, c);
+                if (v < 1)
+                    bad(QStringLiteral("its %1 is %2, below 1").arg(fieldWords(defs[i])).arg(v));
+                if (v > MaxId)
+                    bad(QStringLiteral("its %1 is %2, beyond the field's range").arg(fieldWords(defs[i])).arg(v));
+                if (i == idField) {
+                    if (v >= storedNextId)
+                        bad(QStringLiteral("its %1 is %2, not below the next ID %3 the file gives")
+                                .arg(fieldWords(defs[i]))
+                                .arg(v)
+                                .arg(storedNextId));
+                    if (v <= lastId)
+                        idsAscending = false;   // checked for duplicates after the last row
+                    lastId = std::max(lastId, v);
+                    ids.push_back(v);
+                }
+                w.integer(v);
+                break;
+            }
             case FieldType::Int32:
             case FieldType::Int64:
-            case FieldType::Boolean:
-                w.integer(sqlite3_column_int64(st.s, c));
+            case FieldType::Boolean: {
+                const qint64 v = sqlite3_column_int64(st.s, c);
+                if (col.type == FieldType::Int32 && (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()))
+                    bad(QStringLiteral("%1 holds %2, beyond a 32-bit number").arg(fieldWords(defs[i])).arg(v));
+                if (col.type == FieldType::Boolean && v != 0 && v != 1)
+                    bad(QStringLiteral("%1 holds %2, which is neither true (1) nor false (0)").arg(fieldWords(defs[i])).arg(v));
+                w.integer(v);
                 break;
+            }
             case FieldType::Text:
             case FieldType::Memo: {
-                const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st.s, c));
-                w.text(t, sqlite3_column_bytes(st.s, c));
+                const auto *t = sqlite3_column_text(st.s, c);
+                const int len = sqlite3_column_bytes(st.s, c);
+                int cps = 0;
+                if (!t || !validUtf8(t, len, &cps))
+                    bad(QStringLiteral("%1 holds text that is not valid UTF-8").arg(fieldWords(defs[i])));
+                if (col.size > 0 && cps > col.size) {
+                    // cut as the program's own writes cut: to the field's size in characters
+                    int bytes = 0;
+                    for (int k = 0; bytes < len; ++bytes)
+                        if ((t[bytes] & 0xC0) != 0x80 && k++ == col.size)
+                            break;
+                    w.text(reinterpret_cast<const char *>(t), bytes);
+                } else {
+                    w.text(reinterpret_cast<const char *>(t), len);
+                }
                 break;
             }
             case FieldType::DateTime: {
                 const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st.s, c));
-                w.date(t, sqlite3_column_bytes(st.s, c));
+                const int len = sqlite3_column_bytes(st.s, c);
+                if (!t || !validDateText(t, len))
+                    bad(QStringLiteral("%1 holds text that is not a date and time").arg(fieldWords(defs[i])));
+                w.date(t, len);
                 break;
             }
-            case FieldType::Blob:
+            case FieldType::Blob: {
+                const qint64 length = sqlite3_column_int64(st.s, c);
+                if (length < 0 || length > MaxValueLength)
+                    bad(QStringLiteral("%1 gives the length %2 for its bytes").arg(fieldWords(defs[i])).arg(length));
                 if (loadBlobs) {
                     const QByteArray b = readBlob(key, i);
-                    w.bytes(b.constData(), b.size());
+                    if (b.size() != length)
+                        bad(QStringLiteral("the bytes of %1 are %2 long, not %3 as the row says")
+                                .arg(fieldWords(defs[i]))
+                                .arg(b.size())
+                                .arg(length));
+                    w.bytes(b.constData(), int(b.size()));
                 } else {
-                    w.lazy(sqlite3_column_int64(st.s, c));
+                    w.lazy(length);
                 }
                 break;
             }
+            }
         }
-        take(key, w.take());
+        take(key, w.row());
+        w.restart();
     }
     if (rc != SQLITE_DONE)
-        fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        failSql(QStringLiteral("its rows cannot be read (row %1)").arg(rowNo + 1));
+    if (!idsAscending) {
+        // The IDs the program gives ascend in stored order; others must at least differ.
+        std::unordered_set<qint64> seen;
+        seen.reserve(ids.size() * 2);
+        for (size_t r = 0; r < ids.size(); ++r)
+            if (!seen.insert(ids[r]).second)
+                fail(QStringLiteral("row %1 (ID %2) breaks the layout: its %3 %2 is also the ID of an earlier row")
+                         .arg(qint64(r) + 1)
+                         .arg(ids[r])
+                         .arg(fieldWords(defs[idField])));
+    }
 }
 
 QByteArray TableFile::readBlob(qint64 key, int field)
 {
+    // Written over in place, the file no longer holds this table's bytes. (A file put in its
+    // place leaves the old one readable through this connection.)
+    if (!readOnly && diskState() == DiskState::Changed)
+        checkUnchanged(QStringLiteral("a picture or other stored value cannot be read from it"));
     sqlite3_bind_int64(stSelectBlob, 1, key);
     sqlite3_bind_int(stSelectBlob, 2, field);
     QByteArray out;
@@ -369,15 +911,20 @@ QByteArray TableFile::readBlob(qint64 key, int field)
     if (rc == SQLITE_ROW)
         out = QByteArray(static_cast<const char *>(sqlite3_column_blob(stSelectBlob, 0)),
                          sqlite3_column_bytes(stSelectBlob, 0));
-    const QString err = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_reset(stSelectBlob);
+    const QString what = QStringLiteral("the picture or other stored value of field '%1' in its row %2 cannot be read")
+                             .arg(field >= 0 && field < defs.size() ? defs[field].name : QString::number(field))
+                             .arg(key);
+    if (rc == SQLITE_DONE)
+        fail(what + QStringLiteral(": it is missing from the file"));
     if (rc != SQLITE_ROW)
-        fail(rc == SQLITE_DONE ? QStringLiteral("a picture or blob is missing") : err);
+        failSql(what);
     return out;
 }
 
 void TableFile::begin()
 {
+    checkUnchanged(QStringLiteral("the changes were not written"));
     exec("BEGIN IMMEDIATE");
     inTransaction = true;
 }
@@ -386,6 +933,7 @@ void TableFile::commit()
 {
     exec("COMMIT");
     inTransaction = false;
+    stampNow();   // our own write: the file on disk is again the one this connection knows
 }
 
 void TableFile::rollback()
@@ -426,11 +974,13 @@ void TableFile::writeRow(qint64 key, const QByteArray &row, const std::function<
             blobFields.append(i);
     }
     const int rc = sqlite3_step(s);
-    const QString err = QString::fromUtf8(sqlite3_errmsg(db));
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        failSql(QStringLiteral("it cannot be written"));
+    }
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
-    if (rc != SQLITE_DONE)
-        fail(err);
 
     for (int i : blobFields) {
         const packed::Cell c = packed::cell(row, i);
@@ -461,11 +1011,13 @@ void TableFile::writeRow(qint64 key, const QByteArray &row, const std::function<
             sqlite3_bind_blob(b, 3, size ? data : "", size, SQLITE_STATIC);
         }
         const int brc = sqlite3_step(b);
-        const QString berr = QString::fromUtf8(sqlite3_errmsg(db));
+        if (brc != SQLITE_DONE) {
+            sqlite3_reset(b);
+            sqlite3_clear_bindings(b);
+            failSql(QStringLiteral("it cannot be written"));
+        }
         sqlite3_reset(b);
         sqlite3_clear_bindings(b);
-        if (brc != SQLITE_DONE)
-            fail(berr);
     }
 }
 
@@ -474,10 +1026,11 @@ void TableFile::deleteRow(qint64 key)
     for (sqlite3_stmt *s : {stDeleteRow, stDeleteBlobs}) {
         sqlite3_bind_int64(s, 1, key);
         const int rc = sqlite3_step(s);
-        const QString err = QString::fromUtf8(sqlite3_errmsg(db));
+        if (rc != SQLITE_DONE) {
+            sqlite3_reset(s);
+            failSql(QStringLiteral("it cannot be written"));
+        }
         sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
-            fail(err);
     }
 }
 
@@ -485,10 +1038,11 @@ void TableFile::setNextId(qint64 id)
 {
     sqlite3_bind_int64(stNextId, 1, id);
     const int rc = sqlite3_step(stNextId);
-    const QString err = QString::fromUtf8(sqlite3_errmsg(db));
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(stNextId);
+        failSql(QStringLiteral("it cannot be written"));
+    }
     sqlite3_reset(stNextId);
-    if (rc != SQLITE_DONE)
-        fail(err);
     storedNextId = id;
 }
 
@@ -497,18 +1051,18 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
 {
     const QFileInfo target(path);
     const QString dir = target.absolutePath();
+    // What is there must be a regular file (or nothing): never written through a link.
+    const filecheck::Kind kind = filecheck::KindOf(path);
+    if (kind != filecheck::Kind::Missing && kind != filecheck::Kind::Regular)
+        throw TableError(QStringLiteral("Table file %1 cannot be written: %2").arg(quoted(path), filecheck::Problem(path)),
+                         TableError::Reason::Other, path);
     // Temporary files a killed write left behind for this target.
     const QStringList stale = QDir(dir).entryList({QStringLiteral(".%1.*.tmp").arg(target.fileName()),
                                                    QStringLiteral(".%1.*.tmp-journal").arg(target.fileName())},
-                                                  QDir::Files | QDir::Hidden);
+                                                  QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : stale)
         QFile::remove(QDir(dir).filePath(name));
-    QString tmp;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp = QStringLiteral("%1/.%2.%3.tmp").arg(dir, target.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(tmp))
-            break;
-    }
+    const QString tmp = tempBeside(path);
     auto removeTmp = [&] {
         QFile::remove(tmp);
         QFile::remove(tmp + QStringLiteral("-journal"));
@@ -519,20 +1073,27 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
         f->filePath = path;   // errors name the file the user knows
         f->defs = defs;
         f->storedNextId = nextId;
+        // Made by us with its final mode, so SQLite never creates it with another.
+        const int fd = createFile(tmp, modeFor(path));
+        if (fd < 0)
+            f->fail(QStringLiteral("it cannot be written: no new file can be made in its folder (%1)").arg(errnoText()),
+                    TableError::Reason::Other);
+        ::close(fd);
         const QByteArray native = QFile::encodeName(tmp);
-        if (sqlite3_open_v2(native.constData(), &f->db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_PRIVATECACHE,
+        if (sqlite3_open_v2(native.constData(), &f->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE,
                             nullptr)
             != SQLITE_OK)
-            f->fail(QStringLiteral("cannot be written (%1)")
-                        .arg(f->db ? QString::fromUtf8(sqlite3_errmsg(f->db)) : QString()));
-        configureDefensive(f->db);
-        // Nobody sees the temporary file before the rename, so no journal is needed for it.
+            f->failSql(QStringLiteral("it cannot be written"));
+        // Nobody sees the temporary file before the rename, so it needs no journal. Set before
+        // the defensive mode, which refuses to turn the journal off.
         f->exec("PRAGMA journal_mode=OFF");
         f->exec("PRAGMA synchronous=OFF");
+        configureDefensive(f->db);
         f->exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId).toUtf8().constData());
         f->exec(QStringLiteral("PRAGMA user_version=%1").arg(FormatVersion).toUtf8().constData());
-        f->begin();
+        f->inTransaction = false;
+        f->exec("BEGIN IMMEDIATE");
+        f->inTransaction = true;
         f->exec(InfoSql);
         f->exec(LayoutSql);
         f->exec(rowsTableSql(defs).toUtf8().constData());
@@ -545,31 +1106,95 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
                 const QByteArray name = defs[i].name.toUtf8();
                 const QByteArray type = typeName(defs[i].type).toUtf8();
                 sqlite3_bind_int(st.s, 1, i);
-                sqlite3_bind_text(st.s, 2, name.constData(), name.size(), SQLITE_TRANSIENT);
-                sqlite3_bind_text(st.s, 3, type.constData(), type.size(), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st.s, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st.s, 3, type.constData(), int(type.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_int(st.s, 4, defs[i].size);
                 sqlite3_bind_int(st.s, 5, defs[i].required ? 1 : 0);
                 sqlite3_bind_int(st.s, 6, defs[i].readOnly ? 1 : 0);
                 if (sqlite3_step(st.s) != SQLITE_DONE)
-                    f->fail(QString::fromUtf8(sqlite3_errmsg(f->db)));
+                    f->failSql(QStringLiteral("it cannot be written"));
                 sqlite3_reset(st.s);
             }
             Stmt info;
             info.s = f->prepare(QStringLiteral("INSERT INTO info(next_id) VALUES(?1)"));
             sqlite3_bind_int64(info.s, 1, nextId);
             if (sqlite3_step(info.s) != SQLITE_DONE)
-                f->fail(QString::fromUtf8(sqlite3_errmsg(f->db)));
+                f->failSql(QStringLiteral("it cannot be written"));
         }
         f->prepareStatements();
         fill(*f);
-        f->commit();
+        f->exec("COMMIT");
+        f->inTransaction = false;
         f.reset();   // closes the temporary database
         syncPath(tmp, false);
         if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0)
-            throw TableError(QStringLiteral("Table file %1: cannot be written").arg(quoted(path)));
+            throw TableError(QStringLiteral("Table file %1 cannot be written: the new file cannot take its place (%2)")
+                                 .arg(quoted(path), errnoText()),
+                             TableError::Reason::Other, path);
         syncPath(dir, true);
     } catch (...) {
         removeTmp();
         throw;
     }
+}
+
+bool TableFile::dropJournal(const QString &path)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    const filecheck::Kind k = filecheck::KindOf(journal);
+    if (k == filecheck::Kind::Missing)
+        return false;
+    if (k != filecheck::Kind::Regular)
+        throw TableError(QStringLiteral("Table file %1: the journal beside it (%2) is not a regular file: %3; move it away")
+                             .arg(quoted(path), QFileInfo(journal).fileName(), filecheck::Problem(journal)),
+                         TableError::Reason::BadFile, path);
+    if (!QFile::remove(journal))
+        throw TableError(QStringLiteral("Table file %1: the journal beside it (%2) cannot be removed")
+                             .arg(quoted(path), QFileInfo(journal).fileName()),
+                         TableError::Reason::Other, path);
+    syncPath(QFileInfo(path).absolutePath(), true);
+    return true;
+}
+
+void TableFile::replaceWith(const QString &target, const QString &source, const FieldDefList &expected)
+{
+    const filecheck::Kind kind = filecheck::KindOf(target);
+    if (kind != filecheck::Kind::Missing && kind != filecheck::Kind::Regular)
+        throw TableError(QStringLiteral("Table file %1 cannot be replaced: %2").arg(quoted(target), filecheck::Problem(target)),
+                         TableError::Reason::Other, target);
+    if (const QString problem = filecheck::Problem(source); !problem.isEmpty())
+        throw TableError(QStringLiteral("Table file %1: %2").arg(quoted(source), problem), TableError::Reason::BadFile, source);
+    const QString tmp = tempBeside(target);
+    QString why;
+    if (!copyFile(source, tmp, modeFor(target), &why))
+        throw TableError(QStringLiteral("Table file %1 cannot be replaced by %2: no copy can be made beside it (%3)")
+                             .arg(quoted(target), quoted(source), why),
+                         TableError::Reason::Other, target);
+    try {
+        // The copy is what is checked: the source may change after any look at it.
+        std::unique_ptr<TableFile> check = open(tmp, Mode::External, expected);
+        check->readRows(true, [](qint64, const QByteArray &) {});
+    } catch (const TableError &e) {
+        QFile::remove(tmp);
+        QString detail = e.text;
+        const int colon = detail.indexOf(QStringLiteral(": "));
+        if (colon >= 0)
+            detail = detail.mid(colon + 2);
+        throw TableError(QStringLiteral("Table file %1: %2").arg(quoted(source), detail), TableError::Reason::BadFile, source);
+    }
+    try {
+        // An old journal is never played into the new file.
+        dropJournal(target);
+    } catch (...) {
+        QFile::remove(tmp);
+        throw;
+    }
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString e = errnoText();
+        QFile::remove(tmp);
+        throw TableError(QStringLiteral("Table file %1 cannot be replaced: the new file cannot take its place (%2)")
+                             .arg(quoted(target), e),
+                         TableError::Reason::Other, target);
+    }
+    syncPath(QFileInfo(target).absolutePath(), true);
 }

@@ -27,9 +27,31 @@ public:
     static std::unique_ptr<TableFile> open(const QString &path, Mode mode, const FieldDefList &expected);
 
     // Writes a whole new table file atomically: a temporary file in the same folder,
-    // then a rename over path. fill writes the rows into the new file.
+    // then a rename over path. fill writes the rows into the new file. A new file is made
+    // owner-only (0600); a file written over keeps the mode it had.
     static void writeWhole(const QString &path, const FieldDefList &defs, qint64 nextId,
                            const std::function<void(TableFile &)> &fill);
+
+    // Puts a copy of source in the place of target (a restore): the copy is made beside target,
+    // checked as a file from outside (layout equal to expected unless that is empty), then
+    // renamed over target; a journal beside target is removed first, so none is ever played
+    // into the new file. target keeps its mode (0600 when new). Throws TableError naming the
+    // file; target is then unchanged.
+    static void replaceWith(const QString &target, const QString &source, const FieldDefList &expected);
+    // Removes the journal "<path>-journal" beside a table file that is not open; true when one
+    // was removed. A journal that is not a regular file is refused (TableError), not removed.
+    static bool dropJournal(const QString &path);
+
+    // The largest number an auto-increment field holds.
+    static constexpr qint64 MaxId = 2147483647;
+
+    // Whether the file on disk is still the one this connection opened or last wrote.
+    // Replaced: another file is in its place (this connection still reads the old one);
+    // Changed: the same file was written by another program.
+    enum class DiskState { Same, Missing, Replaced, Changed };
+    DiskState diskState() const;
+    // Throws TableError (Reason::FileChanged) when the file was replaced or changed on disk.
+    void checkUnchanged(const QString &refused) const;
 
     ~TableFile();
     TableFile(const TableFile &) = delete;
@@ -39,8 +61,10 @@ public:
     const FieldDefList &layout() const { return defs; }
     qint64 nextId() const { return storedNextId; }
 
-    // Rows in stored order, packed; blob fields come as LazyBlob unless loadBlobs.
-    void readRows(bool loadBlobs, const std::function<void(qint64 key, QByteArray &&packed)> &take);
+    // Rows in stored order, packed; blob fields come as LazyBlob unless loadBlobs. packed is
+    // valid during the call only (the reader's buffer, used again for the next row). Every row
+    // is checked against the layout: the first that breaks it is refused (TableError).
+    void readRows(bool loadBlobs, const std::function<void(qint64 key, const QByteArray &packed)> &take);
     QByteArray readBlob(qint64 key, int field);
 
     // Changes, inside begin()/commit().
@@ -59,7 +83,10 @@ public:
 
 private:
     TableFile() = default;
-    void fail(const QString &what) const;
+    [[noreturn]] void fail(const QString &what, TableError::Reason why = TableError::Reason::BadFile) const;
+    [[noreturn]] void failSql(const QString &what) const;   // what, then the engine's own text
+    void stampNow();
+    void recoverJournal(const QString &journal, const FieldDefList &expected);
     sqlite3_stmt *prepare(const QString &sql);
     void exec(const char *sql);
     void prepareStatements();
@@ -78,4 +105,10 @@ private:
     sqlite3_stmt *stWriteBlob = nullptr;
     sqlite3_stmt *stNextId = nullptr;
     bool inTransaction = false;
+    struct Stamp {
+        quint64 dev = 0, ino = 0;
+        qint64 size = -1, mtimeNs = 0;
+        bool operator==(const Stamp &) const = default;
+    } stamp;
+    int idField = -1;   // the auto-increment field, -1 when none
 };

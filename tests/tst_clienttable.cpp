@@ -71,6 +71,7 @@ private slots:
     void indexOrder_data();
     void indexOrder();
     void nonAsciiOrder();
+    void collationOfNames();
     void incrementalOrderEqualsFullSort();
     void locate_data();
     void locate();
@@ -355,17 +356,54 @@ void TestClientTable::indexOrder()
 
 void TestClientTable::nonAsciiOrder()
 {
+    // The collation: letters first, then accents, then case (upper first), the same in the
+    // index and in filter ranges.
     TClientTable t(layout());
     t.SetIndexFieldNames(QStringLiteral("Name"));
     t.SetFiltered(true);
     t.CreateDataSet();
     addNames(t, {QString::fromUtf8("éa"), QString::fromUtf8("Éa"), "eb", "Eb", "ea", QString::fromUtf8("Ébc")});
-    QCOMPARE(names(t), (QStringList{"ea", "Eb", "eb", QString::fromUtf8("Éa"), QString::fromUtf8("éa"),
+    QCOMPARE(names(t), (QStringList{"ea", QString::fromUtf8("Éa"), QString::fromUtf8("éa"), "Eb", "eb",
                                     QString::fromUtf8("Ébc")}));
     t.SetFilter(QString::fromUtf8("[Name] >= 'éa' AND [Name] <= 'ÉB'"));
-    QCOMPARE(names(t), (QStringList{QString::fromUtf8("éa")}));
+    QCOMPARE(names(t), (QStringList{QString::fromUtf8("éa"), "Eb", "eb"}));
     t.SetFilter(QString::fromUtf8("[Name] >= 'Éa'"));
-    QCOMPARE(names(t), (QStringList{QString::fromUtf8("Éa"), QString::fromUtf8("éa"), QString::fromUtf8("Ébc")}));
+    QCOMPARE(names(t), (QStringList{QString::fromUtf8("Éa"), QString::fromUtf8("éa"), "Eb", "eb", QString::fromUtf8("Ébc")}));
+}
+
+void TestClientTable::collationOfNames()
+{
+    // Accented names sort among their letters and fall inside the report's range "" to "z".
+    const QStringList stored{QString::fromUtf8("Østergaard"), "Zimmer", "Peters", QString::fromUtf8("Éluard"), "Olsen",
+                             "adams", QString::fromUtf8("Ärger"), "Baker", "Evans", "Oz", "Abel", "zz"};
+    const QStringList sorted{"Abel", "adams", QString::fromUtf8("Ärger"), "Baker", QString::fromUtf8("Éluard"), "Evans",
+                             "Olsen", QString::fromUtf8("Østergaard"), "Oz", "Peters", "Zimmer", "zz"};
+    for (bool index : {true, false}) {
+        TClientTable t(layout());
+        t.SetFileName(path(QStringLiteral("collation.cds")));
+        if (index)
+            t.SetIndexFieldNames(QStringLiteral("Name"));
+        t.CreateDataSet();
+        addNames(t, stored);
+        if (!index)
+            t.SetIndexFieldNames(QStringLiteral("Name"));   // a full sort gives what the posts gave
+        QCOMPARE(names(t), sorted);
+        t.SetFilter(QStringLiteral("[Name] >= '' AND [Name] <= 'z'"));
+        t.SetFiltered(true);
+        QCOMPARE(names(t), sorted.mid(0, sorted.size() - 2));   // "Zimmer" and "zz" are after "z"
+        t.SetFilter(QStringLiteral("[Name] >= 'a' AND [Name] <= 'az'"));
+        QCOMPARE(names(t), (QStringList{"Abel", "adams", QString::fromUtf8("Ärger")}));
+        t.SetFilter(QStringLiteral("[Name] >= 'O' AND [Name] <= 'P'"));
+        QCOMPARE(names(t), (QStringList{"Olsen", QString::fromUtf8("Østergaard"), "Oz"}));
+        // Locate stays exact
+        t.SetFiltered(false);
+        QVERIFY(!t.Locate(QStringLiteral("Name"), QStringLiteral("arger")));
+        QVERIFY(!t.Locate(QStringLiteral("Name"), QStringLiteral("abel")));
+        QVERIFY(t.Locate(QStringLiteral("Name"), QString::fromUtf8("Ärger")));
+        t.Cancel();
+        t.Close();
+        QFile::remove(path(QStringLiteral("collation.cds")));
+    }
 }
 
 void TestClientTable::incrementalOrderEqualsFullSort()
@@ -804,7 +842,7 @@ void TestClientTable::signalsReachOtherCursors()
     b.SetFileName(file);
     QSignalSpy aState(&a, &TClientTable::StateChanged);
     a.CreateDataSet();
-    b.CreateDataSet();   // shares a's store
+    b.Open();   // joins a's store, not yet written
     QVERIFY(aState.count() >= 1);
     QSignalSpy aWritten(&a, &TClientTable::FieldWritten);
     QSignalSpy aRecord(&a, &TClientTable::RecordChanged);

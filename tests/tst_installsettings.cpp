@@ -1,10 +1,29 @@
 #include "fixture/Fixture.h"
 
 #include "platform/InstallSettings.h"
+#include "store/FileCheck.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content, int mode)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    f.close();
+    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+}
+
+} // namespace
 
 namespace is = installsettings;
 
@@ -90,14 +109,102 @@ private slots:
         const QString path = folder.File(QStringLiteral("larkdex.conf"));
         {
             QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
             f.write(content);
         }
         is::SetFilePath(path);
+        QCOMPARE(is::Load(), QStringList());
         QCOMPARE(is::Value(key.toLatin1().constData()), expected);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);   // an existing file is left as it is
+    }
+
+    void createdAtStart()
+    {
+        fixture::TempDataFolder folder;
+        const QString path = folder.File(QStringLiteral("new/larkdex.conf"));
+        is::SetFilePath(path);
+        QCOMPARE(is::Load(), QStringList());   // nothing read yet, but the file is there
+        QVERIFY(QFile::exists(path));
+        struct stat st {};
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+
+    void unusableFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("fifo") << "fifo" << "named pipe";
+        QTest::newRow("folder") << "folder" << "folder";
+        QTest::newRow("socket") << "socket" << "socket";
+        QTest::newRow("symbolic link") << "symlink" << "symbolic link";
+        QTest::newRow("not parseable") << "garbage" << "line 3 is not understood";
+        QTest::newRow("unclosed quote") << "quote" << "no closing quote";
+        QTest::newRow("not UTF-8") << "latin1" << "not valid UTF-8";
+    }
+
+    void unusableFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, words);
+        fixture::TempDataFolder folder;
+        const QString path = folder.File(QStringLiteral("larkdex.conf"));
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "socket") {
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr {};
+            addr.sun_family = AF_UNIX;
+            qstrncpy(addr.sun_path, native.constData(), sizeof addr.sun_path);
+            QCOMPARE(::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+            ::close(s);
+        } else if (kind == "symlink") {
+            writeFile(folder.File(QStringLiteral("real.conf")), "[Lan]\nSharePassword=x\n", 0600);
+            QVERIFY(QFile::link(folder.File(QStringLiteral("real.conf")), path));
+        } else if (kind == "garbage") {
+            writeFile(path, "[Lan]\nSharePassword=x\nthis is no setting\n", 0600);
+        } else if (kind == "quote") {
+            writeFile(path, "[Lan]\nSharePassword=\"x\n", 0600);
+        } else if (kind == "latin1") {
+            writeFile(path, "[Lan]\nSharePassword=\xe9t\xe9\n", 0600);
+        }
+        is::SetFilePath(path);
+        QElapsedTimer timer;
+        timer.start();
+        const QStringList problems = is::Load();
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().contains(path) && problems.first().contains(words), qPrintable(problems.first()));
+        QCOMPARE(is::LanPassword(), QString());   // empty settings
+        QCOMPARE(is::AuthUrl(), QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"));
+        QVERIFY(timer.elapsed() < 3000);
+        QCOMPARE(filecheck::KindOf(path) == filecheck::Kind::Regular, false || kind == "garbage" || kind == "quote" || kind == "latin1");
+    }
+
+    void secretsNeedAnOwnerOnlyFile()
+    {
+        fixture::TempDataFolder folder;
+        const QString path = folder.File(QStringLiteral("larkdex.conf"));
+        writeFile(path, "[Lan]\nSharePassword=s3cret\n[Help]\nStorePageAddress=https://shop.example\n", 0644);
+        is::SetFilePath(path);
+        const QStringList problems = is::Load();
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().contains(path) && problems.first().contains(QStringLiteral("0644"))
+                     && problems.first().contains(QStringLiteral("0600")),
+                 qPrintable(problems.first()));
+        QVERIFY(!problems.first().contains(QStringLiteral("s3cret")));
+        QCOMPARE(is::LanPassword(), QString());
+        QCOMPARE(is::StorePage(), QStringLiteral("https://shop.example"));   // not a secret
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        QCOMPARE(is::Load(), QStringList());
+        QCOMPARE(is::LanPassword(), QStringLiteral("s3cret"));
+        // no secret in it: a readable file is fine
+        writeFile(path, "[Help]\nStorePageAddress=https://shop.example\n", 0644);
+        QCOMPARE(is::Load(), QStringList());
     }
 
     void redirectPortFromFile()

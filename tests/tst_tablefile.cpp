@@ -223,14 +223,39 @@ void TestTableFile::lazyBlobsAreReadOnUse()
 {
     const QString path = dir.filePath(QStringLiteral("lazy.cds"));
     makeTable(path, layout(), 3);
+    {
+        // Blobs stay in the file: changed there by another program, they are not read as the table's.
+        TClientTable t(layout());
+        t.SetFileName(path);
+        t.Open();
+        sql(path, "UPDATE blobs SET data = x'414243' WHERE row_id = 2 AND field_no = 2;");
+        const QByteArray changed = fileBytes(path);
+        t.SetRecNo(2);
+        QVERIFY(!t.Fields(2).IsNull());
+        try {
+            t.Fields(2).AsBytes();
+            QFAIL("read from a changed file");
+        } catch (const TableError &e) {
+            QVERIFY2(e.text.contains(QStringLiteral("lazy.cds")) && e.reason == TableError::Reason::FileChanged,
+                     qPrintable(e.text));
+        }
+        t.Edit();
+        t.Fields(1).SetAsString(QStringLiteral("not written"));
+        t.Post();
+        QVERIFY_THROWS_EXCEPTION(TableError, t.SaveToFile());
+        QVERIFY(t.HasChanges());   // kept in memory
+        QCOMPARE(fileBytes(path), changed);
+        t.Cancel();
+        QVERIFY_THROWS_EXCEPTION(TableError, t.Close());   // still refused; the table stays open
+        QVERIFY(t.Active());
+        QCOMPARE(fileBytes(path), changed);
+    }
+    makeTable(path, layout(), 3);
     TClientTable t(layout());
     t.SetFileName(path);
     t.Open();
-    // Blobs stay in the file: a second handle changes them and the table reads the file's bytes.
-    sql(path, "UPDATE blobs SET data = x'414243' WHERE row_id = 2 AND field_no = 2;");
     t.SetRecNo(2);
-    QVERIFY(!t.Fields(2).IsNull());
-    QCOMPARE(t.Fields(2).AsBytes(), QByteArray("ABC"));
+    QCOMPARE(t.Fields(2).AsBytes(), QByteArray(1001, 'b'));
     // an edit that leaves the blob alone keeps it in the file untouched
     t.Edit();
     t.Fields(1).SetAsString(QStringLiteral("kept"));
@@ -242,7 +267,7 @@ void TestTableFile::lazyBlobsAreReadOnUse()
     again.Open();
     again.SetRecNo(2);
     QCOMPARE(again.Fields(1).AsString(), QStringLiteral("kept"));
-    QCOMPARE(again.Fields(2).AsBytes(), QByteArray("ABC"));
+    QCOMPARE(again.Fields(2).AsBytes(), QByteArray(1001, 'b'));
     // a full copy carries the blobs along
     const QString copy = dir.filePath(QStringLiteral("lazy copy.cds"));
     again.SaveToFile(copy);

@@ -1,0 +1,29 @@
+#pragma once
+// The one order of names: the locale's collation (ICU, the engine QCollator uses), at tertiary
+// strength with upper case first: letters compare without case (accents count: "Ärger" sorts
+// with the A names, "Éluard" with the E names), then case breaks the tie; texts equal under the
+// collation compare by their bytes (and records then by their stored order). The C locale, which
+// names no language, takes the root collation. Every place that orders or ranges text uses this.
+
+#include <QByteArray>
+
+#include "store/BigBuffer.h"
+#include <QLocale>
+
+namespace collation {
+
+// The locale the order follows (default: QLocale(), at first use).
+void SetLocale(const QLocale &locale);
+QString LocaleName();   // the ICU locale in use ("" is the root collation)
+int Generation();       // changes with every SetLocale: keys made before no longer count
+
+// -1, 0 or 1; a and b are UTF-8.
+int Compare(const char *a, int la, const char *b, int lb);
+
+// Appends a key for the UTF-8 text whose byte order (memcmp) is Compare's order; a key is never
+// a prefix of another, so keys of several fields can follow each other. Safe to call from
+// several threads at once (each has its own collator).
+void AppendKey(bigbuffer::Buffer &out, const char *p, int n);
+void AppendKey(QByteArray &out, const char *p, int n);
+
+} // namespace collation
