@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, runs the planner tests under AddressSanitizer (they rebuild
-# the planner from inside its own events), then runs every test.
+# Installs what is needed, builds, runs the planner tests (they rebuild the planner from inside
+# its own events) and the table-engine tests (files from outside, damaged files, the fuzz
+# regression inputs) under AddressSanitizer and UndefinedBehaviorSanitizer, then runs every test.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$src/scripts/deps.sh"
 
 asan_tests=(tst_dayplanner)
-[ -f "$src/tests/tst_schedulepage.cpp" ] && asan_tests+=(tst_schedulepage)
+for t in tst_schedulepage tst_tablefile tst_clienttable tst_hostilefiles tst_installsettings tst_fuzzregress; do
+  [ -f "$src/tests/$t.cpp" ] && asan_tests+=("$t")
+done
 cmake -S "$src" -B "$src/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLARKDEX_ASAN=ON > /dev/null
 cmake --build "$src/build-asan" --parallel "${LARKDEX_JOBS:-$(nproc)}" --target "${asan_tests[@]}"
 regex="^($(IFS='|'; echo "${asan_tests[*]}"))\$"
 (cd "$src/build-asan" &&
- ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -R "$regex")
+ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen \
+   ctest --output-on-failure --timeout 300 --parallel "${LARKDEX_JOBS:-$(nproc)}" -R "$regex")
 
 bash "$src/scripts/build.sh"
 cd "$src/build"

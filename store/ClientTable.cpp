@@ -2,6 +2,7 @@
 
 #include "store/Collation.h"
 #include "store/DateText.h"
+#include "store/FileCheck.h"
 #include "store/PackedRow.h"
 #include "store/RowStore.h"
 #include "store/TableFile.h"
@@ -500,10 +501,22 @@ QByteArray TField::AsBytes() const
 
 QImage TField::AsImage() const
 {
-    const QByteArray b = AsBytes();
+    const QByteArray b = AsBytes();   // a picture that cannot be read from the file: TableError naming it
     if (b.isEmpty())
         return {};
-    return QImage::fromData(b);
+    QImage img = QImage::fromData(b);
+    if (img.isNull()) {
+        const QString file = t->FileName();
+        QString record;
+        for (int f = 0; f < t->FieldCount(); ++f)
+            if (t->FieldDefs[f].type == FieldType::AutoInc && !t->fieldValue(f).isNull())
+                record = QStringLiteral(" of record %1").arg(t->fieldValue(f).toLongLong());
+        throw TableError(QStringLiteral("%1the picture in field '%2'%3 cannot be read: its stored bytes are not a picture")
+                             .arg(file.isEmpty() ? QString() : QStringLiteral("Table file %1: ").arg(filecheck::Quoted(file)),
+                                  FieldName(), record),
+                         TableError::Reason::BadFile, file);
+    }
+    return img;
 }
 
 void TField::SetValue(const QVariant &v)
@@ -1108,40 +1121,104 @@ void TClientTable::sortRows()
             d->order.push_back(r.get());
     } else {
         // Sorted field by field: by the first index field, then each run of rows equal there
-        // by the next field, and so on; rows equal in every field keep their stored order. A
-        // text field's collation keys come from the store's cache (made once per row, on
-        // several threads); a tie field's keys are made only for the rows of a tie.
+        // by the next field, and so on; rows equal in every field keep their stored order. Text
+        // goes by its ASCII lead (collation::Lead) where both texts have one and the leads
+        // differ, by the collation otherwise; under a locale that tailors ASCII, by collation
+        // keys cached per row in the store (made on several threads, only for the rows of a tie
+        // at the tie fields).
         struct Entry {
-            quint64 prefix;
-            const char *key;
+            quint64 prefix, prefix2;   // a text's lead, or the first bytes of a sort key
+            const char *key;           // the sort key, or the text itself (fast text level)
             quint32 len;
+            qint8 kind;                // fast text level: 0 null, 2 text, 4 other
+            bool lead;
             const Row *row;
         };
         RowStore &store = *d->store;
         std::vector<Entry> entries;
         entries.reserve(rows.size());
         for (const auto &r : rows)
-            entries.push_back(Entry{0, nullptr, 0, r.get()});
+            entries.push_back(Entry{0, 0, nullptr, 0, 0, false, r.get()});
         bigbuffer::Buffer scratch;   // keys of fields that are not text
         std::vector<quint32> scratchAt;
         // runs to sort at this level: [from, to)
         std::vector<std::pair<size_t, size_t>> runs{{0, entries.size()}};
-        auto setPrefix = [](Entry &e) {
-            quint64 prefix = 0;
+        auto bigEndian = [](const quint8 *b, quint32 count) {
+            quint64 v = 0;
             for (quint32 k = 0; k < 8; ++k)
-                prefix = (prefix << 8) | quint8(k < e.len ? e.key[k] : 0);
-            e.prefix = prefix;
+                v = (v << 8) | (k < count ? b[k] : 0);
+            return v;
         };
+        const bool leads = [] {
+            quint8 probe[collation::LeadSize];
+            return collation::Lead("a", 1, probe);
+        }();
         for (int level = 0; level < d->index.size() && !runs.empty(); ++level) {
             const int f = d->index[level];
             const FieldType type = FieldDefs[f].type;
             const bool text = type == FieldType::Text || type == FieldType::Memo;
+            std::vector<std::pair<size_t, size_t>> next;
+            auto collectRuns = [&](size_t from, size_t to, auto same) {
+                for (size_t i = from; i < to;) {
+                    size_t j = i + 1;
+                    while (j < to && same(entries[i], entries[j]))
+                        ++j;
+                    if (j - i > 1)
+                        next.emplace_back(i, j);
+                    i = j;
+                }
+            };
+            if (text && leads) {
+                // Text by its ASCII lead where both have one, by the collation otherwise.
+                for (const auto &run : runs)
+                    for (size_t i = run.first; i < run.second; ++i) {
+                        Entry &e = entries[i];
+                        const CellRef c = refOf(e.row->data, f);
+                        e.kind = c.kind == 2 ? 2 : (c.kind == 0 ? 0 : 4);
+                        e.key = c.p;
+                        e.len = quint32(c.n);
+                        e.lead = false;
+                        if (c.kind == 2) {
+                            quint8 lead[collation::LeadSize];
+                            e.lead = collation::Lead(c.p, c.n, lead);
+                            if (e.lead) {
+                                e.prefix = bigEndian(lead, 8);
+                                e.prefix2 = bigEndian(lead + 8, 8);
+                            }
+                        }
+                    }
+                auto same = [](const Entry &x, const Entry &y) {
+                    return x.kind == y.kind
+                           && (x.kind != 2 || (x.len == y.len && std::memcmp(x.key, y.key, x.len) == 0));
+                };
+                for (const auto &run : runs) {
+                    std::sort(entries.begin() + qptrdiff(run.first), entries.begin() + qptrdiff(run.second),
+                              [&same](const Entry &x, const Entry &y) {
+                                  if (x.kind != y.kind)
+                                      return x.kind < y.kind;
+                                  if (x.kind != 2)
+                                      return false;
+                                  if (x.lead && y.lead) {
+                                      if (x.prefix != y.prefix)
+                                          return x.prefix < y.prefix;
+                                      if (x.prefix2 != y.prefix2)
+                                          return x.prefix2 < y.prefix2;
+                                      if (same(x, y))
+                                          return false;
+                                  }
+                                  return collation::Compare(x.key, int(x.len), y.key, int(y.len)) < 0;
+                              });
+                    collectRuns(run.first, run.second, same);
+                }
+                runs.swap(next);
+                continue;
+            }
             if (text) {
                 std::vector<const Row *> need;
                 for (const auto &run : runs)
                     for (size_t i = run.first; i < run.second; ++i)
                         need.push_back(entries[i].row);
-                store.ensureKeys(f, need);
+                store.ensureKeys(f, need);   // the locale tailors ASCII: collation keys, cached per row
             }
             scratch.truncate(0);
             scratchAt.clear();
@@ -1171,10 +1248,12 @@ void TClientTable::sortRows()
                         e.len = scratchAt[s + 1] - scratchAt[s];
                         s += 2;
                     }
-                    setPrefix(e);
+                    e.prefix = bigEndian(reinterpret_cast<const quint8 *>(e.key), std::min<quint32>(e.len, 8));
                 }
             }
-            std::vector<std::pair<size_t, size_t>> next;
+            auto sameKey = [](const Entry &x, const Entry &y) {
+                return x.len == y.len && x.prefix == y.prefix && std::memcmp(x.key, y.key, x.len) == 0;
+            };
             for (const auto &run : runs) {
                 std::sort(entries.begin() + qptrdiff(run.first), entries.begin() + qptrdiff(run.second),
                           [](const Entry &x, const Entry &y) {
@@ -1182,15 +1261,7 @@ void TClientTable::sortRows()
                                   return x.prefix < y.prefix;
                               return compareBytes(x.key, int(x.len), y.key, int(y.len)) < 0;
                           });
-                for (size_t i = run.first; i < run.second;) {
-                    size_t j = i + 1;
-                    while (j < run.second && entries[j].len == entries[i].len && entries[j].prefix == entries[i].prefix
-                           && std::memcmp(entries[j].key, entries[i].key, entries[i].len) == 0)
-                        ++j;
-                    if (j - i > 1)
-                        next.emplace_back(i, j);
-                    i = j;
-                }
+                collectRuns(run.first, run.second, sameKey);
             }
             runs.swap(next);
         }

@@ -67,7 +67,8 @@ public:
     bool AsBoolean() const;
     QDateTime AsDateTime() const;    // invalid when null
     QByteArray AsBytes() const;      // blob bytes (loaded on first use)
-    QImage AsImage() const;          // blob decoded as a picture; null image when none
+    QImage AsImage() const;          // blob decoded as a picture; null image when none; TableError naming
+                                     // the file when the bytes cannot be read or are not a picture
 
     // Writing puts nothing into editing: the table must be editing or inserting,
     // otherwise TableError("... not in edit or insert mode").

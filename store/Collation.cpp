@@ -2,8 +2,11 @@
 
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
+#include <unicode/uset.h>
 
 #include <QVarLengthArray>
+#include <algorithm>
+#include <vector>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -16,6 +19,53 @@ std::mutex masterLock;
 UCollator *master = nullptr;          // guarded by masterLock
 QString masterName;
 std::atomic<int> generation{0};       // bumped when the locale changes
+
+// Primary ranks of the ASCII characters under the master collator (0: ignorable), and whether
+// they may be used (no ASCII character is tailored, so ASCII text has no contraction).
+struct Leads {
+    quint8 rank[128] = {};
+    bool usable = false;
+};
+Leads leads;                          // guarded by masterLock while built
+std::atomic<bool> leadsUsable{false};
+
+void buildLeads(UCollator *c)
+{
+    leads = Leads{};
+    UErrorCode st = U_ZERO_ERROR;
+    USet *tailored = ucol_getTailoredSet(c, &st);
+    bool asciiTailored = U_FAILURE(st);
+    if (tailored) {
+        for (UChar32 ch = 0; ch < 128 && !asciiTailored; ++ch)
+            asciiTailored = uset_contains(tailored, ch);
+        uset_close(tailored);
+    }
+    if (asciiTailored) {
+        leadsUsable.store(false, std::memory_order_release);
+        return;
+    }
+    st = U_ZERO_ERROR;
+    UCollator *primary = ucol_clone(c, &st);
+    ucol_setStrength(primary, UCOL_PRIMARY);
+    std::vector<UChar> chars;
+    for (UChar ch = 0; ch < 128; ++ch) {
+        const UChar empty = 0;
+        if (ucol_strcoll(primary, &ch, 1, &empty, 0) != UCOL_EQUAL)
+            chars.push_back(ch);   // ignorable characters keep rank 0
+    }
+    std::stable_sort(chars.begin(), chars.end(), [&](UChar a, UChar b) {
+        return ucol_strcoll(primary, &a, 1, &b, 1) == UCOL_LESS;
+    });
+    int rank = 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (i == 0 || ucol_strcoll(primary, &chars[i - 1], 1, &chars[i], 1) != UCOL_EQUAL)
+            ++rank;
+        leads.rank[chars[i]] = quint8(rank);
+    }
+    ucol_close(primary);
+    leads.usable = rank > 0 && rank < 256;
+    leadsUsable.store(leads.usable, std::memory_order_release);
+}
 
 QByteArray icuName(const QLocale &l)
 {
@@ -45,8 +95,11 @@ void ensureMaster()
         const QByteArray name = icuName(QLocale());
         master = openCollator(name);
         masterName = QString::fromLatin1(name);
+        buildLeads(master);
     }
 }
+
+std::once_flag firstUse;
 
 struct ThreadCollator {
     UCollator *c = nullptr;
@@ -97,6 +150,7 @@ void SetLocale(const QLocale &locale)
     const QByteArray name = icuName(locale);
     master = openCollator(name);
     masterName = QString::fromLatin1(name);
+    buildLeads(master);
     generation.fetch_add(1, std::memory_order_release);
 }
 
@@ -164,6 +218,28 @@ void AppendKey(bigbuffer::Buffer &out, const char *p, int n)
     }
     *o++ = 0;
     out.truncate(at + size_t(len) + size_t(o - start));
+}
+
+bool Lead(const char *p, int n, quint8 lead[LeadSize])
+{
+    std::call_once(firstUse, [] {
+        std::lock_guard<std::mutex> lock(masterLock);
+        ensureMaster();
+    });
+    if (!leadsUsable.load(std::memory_order_acquire))
+        return false;
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(p[i]);
+        if (ch & 0x80)
+            return false;
+        const quint8 r = leads.rank[ch];
+        if (r && k < LeadSize)
+            lead[k++] = r;
+    }
+    while (k < LeadSize)
+        lead[k++] = 0;
+    return true;
 }
 
 void AppendKey(QByteArray &out, const char *p, int n)

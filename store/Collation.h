@@ -24,6 +24,14 @@ int Compare(const char *a, int la, const char *b, int lb);
 // a prefix of another, so keys of several fields can follow each other. Safe to call from
 // several threads at once (each has its own collator).
 void AppendKey(bigbuffer::Buffer &out, const char *p, int n);
+
+// A fast lead of the order for ASCII text: the primary weights (letters without case and
+// accents) of its first 16 characters as bytes, derived from the collation itself at first use.
+// When two texts both have one and the leads differ, their order is the leads' order; otherwise
+// Compare decides. False (no lead) for text that is not all ASCII, or when the locale's
+// collation tailors an ASCII character (then only Compare or AppendKey order it).
+constexpr int LeadSize = 16;
+bool Lead(const char *p, int n, quint8 lead[LeadSize]);
 void AppendKey(QByteArray &out, const char *p, int n);
 
 } // namespace collation

@@ -1,6 +1,7 @@
 #include "fixture/Fixture.h"
 
 #include "store/ClientTable.h"
+#include "store/Collation.h"
 #include "store/FilterText.h"
 
 #include <QApplication>
@@ -72,6 +73,7 @@ private slots:
     void indexOrder();
     void nonAsciiOrder();
     void collationOfNames();
+    void collationLeadAgreesWithCollation();
     void incrementalOrderEqualsFullSort();
     void locate_data();
     void locate();
@@ -404,6 +406,63 @@ void TestClientTable::collationOfNames()
         t.Close();
         QFile::remove(path(QStringLiteral("collation.cds")));
     }
+}
+
+void TestClientTable::collationLeadAgreesWithCollation()
+{
+    // The fast lead of ASCII text never contradicts the collation, and a sort with it gives the
+    // collation's order (then the bytes) also for a mix with text that has no lead.
+    QRandomGenerator rng(11);
+    auto randomText = [&](bool ascii) {
+        QByteArray t;
+        const int len = int(rng.bounded(24));
+        for (int k = 0; k < len; ++k) {
+            const int pick = int(rng.bounded(10));
+            if (!ascii && pick == 0)
+                t += QString::fromUtf8("é").toUtf8();
+            else if (pick < 3)
+                t += char(0x20 + rng.bounded(95));   // punctuation, digits, letters
+            else if (pick == 3)
+                t += char(rng.bounded(32));          // control characters (ignorable)
+            else
+                t += char((rng.bounded(2) ? 'a' : 'A') + rng.bounded(3));
+        }
+        return t;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray a = randomText(true), b = randomText(true);
+        quint8 la[collation::LeadSize], lb[collation::LeadSize];
+        QVERIFY(collation::Lead(a.constData(), int(a.size()), la));
+        QVERIFY(collation::Lead(b.constData(), int(b.size()), lb));
+        const int lead = std::memcmp(la, lb, collation::LeadSize);
+        const int full = collation::Compare(a.constData(), int(a.size()), b.constData(), int(b.size()));
+        if (lead != 0)
+            QVERIFY2((lead < 0) == (full < 0), qPrintable(QStringLiteral("%1 | %2").arg(QString::fromLatin1(a.toHex()), QString::fromLatin1(b.toHex()))));
+    }
+    TClientTable t(layout());
+    t.CreateDataSet();
+    QList<QByteArray> texts;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray n = randomText(i % 3 != 0);
+        QString s = QString::fromUtf8(n).left(10);
+        texts << s.toUtf8();
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(s);
+        t.Post();
+    }
+    t.SetIndexFieldNames(QStringLiteral("Name"));
+    QList<QByteArray> shown;
+    for (int r = 0; r < t.RecordCount(); ++r)
+        shown << t.RowValue(r, 1).toString().toUtf8();
+    QList<QByteArray> expected;
+    for (const QByteArray &x : texts)
+        expected << QString::fromUtf8(x).toUtf8();
+    std::stable_sort(expected.begin(), expected.end(), [](const QByteArray &x, const QByteArray &y) {
+        if (x.isEmpty() != y.isEmpty())
+            return x.isEmpty();   // null first
+        return collation::Compare(x.constData(), int(x.size()), y.constData(), int(y.size())) < 0;
+    });
+    QCOMPARE(shown, expected);
 }
 
 void TestClientTable::incrementalOrderEqualsFullSort()

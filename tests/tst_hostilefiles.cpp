@@ -136,6 +136,7 @@ private slots:
     void temporaryFileHasNoJournal();
     void replaceFileDropsOldJournal();
     void fileCheckWords();
+    void pictureThatCannotBeReadNamesTheFile();
 };
 
 void TestHostileFiles::hostileFiles_data()
@@ -608,6 +609,29 @@ void TestHostileFiles::fileCheckWords()
     QVERIFY(QFile::link(real, path(QStringLiteral("link.txt"))));
     QVERIFY(!filecheck::ReadRegular(path(QStringLiteral("link.txt")), 1000, &out, &why));
     QVERIFY(why.contains(QStringLiteral("symbolic link")));
+}
+
+void TestHostileFiles::pictureThatCannotBeReadNamesTheFile()
+{
+    const QString file = path(QStringLiteral("Pictures.cds"));
+    makeTable(file, 2);   // blobs of letters: no picture
+    TClientTable t(layout());
+    t.SetFileName(file);
+    t.Open();
+    try {
+        t.Fields(2).AsImage();
+        QFAIL("a picture");
+    } catch (const TableError &e) {
+        QVERIFY2(e.text.contains(QStringLiteral("Pictures.cds")) && e.text.contains(QStringLiteral("record 1"))
+                     && e.text.contains(QStringLiteral("Pic")),
+                 qPrintable(e.text));
+    }
+    t.Edit();
+    QImage img(3, 3, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    t.Fields(2).SetAsImage(img);
+    QCOMPARE(t.Fields(2).AsImage().size(), QSize(3, 3));
+    t.Post();
 }
 
 LARKDEX_TEST_MAIN(TestHostileFiles)

@@ -28,6 +28,7 @@ private slots:
     void optionsSurviveARestart();
     void longestStyleNameIsKept();
     void fileWithoutRecordKeepsDefaults();
+    void badStyleNameNamesOptionsFile();
     void saveOnOptionsPageStoresLoadedBounds();
     void bandsFollowTheCheckBox();
     void printSetupUsesTheSharedPrinter();
@@ -128,6 +129,27 @@ void TestOptions::fileWithoutRecordKeepsDefaults()
     // The bands follow the unticked box when the file exists.
     QVERIFY(!w->SHOWBANDS_FLG);
     Stop(w);
+}
+
+void TestOptions::badStyleNameNamesOptionsFile()
+{
+    {
+        TClientTable opts(layouts::Options());
+        opts.SetFileName(Path("Options.cds"));
+        opts.CreateDataSet();
+        opts.Append();
+        opts.FieldByName("Style").SetAsString(QStringLiteral("   "));
+        opts.Post();
+        opts.Close();
+    }
+    try {
+        auto w = Start();
+        QFAIL("started");
+    } catch (const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        QVERIFY2(text.contains(QStringLiteral("Options.cds")) && !text.contains(QStringLiteral("Styles/\"")),
+                 qPrintable(text));
+    }
 }
 
 void TestOptions::saveOnOptionsPageStoresLoadedBounds()
