@@ -209,6 +209,17 @@ void TAddrBook1::ClientDataSet0NewRecord()
 void TAddrBook1::ClientDataSet0BeforePost()
 {
     TClientTable &t = ClientDataSet0;
+    // Contacts refer to their book by its name: one name, one book.
+    const QString name = t.FieldByName(QStringLiteral("AddrBookName")).AsString();
+    if (name.trimmed().isEmpty())
+        throw TableError(QStringLiteral("The address book needs a name. Type one under \"Address Book Name:\"."));
+    const int nameField = t.FieldIndex(QStringLiteral("AddrBookName"));
+    const int own = t.State() == DataSetState::Edit ? t.CurrentRow() : -1;
+    for (int row = 0; row < t.RecordCount(); ++row) {
+        if (row != own && t.RowValue(row, nameField).toString() == name)
+            throw TableError(QStringLiteral("An address book named \"%1\" exists already. Please give this one "
+                                            "another name.").arg(name));
+    }
     // Only an icon loaded for this very record is stored with it.
     if (Image1->HoldsLoadedPicture() && loadedKey == RecordKey(t))
         t.FieldByName(QStringLiteral("AddrBookIcon")).SetAsImage(Image1->Picture());
@@ -289,6 +300,8 @@ void TAddrBook1::DeleteBtnClick()
         if (!Dialogs().Question(QStringLiteral("Do You want to Delete - ") + name))
             return;
         t.Delete();
+        // The contacts page never stays on a book that is gone.
+        ws.ShowExistingBook();
     });
 }
 
@@ -321,5 +334,5 @@ void TAddrBook1::FormClose()
         books.SetFileName(path);
         books.Open();
     }
-    ws.LoadAddressBooks();
+    ws.ShowExistingBook();
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,27 +38,44 @@ QString TInstanceLock::LockFileFor(const QString &dataFolder)
 TInstanceLock::TInstanceLock(const QString &dataFolder) : path(LockFileFor(dataFolder))
 {
     const QByteArray name = QFile::encodeName(path);
-    fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        problem = QStringLiteral("The lock file %1 cannot be opened: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return;
+    // A lock file removed by the copy that held it, between our open and our lock, is
+    // not the lock any more: open again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            problem = QStringLiteral("The lock file %1 cannot be opened: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        int rc;
+        do {
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            if (errno == EWOULDBLOCK)
+                inUse = true;
+            else
+                problem = QStringLiteral("The lock file %1 cannot be locked: %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            ::close(fd);
+            fd = -1;
+            return;
+        }
+        struct stat held = {}, named = {};
+        if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return;
+        ::close(fd);
+        fd = -1;
     }
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0)
-        return;
-    if (errno == EWOULDBLOCK)
-        inUse = true;
-    else
-        problem = QStringLiteral("The lock file %1 cannot be locked: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    ::close(fd);
-    fd = -1;
+    problem = QStringLiteral("The lock file %1 keeps being replaced.").arg(path);
 }
 
 TInstanceLock::~TInstanceLock()
 {
-    if (fd >= 0)
-        ::close(fd);   // drops the lock; the file stays for the next start
+    if (fd < 0)
+        return;
+    // Removed while still held, so no other copy can take the old file for the lock.
+    ::unlink(QFile::encodeName(path).constData());
+    ::close(fd);
 }

@@ -237,6 +237,8 @@ void TLark1::FormCreate()
     Schedule->Calendar1->SetDate(QDate::currentDate());
     startupSkip.emplace(SKIP_FLG);
     OpenAddrBookFile();
+    // A book deleted since the last run is not shown: the first book takes its place.
+    ShowExistingBook();
     OpenAddressFile();
     OpenScheduleFile();
     OpenNoteFile();
@@ -308,6 +310,7 @@ void TLark1::FormShow()
     startupSkip.reset();
     Schedule->Calendar1->setVisible(true);
     Schedule->Calendar1->SetDate(QDate::currentDate());
+    Schedule->ShowCalendarDays();
     // The letter combos start on their first entry; a letter already shown keeps its own values.
     if (ClientDataSet10.IsEmpty()) {
         QComboBox *const combos[] = {Letters->CMBGRTCLN, Letters->CMBCLOSE, Letters->CMBSALPNC, Letters->CMBSALTNFMT};

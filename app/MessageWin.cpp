@@ -1,6 +1,9 @@
 #include "app/MessageWin.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -32,12 +35,38 @@ TMessageWin1::TMessageWin1(SharedFlags &sharedFlags, QWidget *mainWindow)
     CornerButton2->setGeometry(186, 116, 80, 22);
     setAccessibleDescription(flags.MESSAGEWIN_MSG);
 
+    FitQuestion();
+
     connect(CornerButton1, &QPushButton::clicked, this, &TMessageWin1::CornerButton1Click);
     connect(CornerButton2, &QPushButton::clicked, this, &TMessageWin1::CornerButton2Click);
 
     if (mainWindow)
         move(mainWindow->pos());
     flags.CANCEL_FLG = true;
+}
+
+void TMessageWin1::FitQuestion()
+{
+    // The design: a 330 x 156 window, the question 16 from the top and the sides, the
+    // buttons 116 from the top. The question takes all the height above the buttons; a
+    // longer one makes the window taller (and wider for a word longer than a line).
+    constexpr int designWidth = 330, designHeight = 156, margin = 16, buttonsTop = 116, gap = 8;
+    const QFontMetrics fm(Label1->font());
+    int labelWidth = designWidth - 2 * margin - 1;
+    for (const QString &word : Label1->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        labelWidth = qMax(labelWidth, fm.horizontalAdvance(word) + 2 * fm.averageCharWidth());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        labelWidth = qMin(labelWidth, qMax(designWidth, screen->availableGeometry().width() - 4 * margin));
+    const int freeHeight = buttonsTop - gap - margin;
+    const int needed = Label1->heightForWidth(labelWidth);
+    const int grow = qMax(0, needed - freeHeight);
+    const int width = labelWidth + 2 * margin + 1;
+    const int height = designHeight + grow;
+    Label1->setGeometry(margin, margin, labelWidth, freeHeight + grow);
+    const int shift = (width - designWidth) / 2;
+    CornerButton1->move(64 + shift, buttonsTop + grow);
+    CornerButton2->move(186 + shift, buttonsTop + grow);
+    setFixedSize(width, height);
 }
 
 void TMessageWin1::CornerButton1Click()

@@ -1,7 +1,6 @@
 // The "Options" page and the options record (Options.cds) of the main window.
 
 #include "app/LarkdexM.h"
-#include "store/FileCheck.h"
 
 #include "app/Styles.h"
 
@@ -282,17 +281,9 @@ void TLark1::LoadOptions()
         t.First();
         auto has = [&](const char *name) { return !t.FieldByName(QString::fromLatin1(name)).IsNull(); };
         auto field = [&](const char *name) { return t.FieldByName(QString::fromLatin1(name)); };
-        if (has("Style")) {
-            // The name of a file in the Styles folder: anything else is a fault of Options.cds.
-            const QString name = field("Style").AsString().trimmed();
-            if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-                || name == QLatin1String(".") || name == QLatin1String(".."))
-                throw TableError(QStringLiteral("Table file %1: its style name \"%2\" is not the name of a style file "
-                                                "(a file in the Styles folder)")
-                                     .arg(filecheck::Quoted(path), field("Style").AsString()),
-                                 TableError::Reason::BadFile, path);
-            STYLE_NAME = name;
-        }
+        // Kept as stored: a name that is no file name (empty, a path) names no style file.
+        if (has("Style"))
+            STYLE_NAME = field("Style").AsString().trimmed();
         if (has("UseHGrid"))
             HGRIDLINES_FLG = field("UseHGrid").AsBoolean();
         if (has("UseVGrid"))

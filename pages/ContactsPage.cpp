@@ -173,6 +173,7 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     connect(ImageControl1, &TPictureControl::doubleClicked, this, [this] { ImageControl1DblClick(); });
     connect(OpenBtn, &QPushButton::clicked, this, [this] { ImageControl1DblClick(); });
     connect(ViewPhotoBtn, &QPushButton::clicked, this, [this] { ViewPhotoBtnClick(); });
+    connect(ImageControl1, &TPictureControl::LoadedPictureReady, this, [this] { PostLoadedPicture(); });
     BuildMenus();
 }
 
@@ -360,7 +361,7 @@ void TContactsPage::ClientDataSet1BeforePost()
         return;
     TClientTable &t = ws.ClientDataSet1;
     if (ImageControl1->HoldsLoadedPicture())
-        t.Fields(15).SetAsImage(ImageControl1->Picture());
+        t.Fields(15).SetAsBytes(ImageControl1->StoredForm());
     t.Fields(21).SetAsString(ws.SCBOOKID);
     t.Fields(16).SetAsString(datetext::NowText());
 }
@@ -394,7 +395,7 @@ void TContactsPage::TSaveBtnClick()
     TClientTable &t = ws.ClientDataSet1;
     const DataSetState st = t.State();
     if ((st == DataSetState::Edit || st == DataSetState::Insert) && ImageControl1->HoldsLoadedPicture())
-        t.Fields(15).SetAsImage(ImageControl1->Picture());
+        t.Fields(15).SetAsBytes(ImageControl1->StoredForm());
     t.Post();
     t.SaveToFile();
     ws.ADDRCHANGE_FLG = true;
@@ -427,7 +428,7 @@ void TContactsPage::Edit1ChangeTracking()
             ImageControl1->ClearPicture(kNoPhotoFill);
             return;
         }
-        ImageControl1->ShowRecordPicture(pic.AsImage());
+        ImageControl1->ShowRecordPicture(pic.AsBytes());
         ImageControl1->setVisible(true);
     } catch (const std::exception &) {
         // A stored picture that cannot be shown leaves the control hidden.
@@ -447,8 +448,12 @@ void TContactsPage::CMBADDRBOOKChange()
     if (i < 0)
         return;
     const QString name = box->itemText(i);
-    if (name.trimmed().isEmpty())
+    if (name.trimmed().isEmpty()) {
+        // Nothing chosen: the selector shows the book shown again.
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(box->findText(ws.SCBOOKID, Qt::MatchExactly | Qt::MatchCaseSensitive));
         return;
+    }
     Guarded([&] {
         TClientTable &t = ws.ClientDataSet1;
         try {
@@ -577,7 +582,22 @@ void TContactsPage::ImageControl1DblClick()
         ImageControl1->LoadFromFile(path);   // a file that is no picture stops here, still editing
         ImageControl1->setVisible(true);
         ImageControl1->update();
-        t.Post();   // the before-post rule stores the loaded picture
+        // Shown now; the post (the before-post rule stores the picture) follows once the
+        // picture is encoded, unless a move, "Save" or the close posts it first: the
+        // record counts as changed from here on.
+        t.Fields(15).Clear();
+        loadedFor = RecordKey(t);
+    });
+}
+
+void TContactsPage::PostLoadedPicture()
+{
+    Guarded([this] {
+        TClientTable &t = ws.ClientDataSet1;
+        if (loadedFor.isEmpty() || loadedFor != RecordKey(t) || !Editing(t) || !ImageControl1->HoldsLoadedPicture())
+            return;
+        loadedFor.clear();
+        t.Post();
         t.Edit();
     });
 }

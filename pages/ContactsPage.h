@@ -140,6 +140,9 @@ private:
     bool DeleteSelectedType();
     void AddTypedType();
     void ShowPictureIfMoved();
+    // A picture loaded from a file is encoded: the contact it was loaded for is posted.
+    void PostLoadedPicture();
+    QString loadedFor;  // record a picture file was loaded for, until its post
     TWorkspace &ws;
     QString shownKey;  // record whose photo the control shows
     QList<QLabel *> captions;  // of the rows, top to bottom

@@ -2,9 +2,18 @@
 // Image control of the Contacts and Notes pages. It knows where its picture came from,
 // so the record rules store only a picture the user loaded, never a fill or another
 // record's picture.
+//
+// A large picture stays quick: a record's stored picture is decoded once, at the size the
+// control shows it (the full picture only when asked for, as by the photo viewer); a picture
+// file is shown from a reduced decode at once, while the full picture is read and encoded in
+// its stored form (PNG, fast compression) on a worker thread.
 
+#include <QByteArray>
 #include <QImage>
 #include <QLabel>
+#include <future>
+
+class QTimer;
 
 class TPictureControl : public QLabel {
     Q_OBJECT
@@ -12,10 +21,15 @@ public:
     enum class Source { Nothing, Record, File };
 
     explicit TPictureControl(QWidget *parent = nullptr);
+    ~TPictureControl() override;
 
     // The current record's stored picture.
     void ShowRecordPicture(const QImage &img);
+    // The current record's picture in its stored form (its bytes): decoded for the control's
+    // size, once. Bytes that are no picture: std::runtime_error, the control then empty.
+    void ShowRecordPicture(const QByteArray &stored, const QString &what = QString());
     // A picture file picked by the user; throws std::runtime_error when it cannot be read.
+    // Shown at once; the full picture and its stored form follow (LoadedPictureReady).
     void LoadFromFile(const QString &path);
     // No picture; the control shows a plain fill of the given colour (keeping its size).
     void ClearPicture(QRgb fill);
@@ -23,20 +37,43 @@ public:
     void MarkStored();
 
     Source PictureSource() const { return src; }
-    const QImage &Picture() const { return img; }
+    // The whole picture (waits for a file still being read; decodes a stored one).
+    QImage Picture() const;
+    // The stored form (PNG bytes) of the picture: of a loaded file once it is encoded
+    // (waits; a file that cannot be read in full throws std::runtime_error naming it).
+    QByteArray StoredForm() const;
     // A picture loaded from a file, with a non-zero width and height.
     bool HoldsLoadedPicture() const;
+    // The stored form of the loaded picture is ready (StoredForm does not wait).
+    bool LoadedPictureDone() const;
+
+    // The compression level of the stored form: fast, the file a little larger.
+    static QByteArray EncodeStoredForm(const QImage &img);
 
 signals:
     void doubleClicked();
+    // The picture loaded from a file is read and encoded.
+    void LoadedPictureReady();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
+    struct Loaded {
+        QImage full;
+        QByteArray png;
+        QString error;
+    };
     void Repaint();
-    QImage img;
+    void Forget();
+    QSize DecodeBox() const;
+    QImage shown;                    // what the control draws from (at most the decode box)
+    mutable QImage full;             // the whole picture, once known
+    QByteArray stored;               // the stored form of a record's picture
+    QString loadedPath;
+    std::shared_future<Loaded> loading;   // a picture file being read and encoded
+    QTimer *poll = nullptr;
     QRgb fillColor = 0;
     Source src = Source::Nothing;
 };

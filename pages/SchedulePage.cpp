@@ -106,8 +106,9 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     Planner1 = Named(new TDayPlanner(this), "Planner1");
     outer->addWidget(Planner1);
 
-    // Settings of the page's design.
-    Planner1->ModeSettings().SetStartTime(QDateTime(QDate(2025, 1, 21), QTime(10, 37)));
+    // Settings of the page's design; the first day shown is today, as the calendar's.
+    const QDate today = QDate::currentDate();
+    Planner1->ModeSettings().SetStartTime(QDateTime(today, QTime(0, 0)));
     Planner1->TimeLine().SetDisplayUnitSize(25);
     Planner1->TimeLine().SetActiveStart(17);
     Planner1->TimeLine().SetActiveEnd(34);
@@ -121,8 +122,8 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     TPlannerItem *sample = Planner1->Items().Add();
     sample->SetTitle(QStringLiteral("Item Title"));
     sample->SetText(QStringLiteral("Notes"));
-    sample->SetStartTime(QDateTime(QDate(2025, 1, 21), QTime(6, 30)));
-    sample->SetEndTime(QDateTime(QDate(2025, 1, 21), QTime(9, 0)));
+    sample->SetStartTime(QDateTime(today, QTime(6, 30)));
+    sample->SetEndTime(QDateTime(today, QTime(9, 0)));
 
     Calendar1 = Named(new TMonthCalendar(Planner1), "Calendar1");
     Calendar1->setGeometry(0, 0, 200, 151);
@@ -424,6 +425,24 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
     if (ws.Share)
         ws.Share->LoadScheduleTree();
     LoadScheduleToPlanner();
+}
+
+void TSchedulePage::ShowCalendarDays()
+{
+    TDayPlanner &p = *Planner1;
+    const QDate first = Calendar1->Date().isValid() ? Calendar1->Date() : QDate::currentDate();
+    p.ModeSettings().SetStartTime(QDateTime(first, QTime(0, 0)));
+    const QDate last = first.addDays(p.ModeSettings().Positions() - 1);
+    QDateTime earliest;
+    for (int i = 0; i < p.Items().Count(); ++i) {
+        const QDateTime start = p.Items()[i]->StartTime();
+        if (start.date() >= first && start.date() <= last && (!earliest.isValid() || start.time() < earliest.time()))
+            earliest = start;
+    }
+    if (earliest.isValid())
+        p.TimeLine().SetViewStart(earliest);
+    else
+        p.SetViewRow(p.TimeLine().ActiveStart());
 }
 
 // ---------------------------------------------------------------- handlers

@@ -70,6 +70,9 @@ public:
     TPlannerItem *SelectedItem() const;
     // Runs a rebuild that is waiting for the end of a planner event now.
     void FlushPendingRebuild();
+    // The planner shows the days from the month calendar's date, scrolled to the first
+    // event of those days (the active hours when they hold none).
+    void ShowCalendarDays();
 
     // Handlers.
     void Calendar1DaySelect(const QDate &ADate);

@@ -58,6 +58,24 @@ void OpenOrCreate(TClientTable &t, const QString &path)
         t.Open();
 }
 
+// The book "*DEFAULT" of an empty book table, written at once.
+void AddDefaultBook(TClientTable &t, const QString &iconFile)
+{
+    t.Append();
+    t.FieldByName("AddrBookName").SetAsString(QStringLiteral("*DEFAULT"));
+    t.FieldByName("AddrBookDesc").SetAsString(QStringLiteral("Default Address Book"));
+    QImageReader icon(iconFile);
+    const QImage img = icon.read();
+    if (!img.isNull() && img.width() > 0 && img.height() > 0)
+        t.FieldByName("AddrBookIcon").SetAsImage(img);
+    t.FieldByName("Comments").SetAsString(QStringLiteral("Default Address Book"));
+    const QDateTime now = QDateTime::currentDateTime();
+    t.FieldByName("DateCreated").SetAsDateTime(now);
+    t.FieldByName("DateUpdated").SetAsDateTime(now);
+    t.Post();
+    t.SaveToFile();
+}
+
 } // namespace
 
 void TWorkspace::CheckTableFiles() const
@@ -74,19 +92,7 @@ void TWorkspace::OpenAddrBookFile()
     TClientTable &t = ClientDataSet0;
     OpenOrCreate(t, TablePath(layouts::AddrBookFile));
     if (t.RecordCount() == 0) {
-        t.Append();
-        t.FieldByName("AddrBookName").SetAsString(QStringLiteral("*DEFAULT"));
-        t.FieldByName("AddrBookDesc").SetAsString(QStringLiteral("Default Address Book"));
-        QImageReader icon(ROOTPATH + FILE_DELIM2 + QStringLiteral("Books.Ico"));
-        const QImage img = icon.read();
-        if (!img.isNull() && img.width() > 0 && img.height() > 0)
-            t.FieldByName("AddrBookIcon").SetAsImage(img);
-        t.FieldByName("Comments").SetAsString(QStringLiteral("Default Address Book"));
-        const QDateTime now = QDateTime::currentDateTime();
-        t.FieldByName("DateCreated").SetAsDateTime(now);
-        t.FieldByName("DateUpdated").SetAsDateTime(now);
-        t.Post();
-        t.SaveToFile();
+        AddDefaultBook(t, ROOTPATH + FILE_DELIM2 + QStringLiteral("Books.Ico"));
     } else {
         t.Edit();
     }
@@ -208,7 +214,35 @@ void TWorkspace::LoadAddressBooks()
     TClientTable &t = ClientDataSet0;
     for (t.First(); !t.Eof(); t.Next())
         CMBADDRBOOK->addItem(t.FieldByName("AddrBookName").AsString());
-    CMBADDRBOOK->setCurrentIndex(-1);
+    CMBADDRBOOK->setCurrentIndex(CMBADDRBOOK->findText(SCBOOKID, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void TWorkspace::ShowExistingBook()
+{
+    TClientTable &books = ClientDataSet0;
+    if (!books.Active())
+        return;
+    const int nameField = books.FieldIndex(QStringLiteral("AddrBookName"));
+    QString first;
+    bool exists = false;
+    for (int row = 0; row < books.RecordCount() && !exists; ++row) {
+        const QString name = books.RowValue(row, nameField).toString();
+        if (row == 0)
+            first = name;
+        exists = name == SCBOOKID;
+    }
+    if (!exists) {
+        if (books.RecordCount() == 0) {
+            AddDefaultBook(books, ROOTPATH + FILE_DELIM2 + QStringLiteral("Books.Ico"));
+            first = QStringLiteral("*DEFAULT");
+        }
+        SCBOOKID = first;
+        if (ClientDataSet1.Active())
+            ClientDataSet1.SetFilter(FilterEquals(QStringLiteral("ADBookid"), SCBOOKID));
+    }
+    LoadAddressBooks();
+    if (!exists && Share && ClientDataSet1.Active())
+        Share->LoadAddressLists();
 }
 
 namespace {

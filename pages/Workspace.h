@@ -135,7 +135,12 @@ public:
     void OpenLetterFile();
     void OpenTypeFile();
     void LoadTypes();
+    // Refills the toolbar's book selector; it shows the current book (SCBOOKID).
     void LoadAddressBooks();
+    // The book shown (SCBOOKID) must exist: when it does not (deleted, or gone since the last
+    // run), the first book takes its place, or a new "*DEFAULT" when no book is left; the
+    // contacts page, the selector and the lists follow.
+    void ShowExistingBook();
     bool ChkAddressesforType(const QString &typeName);
     bool ChkAddressesforBook(const QString &bookName);
     // Every table of the workspace, in the order they close.

@@ -28,6 +28,11 @@ private slots:
     void gridColumnsAndHelp();
     void deleteBook_data();
     void deleteBook();
+    void deletingTheShownBook_data();
+    void deletingTheShownBook();
+    void goneBookAtStartFallsBack();
+    void bookNeedsAFreeName_data();
+    void bookNeedsAFreeName();
     void iconFollowsTheCurrentBook();
     void bookSavedMeanwhileSurvivesTheClose();
 
@@ -118,7 +123,7 @@ void TestAddrBook::newBookListedAfterClose()
     QTest::mouseClick(books->CloseBtn, Qt::LeftButton);
     QVERIFY(!books->isVisible());
     QCOMPARE(SelectorItems(), (QStringList{"*DEFAULT", "Work"}));
-    QCOMPARE(w->CMBADDRBOOK->currentIndex(), -1);
+    QCOMPARE(w->CMBADDRBOOK->currentText(), QStringLiteral("*DEFAULT"));   // the book shown
     QCOMPARE(w->SCBOOKID, QStringLiteral("*DEFAULT"));
     FileCopy file(Path("AddrBook.cds"), layouts::AddrBooks());
     QCOMPARE(Column(*file, "AddrBookName"), (QStringList{"*DEFAULT", "Work"}));
@@ -176,7 +181,7 @@ void TestAddrBook::deleteBook_data()
     QTest::addColumn<bool>("deleted");
     QTest::newRow("holds contacts, another book shown") << "Family" << true << true << false;
     QTest::newRow("holds contacts, blanks in the name") << " Family " << true << true << false;
-    QTest::newRow("empty *DEFAULT, yes") << "*DEFAULT" << false << true << true;
+    QTest::newRow("empty *DEFAULT, another book left") << "*DEFAULT" << false << true << true;
     QTest::newRow("empty book, no") << "Family" << false << false << false;
     QTest::newRow("empty book, yes") << "Family" << false << true << true;
 }
@@ -188,8 +193,7 @@ void TestAddrBook::deleteBook()
     QFETCH(bool, answer);
     QFETCH(bool, deleted);
 
-    if (book != "*DEFAULT")
-        AddBook(book);
+    AddBook(book == "*DEFAULT" ? QStringLiteral("Work") : book);
     // A book that differs only by its blanks holds no contact.
     if (book == " Family ")
         AddBook("Family");
@@ -214,19 +218,111 @@ void TestAddrBook::deleteBook()
     FileCopy file(Path("AddrBook.cds"), layouts::AddrBooks());
     QCOMPARE(file->Locate("AddrBookName", QVariant(book)), !deleted);
 
-    if (book == "*DEFAULT" && deleted) {
-        // No book left: the window opens without a record, the name read-only until Insert.
-        QCOMPARE(file->RecordCount(), 0);
-        OpenWindow();
-        QCOMPARE(t.RecordCount(), 0);
-        QCOMPARE(t.State(), DataSetState::Browse);
-        QVERIFY(books->Edit1->isReadOnly());
-        books->BindNavigator1->Click(Navigator::Insert);
-        QVERIFY(!books->Edit1->isReadOnly());
-        books->BindNavigator1->Click(Navigator::Cancel);
-        books->close();
-    }
     QVERIFY(fixture::Scripted().errors.isEmpty());
+}
+
+void TestAddrBook::deletingTheShownBook_data()
+{
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("then");
+    QTest::newRow("a book chosen") << QStringList{"Family"} << "Family" << "*DEFAULT";
+    QTest::newRow("*DEFAULT, another book left") << QStringList{"Work", "Club"} << "*DEFAULT" << "Club";
+    QTest::newRow("*DEFAULT, the only book") << QStringList{} << "*DEFAULT" << "*DEFAULT";
+}
+
+void TestAddrBook::deletingTheShownBook()
+{
+    QFETCH(QStringList, others);
+    QFETCH(QString, shown);
+    QFETCH(QString, then);
+    for (const QString &b : others)
+        AddBook(b);
+    w->CMBADDRBOOK->setCurrentIndex(w->CMBADDRBOOK->findText(shown));
+    QCOMPARE(w->SCBOOKID, shown);
+    OpenWindow();
+    TClientTable &t = books->ClientDataSet0;
+    QVERIFY(t.Locate("AddrBookName", QVariant(shown)));
+    const int id = t.FieldByName("ID").AsInteger();
+    fixture::Scripted().AnswerQuestion(true);
+    QTest::mouseClick(books->DeleteBtn, Qt::LeftButton);
+
+    // At once, with the window still open: the page shows a book that exists.
+    QCOMPARE(w->SCBOOKID, then);
+    QCOMPARE(w->ClientDataSet1.Filter(), QStringLiteral("[ADBookid] = '%1'").arg(then));
+    QVERIFY(w->ClientDataSet0.Locate("AddrBookName", QVariant(then)));
+    if (then == shown)
+        QVERIFY(w->ClientDataSet0.FieldByName("ID").AsInteger() != id);   // made anew
+    QCOMPARE(w->CMBADDRBOOK->currentText(), then);
+    // A new contact goes into that book.
+    TClientTable &contacts = w->ClientDataSet1;
+    contacts.Append();
+    contacts.FieldByName("LastName").SetAsString("Newcomer");
+    contacts.Post();
+    QCOMPARE(contacts.FieldByName("ADBookid").AsString(), then);
+    books->close();
+    QCOMPARE(w->CMBADDRBOOK->currentText(), then);
+    FileCopy file(Path("AddrBook.cds"), layouts::AddrBooks());
+    QVERIFY(file->Locate("AddrBookName", QVariant(then)));
+    QCOMPARE(file->RecordCount(), others.size() + (then == shown ? 1 : 0));
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+}
+
+void TestAddrBook::goneBookAtStartFallsBack()
+{
+    AddBook("Work");
+    AddContactIn("Work", "Worker");
+    OpenWindow();
+    QVERIFY(books->ClientDataSet0.Locate("AddrBookName", QVariant("*DEFAULT")));
+    fixture::Scripted().AnswerQuestion(true);
+    QTest::mouseClick(books->DeleteBtn, Qt::LeftButton);
+    books->close();
+    Stop(w);
+
+    // The next start has no "*DEFAULT": it shows the book that is left, with its contacts.
+    w = Start();
+    QCOMPARE(w->SCBOOKID, QStringLiteral("Work"));
+    QCOMPARE(w->CMBADDRBOOK->currentText(), QStringLiteral("Work"));
+    QCOMPARE(Column(w->ClientDataSet1, "LastName"), QStringList{"Worker"});
+    QCOMPARE(SelectorItems(), QStringList{"Work"});
+}
+
+void TestAddrBook::bookNeedsAFreeName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no name") << "" << "The address book needs a name. Type one under \"Address Book Name:\".";
+    QTest::newRow("only blanks") << "   " << "The address book needs a name. Type one under \"Address Book Name:\".";
+    QTest::newRow("another book's name")
+        << "Family" << "An address book named \"Family\" exists already. Please give this one another name.";
+}
+
+void TestAddrBook::bookNeedsAFreeName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    AddBook("Family");
+    OpenWindow();
+    TClientTable &t = books->ClientDataSet0;
+    books->BindNavigator1->Click(Navigator::Insert);
+    QTRY_VERIFY(books->Edit1->hasFocus());
+    QTest::keyClicks(books->Edit1, name);
+    books->Edit2->setFocus();
+    QTest::keyClicks(books->Edit2, "Described");
+    books->BindNavigator1->Click(Navigator::Post);
+    QCOMPARE(fixture::Scripted().errors, QStringList{error});
+    QCOMPARE(t.State(), DataSetState::Insert);
+    QVERIFY(!books->Edit1->isReadOnly());
+    fixture::Scripted().errors.clear();
+    // Named anew, it is stored.
+    books->Edit1->setFocus();
+    books->Edit1->selectAll();
+    QTest::keyClicks(books->Edit1, "Friends");
+    books->BindNavigator1->Click(Navigator::Post);
+    QCOMPARE(t.State(), DataSetState::Browse);
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+    books->close();
+    QCOMPARE(SelectorItems(), (QStringList{"*DEFAULT", "Family", "Friends"}));
 }
 
 void TestAddrBook::iconFollowsTheCurrentBook()

@@ -72,6 +72,7 @@ private slots:
     void photoLoad();
     void photoAfterRestartAndNeighbourStaysNull();
     void photoDeleteClearsTheField();
+    void largePhotoShownAtOnceAndKeptByAClose();
     void commentsCloseUp();
 
 private:
@@ -270,7 +271,7 @@ void TestContacts::bookSelection()
 
     AddContact("Default", "One");
     AddBook(book);
-    QCOMPARE(w->CMBADDRBOOK->currentIndex(), -1);  // refilling picks nothing
+    QCOMPARE(w->CMBADDRBOOK->currentText(), QStringLiteral("*DEFAULT"));  // refilled, it shows the book shown
     SelectBook(book);
     TClientTable &t = w->ClientDataSet1;
     QCOMPARE(w->SCBOOKID, chosen ? book : QStringLiteral("*DEFAULT"));
@@ -498,8 +499,11 @@ void TestContacts::photoLoad()
         return;
     }
     QVERIFY(fixture::Scripted().errors.isEmpty());
+    // Shown at once; the post that stores it comes once it is encoded.
+    QVERIFY(w->Contacts->ImageControl1->isVisible());
     TField pic = t.FieldByName("Picture");
-    QVERIFY(!pic.IsNull());
+    QTRY_VERIFY(!pic.IsNull());
+    QCOMPARE(t.State(), DataSetState::Edit);
     QVERIFY(pic.AsBytes().startsWith("\x89PNG"));
     QCOMPARE(pic.AsImage().size(), size);  // stored at its own size
     QVERIFY(w->Contacts->ImageControl1->isVisible());
@@ -549,6 +553,39 @@ void TestContacts::photoAfterRestartAndNeighbourStaysNull()
     QVERIFY(copy->FieldByName("Picture").IsNull());
     QVERIFY(copy->Locate("FirstName", QVariant("A")));
     QCOMPARE(copy->FieldByName("Picture").AsImage().pixel(5, 5), QRgb(0xFF112233));
+}
+
+void TestContacts::largePhotoShownAtOnceAndKeptByAClose()
+{
+    // A picture larger than the control: shown from a reduced decode, stored whole, and
+    // kept by a close that comes before its encoding has finished.
+    AddContact("Large", "Photo");
+    QImage big(2400, 1600, QImage::Format_RGB32);
+    big.fill(QColor(20, 120, 200));
+    const QString file = folder->File("big.jpg");
+    QVERIFY(big.save(file, "JPG", 95));
+    fixture::Scripted().AnswerOpenFile(file);
+    w->Contacts->ImageControl1DblClick();
+    TPictureControl *photo = w->Contacts->ImageControl1;
+    QVERIFY(photo->isVisible());
+    QVERIFY(!photo->pixmap().isNull());
+    QCOMPARE(photo->PictureSource(), TPictureControl::Source::File);
+    w->close();
+    QVERIFY(!w->isVisible());
+    w.reset();
+    FileCopy copy(Path("Addresses.cds"), layouts::Contacts());
+    QVERIFY(copy->Locate("LastName", QVariant("Large")));
+    QCOMPARE(copy->FieldByName("Picture").AsImage().size(), QSize(2400, 1600));
+
+    // Shown again after a start: the whole picture only when the viewer asks for it.
+    StartWindow();
+    QVERIFY(w->ClientDataSet1.Locate("LastName", QVariant("Large")));
+    photo = w->Contacts->ImageControl1;
+    QTRY_VERIFY(photo->isVisible());
+    QCOMPARE(photo->PictureSource(), TPictureControl::Source::Record);
+    QTest::mouseClick(w->Contacts->ViewPhotoBtn, Qt::LeftButton);
+    QCOMPARE(w->PhotoFm1->Image1->Picture().size(), QSize(2400, 1600));
+    w->PhotoFm1->close();
 }
 
 void TestContacts::photoDeleteClearsTheField()

@@ -9,6 +9,7 @@
 #include "pages/NotesPage.h"
 #include "platform/TableGrid.h"
 
+#include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,7 +29,7 @@ private slots:
     void optionsSurviveARestart();
     void longestStyleNameIsKept();
     void fileWithoutRecordKeepsDefaults();
-    void badStyleNameNamesOptionsFile();
+    void blankStyleNameNamesNoFile();
     void saveOnOptionsPageStoresLoadedBounds();
     void bandsFollowTheCheckBox();
     void printSetupUsesTheSharedPrinter();
@@ -131,7 +132,7 @@ void TestOptions::fileWithoutRecordKeepsDefaults()
     Stop(w);
 }
 
-void TestOptions::badStyleNameNamesOptionsFile()
+void TestOptions::blankStyleNameNamesNoFile()
 {
     {
         TClientTable opts(layouts::Options());
@@ -142,14 +143,12 @@ void TestOptions::badStyleNameNamesOptionsFile()
         opts.Post();
         opts.Close();
     }
-    try {
-        auto w = Start();
-        QFAIL("started");
-    } catch (const std::exception &e) {
-        const QString text = QString::fromUtf8(e.what());
-        QVERIFY2(text.contains(QStringLiteral("Options.cds")) && !text.contains(QStringLiteral("Styles/\"")),
-                 qPrintable(text));
-    }
+    // A blank name names no style file: the start goes on, nothing is said about the folder.
+    auto w = Start();
+    QVERIFY(w->STYLE_NAME.isEmpty());
+    QVERIFY2(!w->Label34->text().contains(QStringLiteral("Styles")), qPrintable(w->Label34->text()));
+    QVERIFY(fixture::Scripted().errors.isEmpty() && fixture::Scripted().warnings.isEmpty());
+    Stop(w);
 }
 
 void TestOptions::saveOnOptionsPageStoresLoadedBounds()

@@ -23,7 +23,7 @@ using namespace mainfixture;
 
 namespace {
 
-const QDate Day0(2025, 1, 21);   // the first day the planner shows until a day is picked
+const QDate Day0 = QDate::currentDate();   // the first day the planner shows until a day is picked
 
 QDateTime At(int dayOffset, int h, int m = 0) { return QDateTime(Day0.addDays(dayOffset), QTime(h, m)); }
 
@@ -45,6 +45,7 @@ class TestSchedulePage : public QObject {
 private slots:
     void init();
     void cleanup();
+    void firstDaysAreTodayWithTheirEvents();
     void insertOnPickedDay();
     void sampleItemStoresNothing();
     void moveToNextColumn();
@@ -152,6 +153,21 @@ void TestSchedulePage::Settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+void TestSchedulePage::firstDaysAreTodayWithTheirEvents()
+{
+    // An old event early in the day and one tomorrow afternoon: the planner opens on today,
+    // the calendar's date, with tomorrow's event in view.
+    WriteSchedule({Good(QDateTime(QDate(2020, 5, 4), QTime(6, 0)), QDateTime(QDate(2020, 5, 4), QTime(7, 0)), "Old"),
+                   Good(At(1, 19), At(1, 20), "Tomorrow")});
+    StartOnSchedule();
+    QCOMPARE(P()->ModeSettings().StartTime().date(), QDate::currentDate());
+    QCOMPARE(w->Schedule->Calendar1->Date(), QDate::currentDate());
+    TPlannerItem *tomorrow = ItemTitled("Tomorrow");
+    QVERIFY(tomorrow);
+    const QRect r = P()->ItemRect(tomorrow);
+    QVERIFY2(!r.isEmpty() && P()->rect().contains(r.center()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
 }
 
 void TestSchedulePage::insertOnPickedDay()
@@ -554,7 +570,7 @@ void TestSchedulePage::localeRoundTrip()
         QCOMPARE(file->RecordCount(), 3);
         for (file->First(); !file->Eof(); file->Next()) {
             const QString date = file->FieldByName("Date").AsString();
-            QVERIFY2(date.contains("2025"), qPrintable(date));   // four-digit year
+            QVERIFY2(date.contains(QString::number(Day0.addDays(1).year())), qPrintable(date));   // four-digit year
             QCOMPARE(datetext::TextToDate(date), Day0.addDays(1));
         }
     }

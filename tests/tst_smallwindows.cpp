@@ -136,6 +136,45 @@ private slots:
         QCOMPARE(focused, QStringLiteral("CornerButton2"));
     }
 
+    void questionShownWhole_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("designSize");
+        QTest::newRow("one line") << "Do You want to Delete the Current Record  ?" << true;
+        QTest::newRow("three lines and more")
+            << "Do You want to Delete the Current Record Maximiliane Josephine Alexandra "
+               "Wolkenstein-Trostburg-Neuhaus ?" << false;
+        QTest::newRow("a word longer than a line")
+            << "Do You want to Delete the Current Record Bartholomew_Featherstonehaugh_Cholmondeley ?" << false;
+    }
+
+    void questionShownWhole()
+    {
+        QFETCH(QString, question);
+        QFETCH(bool, designSize);
+        SharedFlags flags;
+        flags.MESSAGEWIN_MSG = question;
+        TMessageWin1 win(flags, nullptr);
+        win.setAttribute(Qt::WA_DeleteOnClose, false);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QLabel *label = win.Label1;
+        const QRect r = label->geometry();
+        // The text fits its rectangle, every word on a line of its own width ...
+        QVERIFY2(label->heightForWidth(r.width()) <= r.height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(label->heightForWidth(r.width())).arg(r.height())));
+        for (const QString &word : question.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            QVERIFY2(label->fontMetrics().horizontalAdvance(word) <= r.width(), qPrintable(word));
+        // ... above the buttons, all inside the window.
+        for (QPushButton *b : {win.CornerButton1, win.CornerButton2}) {
+            QVERIFY(b->y() >= r.bottom());
+            QVERIFY(win.rect().contains(b->geometry()));
+        }
+        QVERIFY(win.rect().contains(r));
+        QCOMPARE(win.size() == QSize(330, 156), designSize);
+        win.close();
+    }
+
     // ---- colour picker ----
 
     void colourPicker_data()

@@ -114,7 +114,7 @@ void TestStartup::firstStartCreatesAndSeedsFiles()
     }
     QVERIFY(!QFileInfo::exists(Path("Type.cds")));
     QCOMPARE(w->CMBADDRBOOK->count(), 1);
-    QCOMPARE(w->CMBADDRBOOK->currentIndex(), -1);
+    QCOMPARE(w->CMBADDRBOOK->currentText(), QStringLiteral("*DEFAULT"));
     QCOMPARE(w->Contacts->CMBTYPE->count(), 12);
     QCOMPARE(w->Contacts->CMBTYPE->itemText(0), QStringLiteral("Aunt"));  // alphabetical
 
