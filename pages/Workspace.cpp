@@ -246,11 +246,27 @@ void TWorkspace::ShowExistingBook()
         Share->LoadAddressLists();
 }
 
+void TWorkspace::OpenContactsCursor(const QString &indexFieldNames)
+{
+    TClientTable &cursor = ClientDataSet1b;
+    if (!cursor.Active()) {
+        cursor.SetFileName(ClientDataSet1.FileName());
+        // Before its first write the contacts file exists only as the live rows.
+        if (QFileInfo::exists(ClientDataSet1.FileName()) || TClientTable::FileIsOpen(ClientDataSet1.FileName()))
+            cursor.Open();
+        else
+            cursor.CreateDataSet();
+    }
+    if (!indexFieldNames.isEmpty())
+        cursor.SetIndexFieldNames(indexFieldNames);
+}
+
 namespace {
 
-bool ContactsHold(TClientTable &cursor, const QString &field, const QString &value)
+bool ContactsHold(TWorkspace &ws, const QString &field, const QString &value)
 {
-    cursor.SetIndexFieldNames(field);
+    ws.OpenContactsCursor(field);
+    TClientTable &cursor = ws.ClientDataSet1b;
     // Compared as the contact stores it: a longer name is cut to the field's size.
     const int no = cursor.FieldIndex(field);
     const int size = no >= 0 ? cursor.FieldDefs[no].size : 0;
@@ -259,29 +275,14 @@ bool ContactsHold(TClientTable &cursor, const QString &field, const QString &val
 
 } // namespace
 
-void TWorkspace::OpenContactsCursor()
-{
-    TClientTable &cursor = ClientDataSet1b;
-    if (cursor.Active())
-        return;
-    cursor.SetFileName(ClientDataSet1.FileName());
-    // Before its first write the contacts file exists only as the live rows.
-    if (QFileInfo::exists(ClientDataSet1.FileName()) || TClientTable::FileIsOpen(ClientDataSet1.FileName()))
-        cursor.Open();
-    else
-        cursor.CreateDataSet();
-}
-
 bool TWorkspace::ChkAddressesforType(const QString &typeName)
 {
-    OpenContactsCursor();
-    return ContactsHold(ClientDataSet1b, QStringLiteral("ADType"), typeName);
+    return ContactsHold(*this, QStringLiteral("ADType"), typeName);
 }
 
 bool TWorkspace::ChkAddressesforBook(const QString &bookName)
 {
-    OpenContactsCursor();
-    return ContactsHold(ClientDataSet1b, QStringLiteral("ADBookid"), bookName);
+    return ContactsHold(*this, QStringLiteral("ADBookid"), bookName);
 }
 
 QString TWorkspace::OpenDialog1Execute(const QString *filter)
