@@ -1,6 +1,7 @@
 #include "app/LarkdexM.h"
 
 #include "app/AddrBook.h"
+#include "app/Backup.h"
 #include "app/CloseDown.h"
 #include "app/HelpWin.h"
 #include "app/PhotoFm.h"
@@ -11,6 +12,7 @@
 #include "exchange/CloudExchange.h"
 #include "exchange/LanShare.h"
 #include "pages/ContactsPage.h"
+#include "pages/FieldClipboard.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
 #include "pages/SchedulePage.h"
@@ -18,6 +20,7 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "printing/LabelSettings.h"
 #include "printing/PrntPrmpt.h"
 #include "store/DateText.h"
 
@@ -133,6 +136,8 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     TabControl1->addTab(Letters, "Letters");
     BuildOptionsPage();
     TabControl1->addTab(TabOptions, "Options");
+    Backup = new TBackup(*this);
+    connect(OKBtn2, &QPushButton::clicked, Backup, &TBackup::OKBtn2Click);
     setCentralWidget(TabControl1);
     Schedule->Label11 = Label11;
     Schedule->Edit41 = Edit41;
@@ -143,6 +148,8 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     Toolbar = new TToolbar(*this);
     CloseDown = new TCloseDown(*this);
     Lan = new TLanShare(*this, *Share, Label34, TabControl1, this);
+    FieldClipboard = new TFieldClipboard(*this, this);
+    Notes->ShowStatus = [this](const QString &text) { Label34->setText(text); };
 
     try {
         FormCreate();
@@ -269,8 +276,10 @@ void TLark1::CreateSecondaryWindows()
     PrntPrmpt1->Host.Printer = &Printer;
     PrntPrmpt1->Host.ShowResult = [this](const QString &text) { Label34->setText(text); };
     PrntPrmpt1->Host.ShowHelp = [this] { ShowHelpWindow(); };
+    PrntPrmpt1->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
     SelColor1 = new TSelColor1(*this, this);
     Contacts->ShowPhotoViewer = [this](const QImage &img) { PhotoFm1->Image1->SetPicture(img); PhotoFm1->show(); };
+    Notes->ShowPhotoViewer = Contacts->ShowPhotoViewer;
     Contacts->ShowCloseUp = [this](std::optional<int> id, const QString &text) { TextVew1->OpenFor(id, text); };
     Contacts->ShowAddrBook = [this] { AddrBook1->show(); AddrBook1->raise(); };
     // Colour picks of the real dialogs go to the program's own colour window.

@@ -23,8 +23,10 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TAddrBook1;
+class TBackup;
 class TCloseDown;
 class TCloudExchange;
+class TFieldClipboard;
 class TQuikStart1;
 class TTextVew1;
 class TMessageWin1;
@@ -88,6 +90,8 @@ public:
     QPushButton *OKBtn2 = nullptr;
     QWidget *Panel7 = nullptr;
     QLabel *Label32 = nullptr;
+    // The tab's backup and restore.
+    TBackup *Backup = nullptr;
 
     // The cloud calendar of the "Share" tab and the planner's cloud mode.
     TCloudExchange *CloudExchange = nullptr;
@@ -129,6 +133,8 @@ public:
     void TSaveBtnClick();
     // The other toolbar commands and the page change.
     TToolbar *Toolbar = nullptr;
+    // Copy, Cut and Paste of the pages' text fields.
+    TFieldClipboard *FieldClipboard = nullptr;
 
     // ---- options ----
     void SetDefaultOptions();

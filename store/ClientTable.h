@@ -16,6 +16,9 @@
 #include <memory>
 #include <stdexcept>
 
+// The longest value (text in UTF-8, blob bytes) a table file holds.
+inline constexpr int MaxValueBytes = 256 * 1024 * 1024;
+
 enum class FieldType { AutoInc, Text, Memo, Blob, Boolean, Int32, Int64, DateTime };
 
 struct FieldDef {
@@ -180,6 +183,10 @@ public:
     void SaveToFile(const QString &path = QString());
     // Layout and rows from the file (checked like an outside file), held in memory, bound to no file.
     void LoadFromFile(const QString &path);
+    // A backup copy: a pending edit that wrote a field is posted (an untouched one stays
+    // pending), the table's own file written, and that file copied byte for byte to path,
+    // atomically and owner-only. The table stays on its own file.
+    void CopyToFile(const QString &path);
 
     // Second cursor: holds the live rows of every record of the file (a fresh look at the store).
     // Posts and deletes of any table object on the same file reach every other at once.
@@ -188,6 +195,7 @@ public:
     // Values of a visible row without moving (grids). row is 0-based in index order.
     // The row being edited shows the pending values; an inserted record is not a row until posted.
     QVariant RowValue(int row, int field) const;
+    bool RowIsNull(int row, int field) const;   // as RowValue(row, field) is null, without reading it
     int CurrentRow() const;            // 0-based; -1 when none or while inserting
     // Whether the visible row passes the table's filter now (during a TBulkChange a
     // row that left the filter keeps its place until the change ends).
