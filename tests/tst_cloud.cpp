@@ -718,6 +718,23 @@ void TestCloud::plannerEditsReachTheirEvent()
     QCOMPARE(patches[1].Json().value("end").toObject().value("dateTime").toString(),
              QStringLiteral("2026-03-04T15:30:00+05:30"));
 
+    // Made half an hour longer: the end changes, the start stays.
+    QTest::keyClick(P(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    patches = server->Requests("PATCH");
+    QCOMPARE(patches.size(), 3);
+    QCOMPARE(patches[2].segments.last(), QStringLiteral("ev-dentist"));
+    QCOMPARE(patches[2].Json().value("start").toObject().value("dateTime").toString(),
+             QStringLiteral("2026-03-04T14:05:00+05:30"));
+    QCOMPARE(patches[2].Json().value("end").toObject().value("dateTime").toString(),
+             QStringLiteral("2026-03-04T16:00:00+05:30"));
+
+    // A colour stays the planner's own: nothing is sent or stored.
+    const qsizetype requests = server->requests.size();
+    fixture::Scripted().AnswerColor(QColor(Qt::green));
+    w->Schedule->MenuItem8Click();
+    QCOMPARE(dentist->Color(), QColor(Qt::green));
+    QCOMPARE(server->requests.size(), requests);
+
     // No schedule record was written; the next fetch shows the edit.
     QVERIFY(!QFileInfo::exists(folder->File("Schedules.cds")));
     ChooseCalendar(1);
@@ -725,6 +742,7 @@ void TestCloud::plannerEditsReachTheirEvent()
     QCOMPARE(ItemOf("ev-dentist")->Title(), QStringLiteral("Dentist moved"));
     QCOMPARE(ItemOf("ev-dentist")->Text(), QStringLiteral("New text"));
     QCOMPARE(ItemOf("ev-dentist")->StartTime(), Local(1, 14, 5));
+    QCOMPARE(ItemOf("ev-dentist")->EndTime(), Local(1, 16, 0));
     QVERIFY(fixture::Scripted().warnings.isEmpty());
 }
 
