@@ -100,6 +100,7 @@ private slots:
     void signIn();
     void signInRefused_data();
     void signInRefused();
+    void strayRequestsDuringSignIn();
     void abandonedSignInThenDisconnect();
     void eventsInLocalTime_data();
     void eventsInLocalTime();
@@ -435,6 +436,23 @@ void TestCloud::signInRefused()
                                        .port()));
         QVERIFY(!late.waitForConnected(2000));
     }
+}
+
+void TestCloud::strayRequestsDuringSignIn()
+{
+    // While the token is on its way the browser asks for the page's icon and loads the
+    // answer page again: neither ends the sign-in nor asks for a second token.
+    HttpAnswer slow = HttpAnswer::Json(
+        200, QJsonObject{{"access_token", server->AccessToken}, {"expires_in", 3599}, {"token_type", "Bearer"}});
+    slow.delayMs = 800;
+    server->Script("POST", "token", slow);
+    browser->alsoAsk = {"/favicon.ico", ""};
+    Start();
+    Connect();
+    QTRY_COMPARE_WITH_TIMEOUT(browser->extraFinished, 2, 5000);
+    QCOMPARE(server->Requests("POST", "token").size(), 1);
+    QVERIFY(fixture::Scripted().warnings.isEmpty());
+    QCOMPARE(S()->CMBCALNDRS->count(), 2);
 }
 
 void TestCloud::abandonedSignInThenDisconnect()
