@@ -9,6 +9,7 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "platform/MemoEdit.h"
 #include "platform/TableGrid.h"
 #include "store/DateText.h"
 #include "store/FilterText.h"
@@ -116,7 +117,7 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     Edit10 = edit("Edit10", "Email1", "Email 1, 2:");
     Edit11 = second("Edit11", "Email2", "Email 2");
 
-    Memo1 = Named(new QPlainTextEdit(Panel1), "Memo1");
+    Memo1 = Named(new TMemoEdit(Panel1), "Memo1");
     Memo1->setToolTip("Enter Comments - Double Click for Larger View");
     FieldBinding::Bind(Memo1, t, "Comments", WriteMoment::OnLeaving);
     caption("Comments:", Memo1);
@@ -634,7 +635,7 @@ void TContactsPage::Memo1DblClick()
         if (t.Active() && t.State() != DataSetState::Insert && !t.IsEmpty())
             id = t.Fields(0).AsInteger();
         if (ShowCloseUp)
-            ShowCloseUp(id, Memo1->toPlainText());
+            ShowCloseUp(id, MemoText(Memo1));
     });
 }
 

@@ -5,6 +5,7 @@
 #include "pages/SharePage.h"
 #include "pages/Workspace.h"
 #include "platform/FieldBinding.h"
+#include "platform/MemoEdit.h"
 #include "platform/TableGrid.h"
 #include "store/DateText.h"
 
@@ -46,7 +47,7 @@ TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     };
     Edit12 = edit("Edit12", "NoteName", "Note Name:").first;
     Edit13 = edit("Edit13", "NoteDescription", "Note Description:").first;
-    Memo3 = Named(new QPlainTextEdit(Panel2), "Memo3");
+    Memo3 = Named(new TMemoEdit(Panel2), "Memo3");
     FieldBinding::Bind(Memo3, t, "Note", WriteMoment::OnLeaving);
     AddCaption(g, row, 0, "Note:", Memo3);
     g->addWidget(Memo3, row, 1);

@@ -2,6 +2,7 @@
 
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
+#include "platform/MemoEdit.h"
 #include "store/ClientTable.h"
 
 #include <QAbstractItemModel>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QtDebug>
 #include <exception>
 
@@ -268,7 +270,7 @@ QVariant FieldBinding::ControlValue() const
     case Kind::Line:
         return static_cast<QLineEdit *>(control.data())->text();
     case Kind::Memo:
-        return static_cast<QPlainTextEdit *>(control.data())->toPlainText();
+        return MemoText(static_cast<QPlainTextEdit *>(control.data()));
     case Kind::Combo:
         return static_cast<QComboBox *>(control.data())->currentText();
     case Kind::Check:
@@ -294,13 +296,21 @@ QVariant FieldBinding::FieldValue(int no) const
 void FieldBinding::ShowValue(const QVariant &v)
 {
     const QSignalBlocker block(control.data());
+    // A text shown already is not set again: laying out a long text costs time.
     switch (kind) {
-    case Kind::Line:
-        static_cast<QLineEdit *>(control.data())->setText(v.toString());
+    case Kind::Line: {
+        auto *e = static_cast<QLineEdit *>(control.data());
+        if (e->text() != v.toString())
+            e->setText(v.toString());
         break;
-    case Kind::Memo:
-        static_cast<QPlainTextEdit *>(control.data())->setPlainText(v.toString());
+    }
+    case Kind::Memo: {
+        auto *m = static_cast<QPlainTextEdit *>(control.data());
+        const QString text = v.toString();
+        if (MemoText(m) != text)
+            SetMemoText(m, text);
         break;
+    }
     case Kind::Combo: {
         auto *c = static_cast<QComboBox *>(control.data());
         const QString text = v.toString();
