@@ -8,6 +8,7 @@
 #include "app/SelColor.h"
 #include "app/TextView.h"
 #include "app/Toolbar.h"
+#include "exchange/CloudExchange.h"
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
@@ -119,6 +120,7 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     Letters = new TLettersPage(*this);
     Share = new TSharePage(*this);
     Edit34 = Share->Edit34;
+    CloudExchange = new TCloudExchange(*this, Share, Schedule);
 
     BuildToolBar();
     BuildStatusBar();
@@ -179,6 +181,7 @@ void TLark1::ReleaseWindows()
     Notes = nullptr;
     Letters = nullptr;
     Share = nullptr;
+    CloudExchange = nullptr;   // went with the "Share" tab
     TClientTable *const ruled[] = {&ClientDataSet1, &ClientDataSet2, &ClientDataSet3, &ClientDataSet10};
     for (TClientTable *t : ruled) {
         t->OnNewRecord = nullptr;

@@ -24,6 +24,7 @@ class QToolBar;
 class QToolButton;
 class TAddrBook1;
 class TCloseDown;
+class TCloudExchange;
 class TQuikStart1;
 class TTextVew1;
 class TMessageWin1;
@@ -85,6 +86,9 @@ public:
     QPushButton *OKBtn2 = nullptr;
     QWidget *Panel7 = nullptr;
     QLabel *Label32 = nullptr;
+
+    // The cloud calendar of the "Share" tab and the planner's cloud mode.
+    TCloudExchange *CloudExchange = nullptr;
 
     // Profile text offered to other instances on the local network.
     QString LanProfileText;

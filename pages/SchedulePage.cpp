@@ -220,6 +220,18 @@ void TSchedulePage::ClearEventTimes()
 
 void TSchedulePage::LoadScheduleToPlanner()
 {
+    cloudFill = nullptr;
+    if (eventDepth > 0) {
+        QueueRebuild(false);
+        return;
+    }
+    rebuildPlanner = false;
+    LoadNow();
+}
+
+void TSchedulePage::LoadCloudView(std::function<void(TDayPlanner &)> fill)
+{
+    cloudFill = std::move(fill);
     if (eventDepth > 0) {
         QueueRebuild(false);
         return;
@@ -230,6 +242,7 @@ void TSchedulePage::LoadScheduleToPlanner()
 
 void TSchedulePage::RebuildViews()
 {
+    cloudFill = nullptr;
     if (eventDepth > 0) {
         QueueRebuild(true);
         return;
@@ -274,6 +287,11 @@ void TSchedulePage::LoadNow()
 {
     ++generation;
     TDayPlanner &p = *Planner1;
+    if (cloudFill) {
+        const auto fill = cloudFill;
+        fill(p);
+        return;
+    }
     TClientTable &t = ws.ClientDataSet2;
     p.Items().Clear();
     if (!t.Active() || t.RecordCount() == 0)
@@ -402,7 +420,7 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
 {
     static const QString generic = QStringLiteral("Do You want to Delete the Current Record  ?");
     TPlannerItem *item = SelectedItem();
-    if (ws.USEGOGSCHD_FLG) {
+    if (ws.USEGOGSCHD_FLG && !(item && item->Tag() > 0)) {
         const QString eventId = item ? item->CloudEventId() : QString();
         if (ask(generic) && Cloud.DeleteSelected)
             Cloud.DeleteSelected(eventId);
@@ -495,7 +513,7 @@ void TSchedulePage::Planner1ItemChanged(TPlannerItem *AItem)
 {
     EventScope scope(*this);
     Guarded([&] {
-        if (ws.USEGOGSCHD_FLG) {
+        if (ws.USEGOGSCHD_FLG && AItem->Tag() <= 0) {
             if (Cloud.ItemChanged)
                 Cloud.ItemChanged(AItem);
             return;
@@ -532,7 +550,7 @@ void TSchedulePage::Planner1BeforeDeleteItem(TPlannerItem *AItem, TPlannerDelete
 {
     EventScope scope(*this);
     Guarded([&] {
-        if (ws.USEGOGSCHD_FLG) {
+        if (ws.USEGOGSCHD_FLG && AItem->Tag() <= 0) {
             if (Cloud.BeforeDeleteItem)
                 Cloud.BeforeDeleteItem(AItem, ACanDelete);
             return;

@@ -18,7 +18,9 @@ class TMonthCalendar;
 class TWorkspace;
 
 // Where the planner's handlers branch in cloud mode (USEGOGSCHD_FLG). Empty hooks:
-// in cloud mode the handler stops at its branch.
+// in cloud mode the handler stops at its branch. An item that stands for a schedule
+// record (shown in cloud mode after an import, a restore or a LAN merge) keeps acting on
+// its record; the hooks get the others.
 struct TScheduleCloudHooks {
     std::function<void(const QDateTime &AStartTime, const QDateTime &AEndTime, TPlannerItem *AItem)> AfterInsertItem;
     std::function<void(TPlannerItem *AItem)> ItemChanged;
@@ -63,6 +65,9 @@ public:
     // Rebuilds the planner's items from the schedule table. Called while one of the
     // planner's events is being handled, it runs once that event has finished.
     void LoadScheduleToPlanner();
+    // Rebuilds the planner's items through fill instead (the cloud view), at the same moment
+    // a schedule load would run; the planner shows it until the next load of either kind.
+    void LoadCloudView(std::function<void(TDayPlanner &)> fill);
     // The toolbar's "Delete" on this page: asks through ask (true for "Yes") and deletes
     // the record of the planner's selected item, the one the question names.
     void DeleteSelected(const std::function<bool(const QString &question)> &ask);
@@ -106,5 +111,6 @@ private:
     bool rebuildQueued = false;
     bool rebuildPlanner = false;
     bool rebuildTree = false;
+    std::function<void(TDayPlanner &)> cloudFill;   // set while the planner shows the cloud view
     quint64 generation = 0;          // counts rebuilds; items of an older one are gone
 };

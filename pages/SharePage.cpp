@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -133,14 +134,20 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     cloudBar->addWidget(DelGSchdBtn);
     cloudBar->addStretch(1);
     cloud->addLayout(cloudBar, 0, 0);
-    CloudListView1 = Named(new QTreeWidget(Panel5), "CloudListView1");
-    CloudListView1->setRootIsDecorated(false);
+    CloudListView1 = Named(new QTableView(Panel5), "CloudListView1");
+    CloudListView1->setAccessibleName("Google Calendar Events");
+    CloudListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    CloudListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    CloudListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CloudListView1->setAlternatingRowColors(true);
-    CloudListView1->setHeaderLabels({"Start Time (dd/mm/yy)", "End Time (dd/mm/yy)", "Subject", "Description"});
-    CloudListView1->header()->resizeSection(0, 170);
-    CloudListView1->header()->resizeSection(1, 170);
-    CloudListView1->header()->resizeSection(2, 220);
-    CloudListView1->header()->resizeSection(3, 338);
+    CloudListView1->setShowGrid(true);
+    CloudListView1->setWordWrap(false);
+    CloudListView1->verticalHeader()->setVisible(false);
+    CloudListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    CloudListView1->verticalHeader()->setDefaultSectionSize(21);
+    CloudListView1->horizontalHeader()->setSectionsMovable(true);
+    CloudListView1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    CloudListView1->horizontalHeader()->setStretchLastSection(false);
     cloud->addWidget(CloudListView1, 1, 0);
     v->addWidget(Panel5, 2);
 
@@ -149,6 +156,15 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     Label29->setAlignment(Qt::AlignCenter);
     Label29->setVisible(false);
     v->addWidget(Label29);
+}
+
+QList<int> TSharePage::CheckedScheduleIds() const
+{
+    QList<int> ids;
+    for (int i = 0; i < TreeView2->topLevelItemCount(); ++i)
+        if (TreeView2->topLevelItem(i)->checkState(0) == Qt::Checked)
+            ids << Tag(TreeView2->topLevelItem(i));
+    return ids;
 }
 
 int TSharePage::Tag(const QTreeWidgetItem *item)

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TWorkspace;
@@ -34,7 +35,7 @@ public:
     QPushButton *ImportFileBtn = nullptr;
     QPushButton *ExportFileBtn = nullptr;
     QPushButton *DelGSchdBtn = nullptr;
-    QTreeWidget *CloudListView1 = nullptr;
+    QTableView *CloudListView1 = nullptr;   // the cloud event list; its model is the cloud exchange's
     QLabel *Label29 = nullptr;  // progress line
 
     void LoadAddressLists();
@@ -44,6 +45,9 @@ public:
                              const QString &eventDescription, int id);
     void LoadNoteTree();
     bool AddNoteTreeItem(const QString &noteName, const QString &noteDescription, const QString &lastUpdated, int id);
+
+    // Tags (record IDs) of the checked entries of the schedules tree, in list order.
+    QList<int> CheckedScheduleIds() const;
 
     // Tag (record ID) of a tree entry.
     static int Tag(const QTreeWidgetItem *item);

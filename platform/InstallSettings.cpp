@@ -22,6 +22,7 @@ QString &OverridePath()
 const char *const kDefaultAuthUrl = "https://accounts.google.com/o/oauth2/v2/auth";
 const char *const kDefaultTokenUrl = "https://oauth2.googleapis.com/token";
 const char *const kDefaultCalendarUrl = "https://www.googleapis.com/calendar/v3";
+const char *const kDefaultRevokeUrl = "https://oauth2.googleapis.com/revoke";
 const int kDefaultRedirectPort = 8880;
 
 QString DefaultFor(const QString &key)
@@ -32,6 +33,8 @@ QString DefaultFor(const QString &key)
         return QLatin1String(kDefaultTokenUrl);
     if (key == QLatin1String(CloudCalendarUrl))
         return QLatin1String(kDefaultCalendarUrl);
+    if (key == QLatin1String(CloudRevokeUrl))
+        return QLatin1String(kDefaultRevokeUrl);
     if (key == QLatin1String(CloudRedirectPort))
         return QString::number(kDefaultRedirectPort);
     return {};
@@ -56,7 +59,8 @@ QByteArray Template()
         "AuthUrl=") + kDefaultAuthUrl + "\n"
         "TokenUrl=" + kDefaultTokenUrl + "\n"
         "CalendarBaseUrl=" + kDefaultCalendarUrl + "\n"
-        "; Loopback port the sign-in answer comes back to.\n"
+        "RevokeUrl=" + kDefaultRevokeUrl + "\n"
+        "; Loopback port the sign-in answer comes back to (0: any free port).\n"
         "RedirectPort=" + QByteArray::number(kDefaultRedirectPort) + "\n"
         "\n"
         "[Help]\n"
@@ -250,12 +254,13 @@ QString StorePage() { return Value(StorePageAddress); }
 QString AuthUrl() { return Value(CloudAuthUrl); }
 QString TokenUrl() { return Value(CloudTokenUrl); }
 QString CalendarBaseUrl() { return Value(CloudCalendarUrl); }
+QString RevokeUrl() { return Value(CloudRevokeUrl); }
 
 int RedirectPort()
 {
     bool ok = false;
     const int port = Value(CloudRedirectPort).toInt(&ok);
-    return ok && port > 0 && port < 65536 ? port : kDefaultRedirectPort;
+    return ok && port >= 0 && port < 65536 ? port : kDefaultRedirectPort;
 }
 
 } // namespace installsettings

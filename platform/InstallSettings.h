@@ -19,6 +19,7 @@ inline constexpr const char *CloudSecret = "Cloud/ApplicationSecret";
 inline constexpr const char *CloudAuthUrl = "Cloud/AuthUrl";
 inline constexpr const char *CloudTokenUrl = "Cloud/TokenUrl";
 inline constexpr const char *CloudCalendarUrl = "Cloud/CalendarBaseUrl";
+inline constexpr const char *CloudRevokeUrl = "Cloud/RevokeUrl";
 inline constexpr const char *CloudRedirectPort = "Cloud/RedirectPort";
 inline constexpr const char *StorePageAddress = "Help/StorePageAddress";
 
@@ -52,6 +53,8 @@ QString StorePage();
 QString AuthUrl();
 QString TokenUrl();
 QString CalendarBaseUrl();
-int RedirectPort();   // loopback port of the sign-in answer (8880 unless set)
+QString RevokeUrl();
+// Loopback port of the sign-in answer (8880 unless set); 0 takes any free port.
+int RedirectPort();
 
 } // namespace installsettings

@@ -67,7 +67,7 @@ private slots:
         const QString text = QString::fromUtf8(f.readAll());
         for (const char *line : {"SharePassword=\n", "ApplicationKey=\n", "ApplicationSecret=\n",
                                  "StorePageAddress=\n", "RedirectPort=8880\n", "AuthUrl=https://",
-                                 "TokenUrl=https://", "CalendarBaseUrl=https://"})
+                                 "TokenUrl=https://", "CalendarBaseUrl=https://", "RevokeUrl=https://"})
             QVERIFY2(text.contains(QLatin1String(line)), line);
     }
 
@@ -78,6 +78,7 @@ private slots:
         QCOMPARE(is::AuthUrl(), QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"));
         QCOMPARE(is::TokenUrl(), QStringLiteral("https://oauth2.googleapis.com/token"));
         QCOMPARE(is::CalendarBaseUrl(), QStringLiteral("https://www.googleapis.com/calendar/v3"));
+        QCOMPARE(is::RevokeUrl(), QStringLiteral("https://oauth2.googleapis.com/revoke"));
         QCOMPARE(is::RedirectPort(), 8880);
     }
 
@@ -211,7 +212,11 @@ private slots:
     {
         fixture::SetInstallSetting(is::CloudRedirectPort, QStringLiteral("18880"));
         QCOMPARE(is::RedirectPort(), 18880);
+        fixture::SetInstallSetting(is::CloudRedirectPort, QStringLiteral("0"));
+        QCOMPARE(is::RedirectPort(), 0);   // any free port
         fixture::SetInstallSetting(is::CloudRedirectPort, QStringLiteral("none"));
+        QCOMPARE(is::RedirectPort(), 8880);
+        fixture::SetInstallSetting(is::CloudRedirectPort, QStringLiteral("70000"));
         QCOMPARE(is::RedirectPort(), 8880);
     }
 };
