@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -424,17 +425,16 @@ void TContactsPage::Edit1ChangeTracking()
             ImageControl1->ClearPicture(kNoPhotoFill);
             return;
         }
-        TField pic = t.Fields(15);
-        if (pic.IsNull() || t.State() == DataSetState::Insert) {
+        if (t.State() == DataSetState::Insert) {
             ImageControl1->ClearPicture(kNoPhotoFill);
             return;
         }
-        ImageControl1->ShowRecordPicture(pic.AsBytes());
-        ImageControl1->setVisible(true);
-    } catch (const std::exception &) {
-        // A stored picture that cannot be shown leaves the control hidden.
+        // A stored picture that cannot be read is said, naming the file; the control stays hidden.
+        ImageControl1->setVisible(ImageControl1->ShowFieldPicture(t.Fields(15), kNoPhotoFill));
+    } catch (const std::exception &e) {
         ImageControl1->ClearPicture(kNoPhotoFill);
         ImageControl1->setVisible(false);
+        qWarning().noquote() << "showing the photo:" << e.what();
     }
 }
 

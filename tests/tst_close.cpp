@@ -92,6 +92,7 @@ private slots:
     void typingSurvivesEveryClose();
     void requiredFieldRefusesTheClose();
     void failingWriteAsksOnce();
+    void closeUpOnANewContact_data();
     void closeUpOnANewContact();
     void otherCursorLeavesTypingAlone();
     void twoStartsOnOneDataFolder();
@@ -340,8 +341,16 @@ void TestClose::failingWriteAsksOnce()
 
 // ---------------------------------------------------------------- comments close-up
 
+void TestClose::closeUpOnANewContact_data()
+{
+    QTest::addColumn<bool>("logOff");
+    QTest::newRow("window") << false;
+    QTest::newRow("log-off") << true;
+}
+
 void TestClose::closeUpOnANewContact()
 {
+    QFETCH(bool, logOff);
     StartWindow();
     ClickTool("TAddBtn");
     TypeInto(w->Contacts->Edit1, "Fresh");
@@ -358,10 +367,16 @@ void TestClose::closeUpOnANewContact()
     v->EditBtn->click();
     v->FindMemo1->moveCursor(QTextCursor::End);
     QTest::keyClicks(v->FindMemo1, ", second part");
-    // The program is closed with the close-up still open.
-    w->close();
-    QVERIFY(!w->isVisible());
-    w.reset();
+    // The program is closed, or the session saved, with the close-up still open.
+    if (logOff) {
+        w->CloseDown->SaveForLogOff();
+        QVERIFY(v->isVisible());
+        QCOMPARE(v->FindMemo1->toPlainText(), QStringLiteral("first part, second part"));
+    } else {
+        w->close();
+        QVERIFY(!w->isVisible());
+        w.reset();
+    }
     FileCopy contacts(Path("Addresses.cds"), layouts::Contacts());
     QCOMPARE(Column(*contacts, "LastName"), QStringList{"Fresh"});
     QCOMPARE(Column(*contacts, "Comments"), QStringList{"first part, second part"});
