@@ -32,21 +32,10 @@ constexpr struct {
 const char *const kRows[] = {"Addresses",    "Address Book",      "Schedule", "Notes",  "Settings",
                              "Printing",     "Share Information", "Form Letters", "Labels", "About Larkdex"};
 
-QString ResourceText(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    return QString::fromUtf8(f.readAll());
-}
-
 } // namespace
 
-static void InitHelpResources() { Q_INIT_RESOURCE(Help); }
-
-THelpWin1::THelpWin1(TWorkspace &workspace, QWidget *parent) : QWidget(parent, Qt::Window), ws(workspace)
+THelpWin1::THelpWin1(TWorkspace &workspace, QWidget *parent) : TTextPagesWindow(parent), ws(workspace)
 {
-    InitHelpResources();
     setObjectName("HelpWin1");
     setWindowTitle("Information Manager Help");
     resize(466, 441);
@@ -61,21 +50,9 @@ THelpWin1::THelpWin1(TWorkspace &workspace, QWidget *parent) : QWidget(parent, Q
     ContentBtn = new QPushButton("Contents", ToolBar1);
     ContentBtn->setObjectName("ContentBtn");
 
-    Memo1 = new QTextEdit(this);
-    Memo1->setObjectName("Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setAcceptRichText(false);
-    Memo1->setAccessibleName("Help");
-    Memo1->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+    Memo1 = MakeShownText("Memo1", "Help");
     Memo1->viewport()->installEventFilter(this);
-
-    Memo2 = new QPlainTextEdit(this);
-    Memo2->setObjectName("Memo2");
-    Memo2->setVisible(false);
-    QString text = ResourceText(QStringLiteral(":/help/HelpText.txt"));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    Memo2->setPlainText(text);
+    Memo2 = MakeHiddenText("Memo2", QStringLiteral(":/help/HelpText.txt"));
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
@@ -117,7 +94,7 @@ void THelpWin1::ShowRequested()
 
 void THelpWin1::showEvent(QShowEvent *e)
 {
-    QWidget::showEvent(e);
+    TTextPagesWindow::showEvent(e);
     // A window restored from minimised keeps its topic; only a showing by code chooses again.
     if (!e->spontaneous())
         Guarded([this] { FormShow(); });
@@ -132,14 +109,8 @@ void THelpWin1::FormShow()
 
 void THelpWin1::ShowHelpTopic(int n)
 {
-    QStringList lines;
-    if (n >= 1 && n <= 11) {
-        QTextDocument *doc = Memo2->document();
-        for (int i = kTopics[n - 1].first; i <= kTopics[n - 1].last; ++i)
-            lines << doc->findBlockByNumber(i).text();
-    }
     Memo1->setUpdatesEnabled(false);
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    Memo1->setPlainText(n >= 1 && n <= 11 ? Lines(Memo2, kTopics[n - 1].first, kTopics[n - 1].last) : QString());
     ApplyTextLook();
     Memo1->setUpdatesEnabled(true);
     topic = n;
@@ -247,20 +218,7 @@ bool THelpWin1::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == Memo1->viewport() && e->type() == QEvent::MouseButtonDblClick)
         Guarded([this] { Memo1DblClick(); });
-    return QWidget::eventFilter(watched, e);
-}
-
-void THelpWin1::resizeEvent(QResizeEvent *e)
-{
-    QWidget::resizeEvent(e);
-    PlaceControls();
-}
-
-void THelpWin1::changeEvent(QEvent *e)
-{
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange)
-        PlaceControls();
+    return TTextPagesWindow::eventFilter(watched, e);
 }
 
 // Tool bar 40 high; the text fills the rest; "Next" in the middle, "Contents" at the right.

@@ -3,7 +3,8 @@
 // Every request for help chooses the topic again from where it was asked: the page shown
 // on the main window, or the window whose "Help" was pressed.
 
-#include <QWidget>
+#include "app/TextPages.h"
+
 #include <functional>
 
 class QListWidget;
@@ -12,7 +13,7 @@ class QPushButton;
 class QTextEdit;
 class TWorkspace;
 
-class THelpWin1 : public QWidget {
+class THelpWin1 : public TTextPagesWindow {
     Q_OBJECT
 public:
     THelpWin1(TWorkspace &workspace, QWidget *parent = nullptr);
@@ -50,15 +51,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
-    void changeEvent(QEvent *e) override;
+    void PlaceControls() override;
 
 private:
     void FormShow();
     void SetRowIndex(int row);
     void ApplyTextLook();
-    void PlaceControls();
     TWorkspace &ws;
     int rowIndex = 0;
     int topic = 0;

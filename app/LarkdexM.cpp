@@ -1,6 +1,7 @@
 #include "app/LarkdexM.h"
 
 #include "app/AddrBook.h"
+#include "app/Backup.h"
 #include "app/CloseDown.h"
 #include "app/HelpWin.h"
 #include "app/PhotoFm.h"
@@ -17,6 +18,7 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "printing/LabelSettings.h"
 #include "printing/PrntPrmpt.h"
 #include "store/DateText.h"
 
@@ -133,6 +135,8 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     TabControl1->addTab(Letters, "Letters");
     BuildOptionsPage();
     TabControl1->addTab(TabOptions, "Options");
+    Backup = new TBackup(*this);
+    connect(OKBtn2, &QPushButton::clicked, Backup, &TBackup::OKBtn2Click);
     setCentralWidget(TabControl1);
     Schedule->Label11 = Label11;
     Schedule->Edit41 = Edit41;
@@ -265,6 +269,7 @@ void TLark1::CreateSecondaryWindows()
     PrntPrmpt1->Host.Printer = &Printer;
     PrntPrmpt1->Host.ShowResult = [this](const QString &text) { Label34->setText(text); };
     PrntPrmpt1->Host.ShowHelp = [this] { ShowHelpWindow(); };
+    PrntPrmpt1->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
     SelColor1 = new TSelColor1(*this, this);
     Contacts->ShowPhotoViewer = [this](const QImage &img) { PhotoFm1->Image1->SetPicture(img); PhotoFm1->show(); };
     Contacts->ShowCloseUp = [this](std::optional<int> id, const QString &text) { TextVew1->OpenFor(id, text); };

@@ -23,6 +23,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TAddrBook1;
+class TBackup;
 class TCloseDown;
 class TCloudExchange;
 class TQuikStart1;
@@ -86,6 +87,8 @@ public:
     QPushButton *OKBtn2 = nullptr;
     QWidget *Panel7 = nullptr;
     QLabel *Label32 = nullptr;
+    // The tab's backup and restore.
+    TBackup *Backup = nullptr;
 
     // The cloud calendar of the "Share" tab and the planner's cloud mode.
     TCloudExchange *CloudExchange = nullptr;

@@ -19,11 +19,8 @@ constexpr struct {
 
 } // namespace
 
-static void InitTipsResources() { Q_INIT_RESOURCE(Help); }
-
-TQuikStart1::TQuikStart1(TWorkspace &workspace, QWidget *parent) : QWidget(parent, Qt::Window), ws(workspace)
+TQuikStart1::TQuikStart1(TWorkspace &workspace, QWidget *parent) : TTextPagesWindow(parent), ws(workspace)
 {
-    InitTipsResources();
     setObjectName("QuikStart1");
     setWindowTitle("Getting Started");
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -39,25 +36,11 @@ TQuikStart1::TQuikStart1(TWorkspace &workspace, QWidget *parent) : QWidget(paren
     CloseBtn = new QPushButton("Close", ToolBar1);
     CloseBtn->setObjectName("CloseBtn");
 
-    Memo1 = new QTextEdit(this);
-    Memo1->setObjectName("Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setAcceptRichText(false);
-    Memo1->setAccessibleName("Tips");
-    Memo1->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+    Memo1 = MakeShownText("Memo1", "Tips");
     // The window's own size of text, above any style's.
     Memo1->setStyleSheet(QStringLiteral("QTextEdit { font-size: 16pt; }"));
 
-    Memo2 = new QPlainTextEdit(this);
-    Memo2->setObjectName("Memo2");
-    Memo2->setVisible(false);
-    QFile f(QStringLiteral(":/help/Tips.txt"));
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QString text = QString::fromUtf8(f.readAll());
-        if (text.endsWith(QLatin1Char('\n')))
-            text.chop(1);
-        Memo2->setPlainText(text);
-    }
+    Memo2 = MakeHiddenText("Memo2", QStringLiteral(":/help/Tips.txt"));
 
     connect(PrevBtn, &QPushButton::clicked, this, [this] { Guarded([this] { PrevBtnClick(); }); });
     connect(NextBtn, &QPushButton::clicked, this, [this] { Guarded([this] { NextBtnClick(); }); });
@@ -67,7 +50,7 @@ TQuikStart1::TQuikStart1(TWorkspace &workspace, QWidget *parent) : QWidget(paren
 
 void TQuikStart1::showEvent(QShowEvent *e)
 {
-    QWidget::showEvent(e);
+    TTextPagesWindow::showEvent(e);
     // Every showing starts again at the first page; a restore from minimised does not.
     if (!e->spontaneous()) {
         wkIndex = 1;
@@ -77,13 +60,7 @@ void TQuikStart1::showEvent(QShowEvent *e)
 
 void TQuikStart1::ShowTipPage(int n)
 {
-    QStringList lines;
-    if (n >= 1 && n <= PageCount) {
-        QTextDocument *doc = Memo2->document();
-        for (int i = kPages[n - 1].first; i <= kPages[n - 1].last; ++i)
-            lines << doc->findBlockByNumber(i).text();
-    }
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    Memo1->setPlainText(n >= 1 && n <= PageCount ? Lines(Memo2, kPages[n - 1].first, kPages[n - 1].last) : QString());
 }
 
 void TQuikStart1::NextBtnClick()
@@ -105,19 +82,6 @@ void TQuikStart1::PrevBtnClick()
 void TQuikStart1::CloseBtnClick()
 {
     close();
-}
-
-void TQuikStart1::resizeEvent(QResizeEvent *e)
-{
-    QWidget::resizeEvent(e);
-    PlaceControls();
-}
-
-void TQuikStart1::changeEvent(QEvent *e)
-{
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange)
-        PlaceControls();
 }
 
 // Tool bar 40 high with "Back" and "Next" at the left and "Close" at the right edge.

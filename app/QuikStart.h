@@ -2,14 +2,14 @@
 // Getting-started window: six pages of tips, cut by fixed line ranges out of the hidden
 // tips text, one page at a time with "Back", "Next" and "Close".
 
-#include <QWidget>
+#include "app/TextPages.h"
 
 class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
 class TWorkspace;
 
-class TQuikStart1 : public QWidget {
+class TQuikStart1 : public TTextPagesWindow {
     Q_OBJECT
 public:
     TQuikStart1(TWorkspace &workspace, QWidget *parent = nullptr);
@@ -31,11 +31,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
-    void changeEvent(QEvent *e) override;
+    void PlaceControls() override;
 
 private:
-    void PlaceControls();
     TWorkspace &ws;
     int wkIndex = 1;
 };

@@ -17,6 +17,8 @@
 #include "platform/MonthCalendar.h"
 #include "store/DateText.h"
 
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QHeaderView>
@@ -31,6 +33,7 @@
 #include <QTableView>
 #include <QTemporaryFile>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <cstdio>
 #include <ctime>
@@ -129,6 +132,9 @@ private:
     void ChooseCalendar(int index);
     void ClickItem(TPlannerItem *item);
     void WriteSchedule(const QList<QStringList> &records);   // DispDate, BTime, ETime, title
+    int ScheduleEntries() const { return S()->TreeView2->model()->rowCount(); }
+    // Checks the entries of the schedules list whose text does not hold the given word.
+    void CheckSchedulesExcept(const QString &word);
 
     std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<FakeCalendarServer> server;
@@ -250,6 +256,16 @@ void TestCloud::WriteSchedule(const QList<QStringList> &records)
     }
     t.SaveToFile();
     t.Close();
+}
+
+void TestCloud::CheckSchedulesExcept(const QString &word)
+{
+    QAbstractItemModel *m = S()->TreeView2->model();
+    for (int i = 0; i < m->rowCount(); ++i) {
+        const QModelIndex entry = m->index(i, 0);
+        if (word.isEmpty() || !entry.data().toString().contains(word))
+            QVERIFY(m->setData(entry, Qt::Checked, Qt::CheckStateRole));
+    }
 }
 
 // ---------------------------------------------------------------- tests
@@ -507,7 +523,7 @@ void TestCloud::importSelectedEvents()
 {
     Start();
     Connect();
-    const int treeEntries = S()->TreeView2->topLevelItemCount();
+    const int treeEntries = ScheduleEntries();
     fixture::Click(w.get(), "ImportFileBtn");   // nothing selected: nothing asked
     QVERIFY(fixture::Scripted().questions.isEmpty());
 
@@ -548,7 +564,7 @@ void TestCloud::importSelectedEvents()
         QVERIFY(P()->Items()[i]->Tag() > 0);
         QVERIFY(P()->Items()[i]->CloudEventId().isEmpty());
     }
-    QCOMPARE(S()->TreeView2->topLevelItemCount(), treeEntries);
+    QCOMPARE(ScheduleEntries(), treeEntries);
 
     // Those items stand for records, not events: a move writes the record and sends nothing.
     TPlannerItem *dentist = nullptr;
@@ -573,11 +589,8 @@ void TestCloud::exportCheckedEntries()
                    {"3/5/2026", "2:00:00 PM", "3:00:00 PM", "Unchecked"}});
     Start();
     Connect();
-    QTreeWidget *tree = S()->TreeView2;
-    QCOMPARE(tree->topLevelItemCount(), 4);
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (!tree->topLevelItem(i)->text(0).contains("Unchecked"))
-            tree->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    QCOMPARE(ScheduleEntries(), 4);
+    CheckSchedulesExcept("Unchecked");
     server->Script("POST", "events", HttpAnswer::Error(400));   // the first one sent is refused
     const int gets = server->Requests("GET").size();
     fixture::Scripted().AnswerQuestion(true);
@@ -616,9 +629,7 @@ void TestCloud::exportStopsAtUnreadableTime()
                    {"3/4/2026", "9:00:00 AM", "10:00:00 AM", "After"}});
     Start();
     Connect();
-    QTreeWidget *tree = S()->TreeView2;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        tree->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    CheckSchedulesExcept(QString());
     fixture::Scripted().AnswerQuestion(true);
     fixture::Click(w.get(), "ExportFileBtn");
     const QList<HttpRequest> posts = server->Requests("POST", "events");

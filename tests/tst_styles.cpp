@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QtGlobal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mainfixture;
 
@@ -200,12 +201,19 @@ void TestStyles::clickingAnEntry_data()
     QTest::addColumn<QString>("message");   // status-bar text, empty for none
     QTest::newRow("present file") << "file" << true << "";
     QTest::newRow("missing file") << "none" << false << "";
-    QTest::newRow("named pipe") << "fifo" << false << "The style file \"Dark.Style\" was not applied: it is not a regular file.";
-    QTest::newRow("folder") << "folder" << false << "The style file \"Dark.Style\" was not applied: it is not a regular file.";
+    QTest::newRow("named pipe") << "fifo" << false
+                                << "The style file \"Dark.Style\" was not applied: it is a named pipe (FIFO), not a file.";
+    QTest::newRow("folder") << "folder" << false
+                            << "The style file \"Dark.Style\" was not applied: it is a folder, not a file.";
     QTest::newRow("symbolic link") << "link" << false
-                                   << "The style file \"Dark.Style\" was not applied: it is a symbolic link, which is not followed.";
-    QTest::newRow("over 1 MB") << "large" << false << "The style file \"Dark.Style\" was not applied: it is larger than 1 MB.";
+                                   << "The style file \"Dark.Style\" was not applied: it is a symbolic link, and links "
+                                      "are not followed: put the file itself there.";
+    QTest::newRow("over 1 MB") << "large" << false
+                               << "The style file \"Dark.Style\" was not applied: it is too large (%1 bytes; at most "
+                                  "1048576 are read).";
     QTest::newRow("not text") << "binary" << false << "The style file \"Dark.Style\" was not applied: it is not text.";
+    QTest::newRow("no read permission") << "unreadable" << false
+                                        << "The style file \"Dark.Style\" was not applied: it cannot be read (Permission denied).";
 }
 
 // A click names the style, applies its file when it can, and the grids take the style's
@@ -232,6 +240,11 @@ void TestStyles::clickingAnEntry()
         f.write("/*");
         f.write(QByteArray(styles::MaxFileSize, 'x'));
         f.write("*/\n");
+    } else if (kind == "unreadable") {
+        if (::geteuid() == 0)
+            QSKIP("the superuser reads any file");
+        CopyStyle("Dark");
+        QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
     } else if (kind == "binary") {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -245,7 +258,7 @@ void TestStyles::clickingAnEntry()
     ClickStyle(*w, "Dark");
     QCOMPARE(w->STYLE_NAME, QStringLiteral("Dark.Style"));
     QCOMPARE(qApp->styleSheet(), applied ? QString::fromUtf8(StyleText("Dark")) : QString());
-    QCOMPARE(w->Label34->text(), message);
+    QCOMPARE(w->Label34->text(), message.contains("%1") ? message.arg(QFileInfo(file).size()) : message);
     for (TableGrid *g : {w->Contacts->StringGrid1, w->Letters->StringGrid2, w->Notes->StringGrid4})
         QVERIFY(g->StyleOwnsColor());
     Stop(w);

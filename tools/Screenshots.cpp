@@ -142,7 +142,8 @@ int main(int argc, char **argv)
         w->CreateSecondaryWindows();
         w->show();
         w->resize(size);
-        QTest::qWaitForWindowExposed(w.get());
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            std::fprintf(stderr, "the window was not shown on the screen\n");
         w->FormActivate();
         if (w->QuikStart1)
             w->QuikStart1->hide();
