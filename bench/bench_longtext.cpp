@@ -2,6 +2,7 @@
 // their files and shown (the contacts page with the comments field and grid), then the notes
 // page shown; also a short-text data folder for comparison.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_longtext
+#include "WidgetBenchMain.h"
 #include "app/LarkdexM.h"
 #include "pages/NotesPage.h"
 #include "store/Layouts.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
@@ -81,13 +81,4 @@ void BM_StartWithShortText(benchmark::State &state) { StartAndShow(state, 100); 
 BENCHMARK(BM_StartWith1MBText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StartWithShortText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LARKDEX_WIDGET_BENCH_MAIN()
