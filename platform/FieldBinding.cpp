@@ -296,7 +296,8 @@ QVariant FieldBinding::FieldValue(int no) const
 void FieldBinding::ShowValue(const QVariant &v)
 {
     const QSignalBlocker block(control.data());
-    // A text shown already is not set again: laying out a long text costs time.
+    // A text shown already is not set again: laying out a long text costs time, and the
+    // caret and the selection (the target of "Paste") stay.
     switch (kind) {
     case Kind::Line: {
         auto *e = static_cast<QLineEdit *>(control.data());
