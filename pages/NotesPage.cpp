@@ -13,6 +13,7 @@
 #include "store/DateText.h"
 #include "store/TextUtil.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
 
@@ -252,15 +253,14 @@ void TNotesPage::Edit12Change()
     try {
         if (!t.Active() || (t.IsEmpty() && t.State() != DataSetState::Insert))
             return;
-        TField pic = t.Fields(7);
-        if (pic.IsNull() || t.State() == DataSetState::Insert) {
+        if (t.State() == DataSetState::Insert) {
             Image1->ClearPicture(0xFFF0F8FF);
             return;
         }
-        Image1->ShowRecordPicture(pic.AsImage());
-        Image1->setVisible(true);
-    } catch (const std::exception &) {
-        // A stored picture that cannot be shown leaves the control hidden.
+        // A stored picture that cannot be read is said, naming the file; the control stays hidden.
+        Image1->setVisible(Image1->ShowFieldPicture(t.Fields(7), 0xFFF0F8FF));
+    } catch (const std::exception &e) {
         Image1->ClearPicture(0xFFF0F8FF);
+        qWarning().noquote() << "showing the picture:" << e.what();
     }
 }
