@@ -7,11 +7,13 @@
 #include "pages/Workspace.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "platform/MemoEdit.h"
 #include "platform/TableGrid.h"
 #include "platform/WebOpener.h"
 #include "store/DateText.h"
 #include "store/TextUtil.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
 
@@ -53,7 +55,7 @@ TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     };
     Edit12 = edit("Edit12", "NoteName", "Note Name:").first;
     Edit13 = edit("Edit13", "NoteDescription", "Note Description:").first;
-    Memo3 = Named(new QPlainTextEdit(Panel2), "Memo3");
+    Memo3 = Named(new TMemoEdit(Panel2), "Memo3");
     FieldBinding::Bind(Memo3, t, "Note", WriteMoment::OnLeaving);
     AddCaption(g, row, 0, "Note:", Memo3);
     g->addWidget(Memo3, row, 1);
@@ -251,15 +253,14 @@ void TNotesPage::Edit12Change()
     try {
         if (!t.Active() || (t.IsEmpty() && t.State() != DataSetState::Insert))
             return;
-        TField pic = t.Fields(7);
-        if (pic.IsNull() || t.State() == DataSetState::Insert) {
+        if (t.State() == DataSetState::Insert) {
             Image1->ClearPicture(0xFFF0F8FF);
             return;
         }
-        Image1->ShowRecordPicture(pic.AsImage());
-        Image1->setVisible(true);
-    } catch (const std::exception &) {
-        // A stored picture that cannot be shown leaves the control hidden.
+        // A stored picture that cannot be read is said, naming the file; the control stays hidden.
+        Image1->setVisible(Image1->ShowFieldPicture(t.Fields(7), 0xFFF0F8FF));
+    } catch (const std::exception &e) {
         Image1->ClearPicture(0xFFF0F8FF);
+        qWarning().noquote() << "showing the picture:" << e.what();
     }
 }
