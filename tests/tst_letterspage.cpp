@@ -310,6 +310,8 @@ void TestLettersPage::bodyFileThatIsNoTextIsRefused_data()
     QTest::newRow("NUL bytes") << QByteArray("PK\x03\x04\0\0binary", 12) << "is not a text file";
     QTest::newRow("UTF-16 with NUL characters") << QByteArray("\xFF\xFEh\0\0\0i\0", 8) << "is not a text file";
     QTest::newRow("missing file") << QByteArray() << "Cannot open file";
+    // A sparse file one byte over what the body field holds: refused before it is read.
+    QTest::newRow("larger than a letter") << QByteArray("too large") << "is larger than a letter can hold";
 }
 
 void TestLettersPage::bodyFileThatIsNoTextIsRefused()
@@ -320,6 +322,8 @@ void TestLettersPage::bodyFileThatIsNoTextIsRefused()
     QPlainTextEdit *memo = w->Letters->Memo2;
     memo->setPlainText("Dear friends");
     const QString path = bytes.isEmpty() ? Path("gone.txt") : WriteFile("body.bin", bytes);
+    if (bytes == "too large")
+        QVERIFY(QFile::resize(path, qint64(MaxValueBytes) + 1));
     fixture::Scripted().AnswerOpenFile(path);
     QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
     QCOMPARE(fixture::Scripted().errors.size(), 1);
