@@ -261,17 +261,6 @@ QString cutText(const QString &s, int n)
     return s.left(i);
 }
 
-bool sameLayout(const FieldDefList &a, const FieldDefList &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].size != b[i].size
-            || a[i].required != b[i].required || a[i].readOnly != b[i].readOnly)
-            return false;
-    return true;
-}
-
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
 bool isLazy(const QVariant &v) { return v.userType() == qMetaTypeId<LazyBlob>(); }
@@ -850,7 +839,7 @@ void TClientTable::Open()
         throw TableError(QStringLiteral("Cannot open a table without a file name"));
     std::shared_ptr<RowStore> s = RowStore::live(RowStore::canonical(fileName));
     if (s) {
-        if (!FieldDefs.isEmpty() && !sameLayout(s->defs, FieldDefs))
+        if (!FieldDefs.isEmpty() && !SameLayout(s->defs, FieldDefs))
             throw TableError(QStringLiteral("Table file \"%1\": its layout differs from the expected layout").arg(native(fileName)));
     } else {
         if (!QFileInfo::exists(fileName))
@@ -888,7 +877,7 @@ void TClientTable::ReplaceFile(const QString &target, const QString &source, con
 {
     std::shared_ptr<RowStore> holder = RowStore::live(RowStore::canonical(target));
     const FieldDefList layout = holder ? holder->defs : expected;
-    if (holder && !expected.isEmpty() && !sameLayout(expected, holder->defs))
+    if (holder && !expected.isEmpty() && !SameLayout(expected, holder->defs))
         throw TableError(QStringLiteral("Table file \"%1\" is open in a table with another layout: it was not replaced")
                              .arg(native(target)),
                          TableError::Reason::Other, target);

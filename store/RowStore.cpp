@@ -320,9 +320,7 @@ bool RowStore::needsWriteOnClose() const
     return changed || !QFileInfo::exists(path);
 }
 
-namespace {
-
-bool sameLayout(const FieldDefList &a, const FieldDefList &b)
+bool SameLayout(const FieldDefList &a, const FieldDefList &b)
 {
     if (a.size() != b.size())
         return false;
@@ -333,14 +331,12 @@ bool sameLayout(const FieldDefList &a, const FieldDefList &b)
     return true;
 }
 
-} // namespace
-
 std::shared_ptr<RowStore> RowStore::holderToReload(const QString &target, const FieldDefList &layout, const RowStore *self)
 {
     std::shared_ptr<RowStore> holder = live(canonical(target));
     if (!holder || holder.get() == self)
         return {};
-    if (!sameLayout(holder->defs, layout))
+    if (!SameLayout(holder->defs, layout))
         throw TableError(QStringLiteral("Table file \"%1\" is open in another table with another layout: it was not "
                                         "written, so that table keeps its own file")
                              .arg(QDir::toNativeSeparators(target)),

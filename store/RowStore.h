@@ -11,6 +11,9 @@
 #include <set>
 #include <vector>
 
+// Same fields with the same names, types, sizes and flags, in the same order.
+bool SameLayout(const FieldDefList &a, const FieldDefList &b);
+
 class Row {
 public:
     qint64 key = 0;      // row id in the file; also the stored order
