@@ -300,6 +300,7 @@ void TLark1::showEvent(QShowEvent *e)
 void TLark1::FormShow()
 {
     ToolBar1->setVisible(true);
+    Notes->ShowPlacement();
     Panel7->move(width() / 2 - Panel7->width() / 2, Panel7->y());
     Panel7->setVisible(false);
     Letters->DateEdit1x->SetDate(QDate::currentDate());
@@ -339,6 +340,8 @@ void TLark1::FormResize()
 {
     if (Contacts)
         Contacts->ResizeContactPanel();
+    if (Notes)
+        Notes->ResizeNotePanel();
 }
 
 bool TLark1::event(QEvent *e)

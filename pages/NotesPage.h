@@ -2,6 +2,7 @@
 // "Notes" page: the notes grid, the bound fields of the current note, its picture,
 // the notes record rules and the page's "Save".
 
+#include <QList>
 #include <QWidget>
 
 class QLabel;
@@ -42,7 +43,15 @@ public:
     void Edit12Change();
     void FocusField(const QString &name);
 
+    // The window's resize: the panel under the grid gets its height, its controls their places.
+    void ResizeNotePanel();
+    // The window's show: the time of the last change closer under the last web address.
+    void ShowPlacement();
+
 private:
+    void PlaceNoteControls();
+    QList<QLabel *> captions;   // of the name, the description and the note
+    QLabel *memoCaption = nullptr;
     void ShowPictureIfMoved();
     TWorkspace &ws;
     QString shownKey;
