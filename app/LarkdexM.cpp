@@ -17,6 +17,7 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "printing/LabelSettings.h"
 #include "printing/PrntPrmpt.h"
 #include "store/DateText.h"
 
@@ -265,6 +266,7 @@ void TLark1::CreateSecondaryWindows()
     PrntPrmpt1->Host.Printer = &Printer;
     PrntPrmpt1->Host.ShowResult = [this](const QString &text) { Label34->setText(text); };
     PrntPrmpt1->Host.ShowHelp = [this] { ShowHelpWindow(); };
+    PrntPrmpt1->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
     SelColor1 = new TSelColor1(*this, this);
     Contacts->ShowPhotoViewer = [this](const QImage &img) { PhotoFm1->Image1->SetPicture(img); PhotoFm1->show(); };
     Contacts->ShowCloseUp = [this](std::optional<int> id, const QString &text) { TextVew1->OpenFor(id, text); };

@@ -12,6 +12,7 @@
 #include "platform/DayPlanner.h"
 #include "platform/Dialogs.h"
 #include "platform/TableGrid.h"
+#include "printing/LabelSettings.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -184,18 +186,14 @@ QWidget *TLark1::BuildStylesTab()
     gl->setRowStretch(6, 1);
     g->addWidget(general, 1, 1);
 
-    Panel9 = new QGroupBox(tab);
-    Panel9->setObjectName("Panel9");
-    auto *pl = new QVBoxLayout(Panel9);
-    auto *label48 = new QLabel(QStringLiteral("Set Up Name and Address Labels for 8-1/2\" x 11 \""), Panel9);
-    label48->setObjectName("Label48");
-    auto *label57 = new QLabel("1 inch = 25.4 mm and 1 mm = 0.0393 inches. 1", Panel9);
-    label57->setObjectName("Label57");
-    label57->setToolTip(label57->text());
-    pl->addWidget(label48);
-    pl->addWidget(label57);
-    pl->addStretch(1);
-    g->addWidget(Panel9, 2, 1);
+    // The label settings scroll when the window is too low to show them whole.
+    Panel9 = new TLabelSettings;
+    auto *labelsArea = new QScrollArea(tab);
+    labelsArea->setObjectName("LabelSettingsArea");
+    labelsArea->setWidgetResizable(true);
+    labelsArea->setFrameShape(QFrame::NoFrame);
+    labelsArea->setWidget(Panel9);
+    g->addWidget(labelsArea, 2, 1);
     g->setColumnStretch(0, 1);
     g->setRowStretch(3, 1);
 

@@ -15,7 +15,6 @@
 #include "printing/PrntPrmpt.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -353,19 +352,6 @@ void TToolbar::TMenuBtnClick()
 
 // ---------------------------------------------------------------- comments close-up
 
-void TToolbar::OpenContactsCursor()
-{
-    TClientTable &c = w.ClientDataSet1b;
-    if (c.Active())
-        return;
-    c.SetFileName(w.ClientDataSet1.FileName());
-    // Before its first write the contacts file exists only as the live rows.
-    if (QFileInfo::exists(w.ClientDataSet1.FileName()) || TClientTable::FileIsOpen(w.ClientDataSet1.FileName()))
-        c.Open();
-    else
-        c.CreateDataSet();
-}
-
 void TToolbar::WriteBackComments(std::optional<int> contactId, const QString &text)
 {
     TClientTable &t = w.ClientDataSet1;
@@ -387,7 +373,7 @@ void TToolbar::WriteBackComments(std::optional<int> contactId, const QString &te
         return;
     }
     // Another contact (or one outside the book shown): through the look-up cursor.
-    OpenContactsCursor();
+    w.OpenContactsCursor();
     TClientTable &c = w.ClientDataSet1b;
     if (!c.Locate(QStringLiteral("ID"), QVariant(*contactId)))
         throw TableError(QStringLiteral("The comments cannot be written back: the contact they were opened for "

@@ -59,7 +59,6 @@ private:
     void Command(const std::function<void()> &body);
     bool Ask(const QString &question);
     void DeleteOnSchedule();
-    void OpenContactsCursor();
 
     TLark1 &w;
 };

@@ -8,6 +8,7 @@
 #include "app/LarkdexM.h"
 #include "printing/PrntPrmpt.h"
 #include "printing/RecipientList.h"
+#include "store/Layouts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,6 +57,15 @@ struct Fixture {
                                 {"SndXMasCrd", i % 2 == 0}};
         }
         fixture::WriteContacts(dir.filePath("Addresses.cds"), rows);
+        QStringList body;
+        for (int i = 0; i < 12; ++i)
+            body << QStringLiteral("This is line %1 of the letter, as a user might write it to a friend.").arg(i + 1);
+        fixture::WriteTable(dir.filePath("Letters.cds"), layouts::Letters(),
+                            {{{"LetterName", "Invite"}, {"LetterBody", body.join('\n')}, {"FrmLtrName", "Writer"},
+                              {"FrmLtAName", "Wendy"}, {"FrmLtrAddress", "1 Main St"}, {"FrmLtrCity", "Springfield"},
+                              {"FrmLtrState", "IL"}, {"FrmLtrZip", "62701"}, {"FrmLtrGrt", "Dear"},
+                              {"frmLtrSalFmt", "Firstname Lastname"}, {"FrmLtrPunc", ","}, {"FrmLtrClose", "Sincerely"},
+                              {"FrmLtrSingtre", "Wendy Writer"}}});
         QDir::setCurrent(dir.path());
         w = std::make_unique<TLark1>();
         w->CreateSecondaryWindows();
@@ -65,6 +75,11 @@ struct Fixture {
             p->ListBox1->setCurrentItem(p->ListBox1->findItems(QString::fromLatin1(f), Qt::MatchExactly).first());
             p->SelBtn1->click();
         }
+        // Letters to the first 1,000 contacts, labels for all of them.
+        p->FormShow();
+        for (int i = 0; i < 1000; ++i)
+            p->Recipients7->SetChecked(i, true);
+        p->Recipients8->SetAllChecked(true);
     }
     ~Fixture()
     {
@@ -138,23 +153,32 @@ void BareLoop(const fixture::RecordingCanvas &rec, const QString &file)
     painter.end();
 }
 
-void BM_NameReport10000(benchmark::State &state)
+// A job of the tab to a PDF, timed.
+void TimeJob(benchmark::State &state, QWidget *tab, const QString &file)
 {
     Fixture &f = Shared();
     for (auto _ : state)
-        f.PrintToPdf(f.p->TabItem1, f.Pdf("names.pdf"));
+        f.PrintToPdf(tab, f.Pdf(file));
     state.counters["peak_rss_mb"] = double(PeakRssMb());
 }
 
-void BM_NameReport10000BareLoop(benchmark::State &state)
+// The same strings in the bare loop, timed.
+void TimeBareLoop(benchmark::State &state, QWidget *tab, const QString &file)
 {
     Fixture &f = Shared();
-    const auto rec = f.Record(f.p->TabItem1);
+    const auto rec = f.Record(tab);
     state.counters["strings"] = double(rec->texts.size());
     state.counters["pages"] = double(rec->pages);
     for (auto _ : state)
-        BareLoop(*rec, f.Pdf("names-bare.pdf"));
+        BareLoop(*rec, f.Pdf(file));
 }
+
+void BM_NameReport10000(benchmark::State &state) { TimeJob(state, Shared().p->TabItem1, "names.pdf"); }
+void BM_NameReport10000BareLoop(benchmark::State &state) { TimeBareLoop(state, Shared().p->TabItem1, "names-bare.pdf"); }
+void BM_FormLetters1000(benchmark::State &state) { TimeJob(state, Shared().p->TabItem4, "letters.pdf"); }
+void BM_FormLetters1000BareLoop(benchmark::State &state) { TimeBareLoop(state, Shared().p->TabItem4, "letters-bare.pdf"); }
+void BM_Labels10000(benchmark::State &state) { TimeJob(state, Shared().p->TabItem5, "labels.pdf"); }
+void BM_Labels10000BareLoop(benchmark::State &state) { TimeBareLoop(state, Shared().p->TabItem5, "labels-bare.pdf"); }
 
 // The report onto a recording canvas: the table walk and the engine without the PDF.
 void BM_NameReport10000Recorded(benchmark::State &state)
@@ -191,5 +215,9 @@ BENCHMARK(BM_Recipients100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_NameReport10000Recorded)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NameReport10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NameReport10000BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FormLetters1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FormLetters1000BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Labels10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Labels10000BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 LARKDEX_WIDGET_BENCH_MAIN()

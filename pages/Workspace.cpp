@@ -245,19 +245,27 @@ void TWorkspace::ShowExistingBook()
         Share->LoadAddressLists();
 }
 
-namespace {
-
-bool ContactsHold(TClientTable &cursor, const TClientTable &contacts, const QString &field, const QString &value)
+void TWorkspace::OpenContactsCursor(const QString &indexFieldNames)
 {
+    TClientTable &cursor = ClientDataSet1b;
     if (!cursor.Active()) {
-        cursor.SetFileName(contacts.FileName());
+        cursor.SetFileName(ClientDataSet1.FileName());
         // Before its first write the contacts file exists only as the live rows.
-        if (QFileInfo::exists(contacts.FileName()) || TClientTable::FileIsOpen(contacts.FileName()))
+        if (QFileInfo::exists(ClientDataSet1.FileName()) || TClientTable::FileIsOpen(ClientDataSet1.FileName()))
             cursor.Open();
         else
             cursor.CreateDataSet();
     }
-    cursor.SetIndexFieldNames(field);
+    if (!indexFieldNames.isEmpty())
+        cursor.SetIndexFieldNames(indexFieldNames);
+}
+
+namespace {
+
+bool ContactsHold(TWorkspace &ws, const QString &field, const QString &value)
+{
+    ws.OpenContactsCursor(field);
+    TClientTable &cursor = ws.ClientDataSet1b;
     // Compared as the contact stores it: a longer name is cut to the field's size.
     const int no = cursor.FieldIndex(field);
     const int size = no >= 0 ? cursor.FieldDefs[no].size : 0;
@@ -268,12 +276,12 @@ bool ContactsHold(TClientTable &cursor, const TClientTable &contacts, const QStr
 
 bool TWorkspace::ChkAddressesforType(const QString &typeName)
 {
-    return ContactsHold(ClientDataSet1b, ClientDataSet1, QStringLiteral("ADType"), typeName);
+    return ContactsHold(*this, QStringLiteral("ADType"), typeName);
 }
 
 bool TWorkspace::ChkAddressesforBook(const QString &bookName)
 {
-    return ContactsHold(ClientDataSet1b, ClientDataSet1, QStringLiteral("ADBookid"), bookName);
+    return ContactsHold(*this, QStringLiteral("ADBookid"), bookName);
 }
 
 QList<TClientTable *> TWorkspace::AllTables()

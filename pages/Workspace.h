@@ -137,6 +137,9 @@ public:
     void LoadTypes();
     // Refills the toolbar's book selector; it shows the current book (SCBOOKID).
     void LoadAddressBooks();
+    // Opens the second contacts cursor over the contacts table's file (its live rows, posted
+    // ones included) when it is not open; in the given index order when one is given.
+    void OpenContactsCursor(const QString &indexFieldNames = QString());
     // The book shown (SCBOOKID) must exist: when it does not (deleted, or gone since the last
     // run), the first book takes its place, or a new "*DEFAULT" when no book is left; the
     // contacts page, the selector and the lists follow.

@@ -1,21 +1,29 @@
 #include "printing/PrntPrmpt.h"
 
+#include "pages/LettersPage.h"
 #include "pages/Workspace.h"
+#include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
 #include "printing/FieldPicker.h"
+#include "printing/LabelSettings.h"
+#include "printing/Mailing.h"
 #include "printing/RecipientList.h"
 #include "printing/Reports.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -68,9 +76,10 @@ void Fill(QVector<int> &table, int size, const QVector<int> &chosen)
     std::copy(chosen.begin(), chosen.end(), table.begin());
 }
 
-QString Pages(int n)
+// "1 page", "3 pages".
+QString Plural(int n, const QString &what)
 {
-    return n == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(n);
+    return QStringLiteral("%1 %2%3").arg(n).arg(what, n == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace
@@ -315,6 +324,7 @@ void TPrntPrmpt1::OKBtnClick()
 
 void TPrntPrmpt1::RunJob(const QString &title, const std::function<QString(TCanvas &)> &job)
 {
+    Engine.Style = Label1->font();
     std::unique_ptr<TCanvas> canvas = MakeCanvas(title);
     QString done;
     try {
@@ -329,6 +339,14 @@ void TPrntPrmpt1::RunJob(const QString &title, const std::function<QString(TCanv
     }
 }
 
+void TPrntPrmpt1::RunReport(const QString &title, const std::function<void(TCanvas &)> &report)
+{
+    RunJob(title, [&](TCanvas &canvas) {
+        report(canvas);
+        return QStringLiteral("%1: %2.").arg(title, Plural(Engine.Pages(), QStringLiteral("page")));
+    });
+}
+
 void TPrntPrmpt1::PrintAddressReport()
 {
     TAddressReportInput in;
@@ -339,33 +357,98 @@ void TPrntPrmpt1::PrintAddressReport()
     in.BirthCard = CHKBRTHCRD->isChecked();
     in.BirthGift = CHKBRTHGFT->isChecked();
     in.Columns = Columns(ADDR_ARR, ListBox2->count(), ADDRHDR_ARR);
-    Engine.Style = Label1->font();
-    RunJob(QStringLiteral("Name and Address Report"), [&](TCanvas &canvas) {
-        reports::PrintAddressReport(Engine, canvas, ws.ClientDataSet1, in);
-        return QStringLiteral("Name and Address Report: %1.").arg(Pages(Engine.Pages()));
-    });
+    RunReport(QStringLiteral("Name and Address Report"),
+              [&](TCanvas &canvas) { reports::PrintAddressReport(Engine, canvas, ws.ClientDataSet1, in); });
 }
 
 void TPrntPrmpt1::PrintScheduleReport()
 {
     const TReportColumns columns = Columns(SCHD_ARR, ListBox4->count(), SCHDHDR_ARR);
-    Engine.Style = Label1->font();
-    RunJob(QStringLiteral("Schedule Report"), [&](TCanvas &canvas) {
-        reports::PrintScheduleReport(Engine, canvas, ws.ClientDataSet2, columns);
-        return QStringLiteral("Schedule Report: %1.").arg(Pages(Engine.Pages()));
-    });
+    RunReport(QStringLiteral("Schedule Report"),
+              [&](TCanvas &canvas) { reports::PrintScheduleReport(Engine, canvas, ws.ClientDataSet2, columns); });
 }
 
 void TPrntPrmpt1::PrintNotesReport()
 {
     const TReportColumns columns = Columns(NOTE_ARR, ListBox6->count(), NOTEHDR_ARR);
-    Engine.Style = Label1->font();
-    RunJob(QStringLiteral("Clipboard Notes Report"), [&](TCanvas &canvas) {
-        reports::PrintNotesReport(Engine, canvas, ws.ClientDataSet3, columns);
-        return QStringLiteral("Clipboard Notes Report: %1.").arg(Pages(Engine.Pages()));
+    RunReport(QStringLiteral("Clipboard Notes Report"),
+              [&](TCanvas &canvas) { reports::PrintNotesReport(Engine, canvas, ws.ClientDataSet3, columns); });
+}
+
+namespace {
+
+QList<qint64> CheckedTags(const TRecipientList &list)
+{
+    QList<qint64> tags;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.Checked(i))
+            tags << list.Tag(i);
+    return tags;
+}
+
+QString ChosenText(const QComboBox *combo)
+{
+    return combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
+}
+
+QString MailingDone(const QString &title, const TMailingCount &n, const QString &what)
+{
+    QString text = QStringLiteral("%1: %2 printed").arg(title, Plural(n.Printed, what));
+    if (n.Missing > 0)
+        text += n.Missing == 1 ? QStringLiteral("; 1 checked recipient is no longer in the contacts")
+                               : QStringLiteral("; %1 checked recipients are no longer in the contacts").arg(n.Missing);
+    return text;
+}
+
+} // namespace
+
+void TPrntPrmpt1::PrintFormLetters()
+{
+    const TLettersPage &page = *ws.Letters;
+    TLetter letter;
+    letter.Date = page.DateEdit1x->Date();
+    letter.Top = TInch::Of(page.SPNINCHTOP->value());
+    letter.ReturnLastName = page.Edit43->text().trimmed();
+    letter.ReturnFirstName = page.Edit44->text().trimmed();
+    letter.ReturnAddress = page.Edit45->text().trimmed();
+    letter.ReturnCity = page.Edit47->text().trimmed();
+    letter.ReturnState = page.Edit46->text().trimmed();
+    letter.ReturnZip = page.Edit48->text().trimmed();
+    letter.Greeting = ChosenText(page.CMBGRTCLN).trimmed();
+    letter.NameFormat = page.CMBSALTNFMT->currentIndex();
+    letter.Punctuation = ChosenText(page.CMBSALPNC);
+    letter.Body = MemoLines(page.Memo2->toPlainText());
+    letter.Closing = page.CMBCLOSE->currentText().trimmed();
+    letter.Signature = page.Edit50->text().trimmed();
+    const QList<qint64> recipients = CheckedTags(*Recipients7);
+    const QString title = QStringLiteral("Print Form letters - Larkdex");
+    RunJob(title, [&](TCanvas &canvas) {
+        ws.OpenContactsCursor(QStringLiteral("ID"));
+        const TMailingCount n = mailing::PrintFormLetters(Engine, canvas, ws.ClientDataSet1b, recipients, letter);
+        return MailingDone(title, n, QStringLiteral("letter")) + QLatin1Char('.');
     });
 }
 
-void TPrntPrmpt1::PrintFormLetters() {}
-
-void TPrntPrmpt1::PrintLabels() {}
+void TPrntPrmpt1::PrintLabels()
+{
+    TLabelSheet sheet;
+    if (const TLabelSettings *l = Host.LabelSettings) {
+        sheet.Rows = l->SPNLBLROWS->value();
+        sheet.Columns = l->SPNLBLCOLS->value();
+        sheet.PageTop = l->SPNLBLCTOP->value();
+        sheet.LabelTop = l->SPNLBLLTOP->value();
+        sheet.PageLeft = l->SPNLBLCLFT->value();
+        sheet.LabelLeft = l->SPNLBLLLFT->value();
+        sheet.RowGap = l->SPNLBLROWSPC->value();
+        sheet.ColumnGap = l->SPNLBLCOLSPC->value();
+        sheet.FontSize = l->SPNFNTSZE->value();
+    }
+    const QList<qint64> recipients = CheckedTags(*Recipients8);
+    const QString title = QStringLiteral("Print Labels - Larkdex");
+    RunJob(title, [&](TCanvas &canvas) {
+        ws.OpenContactsCursor(QStringLiteral("ID"));
+        const TMailingCount n = mailing::PrintLabels(Engine, canvas, ws.ClientDataSet1b, recipients, sheet);
+        return MailingDone(title, n, QStringLiteral("label")) +
+               QStringLiteral(" on %1.").arg(Plural(Engine.Pages(), QStringLiteral("sheet")));
+    });
+}

@@ -134,7 +134,11 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // Runs a job on its canvas; job says what it printed, and the status line says it and
+    // where the document went.
     void RunJob(const QString &title, const std::function<QString(TCanvas &)> &job);
+    // A column report: the status line says its pages.
+    void RunReport(const QString &title, const std::function<void(TCanvas &)> &report);
     TWorkspace &ws;
     std::unique_ptr<TFieldPicker> addresses;
     std::unique_ptr<TFieldPicker> schedules;

@@ -55,6 +55,18 @@ QString OneLine(const QString &text)
     return s;
 }
 
+QStringList MemoLines(QString text)
+{
+    if (text.isEmpty())
+        return {};
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    return lines;
+}
+
 TReportEngine::TReportEngine() : Clock([] { return QDateTime::currentDateTime(); }) {}
 
 int TReportEngine::WholePixels(double product) { return WholeOfTenThousandths(Round64(product * 10000.0)); }

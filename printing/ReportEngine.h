@@ -40,6 +40,8 @@ constexpr TInch operator""_in(unsigned long long v) { return TInch{static_cast<q
 QString FirstCharacters(const QString &text, int n);
 // The text on one line: every line break becomes one blank.
 QString OneLine(const QString &text);
+// The lines of a memo as its control shows them; a final line break starts no line.
+QStringList MemoLines(QString text);
 
 class TReportEngine {
 public:

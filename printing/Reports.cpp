@@ -25,17 +25,6 @@ bool IsTrue(const TClientTable &t, int row, const char *field)
     return !v.isNull() && v.toBool();
 }
 
-// The lines of a memo as its control shows them; a final line break starts no line.
-QStringList MemoLines(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        lines.removeLast();
-    return lines;
-}
-
 void SetHeaders(TReportEngine &e, const TReportColumns &columns, TInch step)
 {
     e.Headers = columns.Headers;

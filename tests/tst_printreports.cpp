@@ -7,6 +7,7 @@
 #include "fixture/RecordingCanvas.h"
 #include "MainWindowFixture.h"
 
+#include "pages/NotesPage.h"
 #include "printing/PrntPrmpt.h"
 #include "printing/ReportEngine.h"
 #include "store/DateText.h"
@@ -74,6 +75,9 @@ private slots:
     void multiplierIsTakenAtEveryJob();
     void reportToPdfEndToEnd();
     void failedPdfLeavesTheOlderFile();
+    void scheduleReportRows();
+    void notesReportLines();
+    void longNoteGoesOnOnTheNextPage();
 
 private:
     void StartWith(const QList<QVariantMap> &contacts);
@@ -489,6 +493,97 @@ void TestPrintReports::failedPdfLeavesTheOlderFile()
              qPrintable(fixture::Scripted().errors[0]));
     QVERIFY(p->OKBtn->isEnabled());
     QCOMPARE(w->ClientDataSet1.Filter(), QStringLiteral("[ADBookid] = '*DEFAULT'"));
+}
+
+// ---- schedule and notes reports ----
+
+void TestPrintReports::scheduleReportRows()
+{
+    fixture::WriteTable(folder->File(layouts::ScheduleFile), layouts::Schedule(),
+                        {{{"Date", "3/6/2024"}, {"DispDate", "3/6/2024"}, {"BTime", "9:00:00 AM"}, {"ETime", "10:00:00 AM"},
+                          {"EventDescription", "Dentist"}, {"Event", "Bring card\nAsk about x"},
+                          {"SchdBkClr", qint64(4293324794)}},
+                         {{"Date", "3/5/2024"}, {"DispDate", "3/5/2024"}, {"BTime", "8:00:00 AM"}, {"ETime", "8:30:00 AM"},
+                          {"EventDescription", "Call"}}});
+    canvas = std::make_unique<RecordingCanvas>(840, 1090);   // the 8.4 x 10.9 page, 100 a virtual inch
+    StartWith({});
+    TClientTable &t = w->ClientDataSet2;
+    QVERIFY(t.Locate("ID", 1));
+    const DataSetState state = t.State();
+    p->TabControl1->setCurrentWidget(p->TabItem2);
+    for (const QString &f : {"ID", "Date", "DispDate", "BTime", "ETime", "EventDescription", "Event", "TitleBkClr",
+                             "SchdBkClr"}) {
+        p->ListBox3->setCurrentItem(p->ListBox3->findItems(f, Qt::MatchExactly).first());
+        p->SelBtn2->click();
+    }
+    fixture::Click(p, "OKBtn");
+    QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
+    QCOMPARE(canvas->title, QStringLiteral("Schedule Report"));
+    QCOMPARE(p->Engine.PRINT_Y, 0.84_in);   // eight headers a line, the ninth on the next
+    QStringList got;
+    for (const auto &r : Rows(1))
+        got << QStringLiteral("%1@%2,%3").arg(r.text).arg(r.x).arg(r.y);
+    // In the table's order (Date, BTime, ETime); null values leave their columns empty.
+    QCOMPARE(got, (QStringList{"2@40,104", "3/5/2024@145,104", "3/5/2024@250,104", "8:00:00 AM@355,104",
+                               "8:30:00 AM@460,104", "Call@565,104", "1@40,144", "3/6/2024@145,144", "3/6/2024@250,144",
+                               "9:00:00 AM@355,144", "10:00:00 AM@460,144", "Dentist@565,144",
+                               "Bring card Ask about x@670,144", "4293324794@40,164"}));
+    // The user stays where they were.
+    QCOMPARE(t.FieldByName("ID").AsInteger(), 1);
+    QCOMPARE(t.State(), state);
+}
+
+void TestPrintReports::notesReportLines()
+{
+    fixture::WriteTable(folder->File(layouts::NoteFile), layouts::Notes(),
+                        {{{"NoteName", "Beta"}, {"URL1", "http://b"}},
+                         {{"NoteName", "Alpha"}, {"Note", "one\ntwo\nthree\n"}, {"URL1", "http://a"}}});
+    StartWith({});
+    TClientTable &t = w->ClientDataSet3;
+    QVERIFY(t.Locate("NoteName", "Beta"));
+    QCOMPARE(w->Notes->Edit12->text(), QStringLiteral("Beta"));
+    p->TabControl1->setCurrentWidget(p->TabItem3);
+    for (const QString &f : {"NoteName", "Note", "URL1"}) {
+        p->ListBox5->setCurrentItem(p->ListBox5->findItems(f, Qt::MatchExactly).first());
+        p->SelBtn3->click();
+    }
+    fixture::Click(p, "OKBtn");
+    QCOMPARE(canvas->title, QStringLiteral("Clipboard Notes Report"));
+    QStringList got;
+    for (const auto &r : Rows(1))
+        got << QStringLiteral("%1@%2,%3").arg(r.text).arg(r.x).arg(r.y);
+    // The note's lines 0.22 apart; the next column on the line after them; the next note
+    // 0.2 below.
+    QCOMPARE(got, (QStringList{"Alpha@40,84", "one@180,84", "two@180,106", "three@180,128", "http://a@320,150",
+                               "Beta@40,170", "http://b@320,170"}));
+    QCOMPARE(w->Notes->Edit12->text(), QStringLiteral("Beta"));
+    QCOMPARE(t.FieldByName("NoteName").AsString(), QStringLiteral("Beta"));
+}
+
+void TestPrintReports::longNoteGoesOnOnTheNextPage()
+{
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("L%1").arg(i, 2, 10, QLatin1Char('0'));
+    fixture::WriteTable(folder->File(layouts::NoteFile), layouts::Notes(),
+                        {{{"NoteName", "Long"}, {"Note", lines.join('\n')}}, {{"NoteName", "Next"}}});
+    StartWith({});
+    p->TabControl1->setCurrentWidget(p->TabItem3);
+    for (const QString &f : {"NoteName", "Note"}) {
+        p->ListBox5->setCurrentItem(p->ListBox5->findItems(f, Qt::MatchExactly).first());
+        p->SelBtn3->click();
+    }
+    fixture::Click(p, "OKBtn");
+    QCOMPARE(canvas->pages, 2);
+    auto place = [&](const QString &s) {
+        const auto t = canvas->Find(s).value(0);
+        return QStringLiteral("%1:%2,%3").arg(t.page).arg(t.x).arg(t.y);
+    };
+    QCOMPARE(place("L40"), QStringLiteral("1:180,964"));
+    QCOMPARE(place("L41"), QStringLiteral("2:180,84"));   // under the second page's header
+    QCOMPARE(place("L59"), QStringLiteral("2:180,480"));
+    QCOMPARE(place("Next"), QStringLiteral("2:40,522"));
+    QCOMPARE(canvas->OnPage(2).value(5).text, QStringLiteral("2"));
 }
 
 LARKDEX_TEST_MAIN(TestPrintReports)
