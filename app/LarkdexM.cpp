@@ -303,7 +303,7 @@ void TLark1::FormShow()
 {
     ToolBar1->setVisible(true);
     Notes->ShowPlacement();
-    Panel7->move(width() / 2 - Panel7->width() / 2, Panel7->y());
+    PlaceBackupTab();   // Panel7 centred on the window
     Panel7->setVisible(false);
     Letters->DateEdit1x->SetDate(QDate::currentDate());
     for (int i = 0; i < ListBox1->count(); ++i)
@@ -344,6 +344,10 @@ void TLark1::FormResize()
         Contacts->ResizeContactPanel();
     if (Notes)
         Notes->ResizeNotePanel();
+    if (StylesPanel)
+        PlaceStylesTab();
+    if (BackupPanel)
+        PlaceBackupTab();
 }
 
 bool TLark1::event(QEvent *e)

@@ -77,7 +77,10 @@ public:
     QCheckBox *CHKQCKSTRT = nullptr;
     QSpinBox *SPNPRTSZ = nullptr;
     QPushButton *PrntSetBtn = nullptr;
-    QWidget *Panel9 = nullptr;
+    QWidget *Panel9 = nullptr;      // label settings
+    QWidget *Panel8 = nullptr;      // colour fields
+    QWidget *Panel10 = nullptr;     // return address, bands, tips, printout
+    QWidget *StylesPanel = nullptr; // the tab's controls, placed by PlaceStylesTab
 
     // ---- "Backup/Restore" tab ----
     QWidget *Panel6 = nullptr;
@@ -86,6 +89,7 @@ public:
     QPushButton *OKBtn2 = nullptr;
     QWidget *Panel7 = nullptr;
     QLabel *Label32 = nullptr;
+    QWidget *BackupPanel = nullptr; // the tab's controls, placed by PlaceBackupTab
 
     // The cloud calendar of the "Share" tab and the planner's cloud mode.
     TCloudExchange *CloudExchange = nullptr;
@@ -111,6 +115,8 @@ public:
     // The window's resize: lays out the contacts panel and the parts of the other pages
     // that follow the window.
     void FormResize();
+    void PlaceStylesTab();
+    void PlaceBackupTab();
 
     // ---- lifecycle ----
     // The close of every kind: pending edits posted, tables written, failures said.
