@@ -1,6 +1,7 @@
 #include "app/LarkdexM.h"
 
 #include "app/AddrBook.h"
+#include "app/Backup.h"
 #include "app/CloseDown.h"
 #include "app/HelpWin.h"
 #include "app/PhotoFm.h"
@@ -134,6 +135,8 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     TabControl1->addTab(Letters, "Letters");
     BuildOptionsPage();
     TabControl1->addTab(TabOptions, "Options");
+    Backup = new TBackup(*this);
+    connect(OKBtn2, &QPushButton::clicked, Backup, &TBackup::OKBtn2Click);
     setCentralWidget(TabControl1);
     Schedule->Label11 = Label11;
     Schedule->Edit41 = Edit41;

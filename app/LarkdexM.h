@@ -23,6 +23,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TAddrBook1;
+class TBackup;
 class TCloseDown;
 class TCloudExchange;
 class TQuikStart1;
@@ -90,6 +91,8 @@ public:
     QWidget *Panel7 = nullptr;
     QLabel *Label32 = nullptr;
     QWidget *BackupPanel = nullptr; // the tab's controls, placed by PlaceBackupTab
+    // The tab's backup and restore.
+    TBackup *Backup = nullptr;
 
     // The cloud calendar of the "Share" tab and the planner's cloud mode.
     TCloudExchange *CloudExchange = nullptr;

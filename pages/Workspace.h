@@ -88,7 +88,6 @@ public:
     QString FLDFOCUSED;
     QString BEG_TIME;
     QString END_TIME;
-    QString WKFOLDER;
     int WKHOUR = 0;
     int WKMIN = 0;
     bool Connected = false;

@@ -888,7 +888,9 @@ void TClientTable::ReplaceFile(const QString &target, const QString &source, con
                              .arg(native(target)),
                          TableError::Reason::Other, target);
     TableFile::replaceWith(target, source, layout);
-    if (holder && holder->file)
+    // A table whose file was not written yet (a fresh data folder) takes the new file too, so
+    // its rows never go over it later.
+    if (holder)
         holder->reload();
 }
 
@@ -963,6 +965,22 @@ void TClientTable::LoadFromFile(const QString &path)
     s->external = false;
     Close();
     attachStore(std::move(s));
+}
+
+void TClientTable::CopyToFile(const QString &path)
+{
+    checkActive();
+    // A record with written fields is posted; an untouched one stays as it is.
+    if ((d->state == DataSetState::Edit || d->state == DataSetState::Insert) && d->modified)
+        Post();
+    RowStore &s = *d->store;
+    if (s.path.isEmpty() || s.external) {
+        s.saveCopy(path);   // no file of its own to copy
+        return;
+    }
+    if (s.needsWriteOnClose())
+        s.save();
+    TableFile::copyOver(s.path, path);
 }
 
 void TClientTable::Refresh()
@@ -1597,8 +1615,9 @@ void TClientTable::SetIndexFieldNames(const QString &names)
         index.append(f);
     }
     indexFieldNames = names;
+    const bool same = index == d->index;   // the order stands
     d->index = index;
-    rebuild(true);
+    rebuild(true, !same);
     emit DataChanged();
     emit RecordChanged();
 }

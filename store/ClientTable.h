@@ -178,6 +178,10 @@ public:
     void SaveToFile(const QString &path = QString());
     // Layout and rows from the file (checked like an outside file), held in memory, bound to no file.
     void LoadFromFile(const QString &path);
+    // A backup copy: a pending edit that wrote a field is posted (an untouched one stays
+    // pending), the table's own file written, and that file copied byte for byte to path,
+    // atomically and owner-only. The table stays on its own file.
+    void CopyToFile(const QString &path);
 
     // Second cursor: holds the live rows of every record of the file (a fresh look at the store).
     // Posts and deletes of any table object on the same file reach every other at once.

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,82 @@ int createFile(const QString &path, mode_t mode)
     return fd;
 }
 
+// Starts writing copied bytes to the disk while a copy goes on, so its final flush has little
+// left.
+class Writeback {
+public:
+    static constexpr qint64 Chunk = 32 << 20;
+    explicit Writeback(int fd) : fd(fd) {}
+    void copied(qint64 end, bool last = false)
+    {
+        if (end - start >= Chunk || (last && end > start)) {
+            ::sync_file_range(fd, start, end - start, SYNC_FILE_RANGE_WRITE);
+            start = end;
+        }
+    }
+
+private:
+    int fd;
+    qint64 start = 0;
+};
+
+// Copies every byte of in to out (both at their start, in a regular file of size bytes); false
+// with *why set when it cannot, or when the file changed size meanwhile.
+bool copyBytes(int in, int out, qint64 size, QString *why)
+{
+    const QString changed = QStringLiteral("the file changed while it was copied");
+    Writeback writeback(out);
+    qint64 done = 0;
+    // In the kernel where the file system can; plain reads and writes otherwise.
+    while (done < size) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min(size - done, Writeback::Chunk)), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            break;
+        if (n <= 0) {
+            *why = n < 0 ? errnoText() : changed;
+            return false;
+        }
+        done += n;
+        writeback.copied(done);
+    }
+    static thread_local char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *why = errnoText();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (n > size - done) {
+            *why = changed;
+            return false;
+        }
+        for (ssize_t put = 0; put < n;) {
+            const ssize_t w = ::write(out, buf + put, size_t(n - put));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                *why = errnoText();
+                return false;
+            }
+            put += w;
+        }
+        done += n;
+        writeback.copied(done);
+    }
+    if (done != size) {
+        *why = changed;
+        return false;
+    }
+    writeback.copied(done, true);
+    return true;
+}
+
 // Copies a regular file (never through a link, never blocking) into a new file of that mode.
 bool copyFile(const QString &from, const QString &to, mode_t mode, QString *why)
 {
@@ -78,32 +155,7 @@ bool copyFile(const QString &from, const QString &to, mode_t mode, QString *why)
         ::close(in);
         return false;
     }
-    bool ok = true;
-    static thread_local char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            if (!ok)
-                *why = errnoText();
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                *why = errnoText();
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
-            break;
-    }
+    bool ok = copyBytes(in, out, qint64(st.st_size), why);
     if (ok && ::fsync(out) != 0) {
         *why = errnoText();
         ok = false;
@@ -1171,9 +1223,12 @@ void TableFile::replaceWith(const QString &target, const QString &source, const 
                              .arg(quoted(target), quoted(source), why),
                          TableError::Reason::Other, target);
     try {
-        // The copy is what is checked: the source may change after any look at it.
+        // The copy is what is checked: the source may change after any look at it. The bytes of
+        // pictures were checked page by page by the integrity check; that each is there, of its
+        // length, is checked without reading them.
         std::unique_ptr<TableFile> check = open(tmp, Mode::External, expected);
-        check->readRows(true, [](qint64, const QByteArray &) {});
+        check->readRows(false, [](qint64, const QByteArray &) {});
+        check->checkBlobs();
     } catch (const TableError &e) {
         QFile::remove(tmp);
         QString detail = e.text;
@@ -1197,4 +1252,56 @@ void TableFile::replaceWith(const QString &target, const QString &source, const 
                          TableError::Reason::Other, target);
     }
     syncPath(QFileInfo(target).absolutePath(), true);
+}
+
+void TableFile::copyOver(const QString &source, const QString &target)
+{
+    const filecheck::Kind kind = filecheck::KindOf(target);
+    if (kind != filecheck::Kind::Missing && kind != filecheck::Kind::Regular)
+        throw TableError(QStringLiteral("Table file %1 cannot be written: %2").arg(quoted(target), filecheck::Problem(target)),
+                         TableError::Reason::Other, target);
+    if (const QString problem = filecheck::Problem(source); !problem.isEmpty())
+        throw TableError(QStringLiteral("Table file %1: %2").arg(quoted(source), problem), TableError::Reason::BadFile, source);
+    struct stat from {}, to {};
+    if (::stat(QFile::encodeName(source).constData(), &from) == 0 && ::stat(QFile::encodeName(target).constData(), &to) == 0
+        && from.st_dev == to.st_dev && from.st_ino == to.st_ino)
+        throw TableError(QStringLiteral("Table file %1 cannot be copied over itself").arg(quoted(target)),
+                         TableError::Reason::Other, target);
+    const QString tmp = tempBeside(target);
+    QString why;
+    if (!copyFile(source, tmp, 0600, &why))
+        throw TableError(QStringLiteral("Table file %1 cannot be written: %2").arg(quoted(target), why),
+                         TableError::Reason::Other, target);
+    try {
+        // A journal beside target belongs to its old contents, never to the copy.
+        dropJournal(target);
+    } catch (...) {
+        QFile::remove(tmp);
+        throw;
+    }
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString e = errnoText();
+        QFile::remove(tmp);
+        throw TableError(QStringLiteral("Table file %1 cannot be written: the copy cannot take its place (%2)")
+                             .arg(quoted(target), e),
+                         TableError::Reason::Other, target);
+    }
+    syncPath(QFileInfo(target).absolutePath(), true);
+}
+
+void TableFile::checkBlobs()
+{
+    for (int i = 0; i < defs.size(); ++i) {
+        if (defs[i].type != FieldType::Blob)
+            continue;
+        Stmt st;
+        st.s = prepare(QStringLiteral("SELECT count(*) FROM rows r WHERE r.c%1 IS NOT NULL AND NOT EXISTS "
+                                      "(SELECT 1 FROM blobs b WHERE b.row_id = r.id AND b.field_no = %1 "
+                                      "AND length(b.data) = r.c%1)")
+                           .arg(i));
+        if (sqlite3_step(st.s) != SQLITE_ROW)
+            failSql(QStringLiteral("its pictures cannot be read"));
+        if (sqlite3_column_int64(st.s, 0) != 0)
+            fail(QStringLiteral("a picture or blob is missing"));
+    }
 }

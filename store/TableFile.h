@@ -38,6 +38,10 @@ public:
     // into the new file. target keeps its mode (0600 when new). Throws TableError naming the
     // file; target is then unchanged.
     static void replaceWith(const QString &target, const QString &source, const FieldDefList &expected);
+    // Copies the table file source byte for byte to target (a backup copy): a new owner-only
+    // file beside target, flushed, renamed over it; a journal beside target goes first. Throws
+    // TableError naming the file; target is then unchanged and no temporary file is left.
+    static void copyOver(const QString &source, const QString &target);
     // Removes the journal "<path>-journal" beside a table file that is not open; true when one
     // was removed. A journal that is not a regular file is refused (TableError), not removed.
     static bool dropJournal(const QString &path);
@@ -66,6 +70,9 @@ public:
     // is checked against the layout: the first that breaks it is refused (TableError).
     void readRows(bool loadBlobs, const std::function<void(qint64 key, const QByteArray &packed)> &take);
     QByteArray readBlob(qint64 key, int field);
+    // Every blob field that holds a value has its bytes, of the stored length (the bytes are
+    // not read).
+    void checkBlobs();
 
     // Changes, inside begin()/commit().
     void begin();
