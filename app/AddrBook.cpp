@@ -265,7 +265,7 @@ void TAddrBook1::ShowCurrentIcon()
 void TAddrBook1::Image1DblClick()
 {
     Guarded([this] {
-        const QString path = Dialogs().OpenFile(QStringLiteral("Open"), TContactsPage::PictureFilter(), ws.ROOTPATH);
+        const QString path = ws.OpenDialog1Execute(&TContactsPage::PictureFilter());
         if (path.isEmpty())
             return;
         TClientTable &t = ClientDataSet0;

@@ -11,6 +11,7 @@
 #include "app/Toolbar.h"
 #include "exchange/CloudExchange.h"
 #include "pages/ContactsPage.h"
+#include "pages/FieldClipboard.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
 #include "pages/SchedulePage.h"
@@ -146,6 +147,8 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     FieldBinding::SetErrorHandler([](const QString &text) { ShowErrorBox(text); });
     Toolbar = new TToolbar(*this);
     CloseDown = new TCloseDown(*this);
+    FieldClipboard = new TFieldClipboard(*this, this);
+    Notes->ShowStatus = [this](const QString &text) { Label34->setText(text); };
 
     try {
         FormCreate();
@@ -272,6 +275,7 @@ void TLark1::CreateSecondaryWindows()
     PrntPrmpt1->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
     SelColor1 = new TSelColor1(*this, this);
     Contacts->ShowPhotoViewer = [this](const QImage &img) { PhotoFm1->Image1->SetPicture(img); PhotoFm1->show(); };
+    Notes->ShowPhotoViewer = Contacts->ShowPhotoViewer;
     Contacts->ShowCloseUp = [this](std::optional<int> id, const QString &text) { TextVew1->OpenFor(id, text); };
     Contacts->ShowAddrBook = [this] { AddrBook1->show(); AddrBook1->raise(); };
     // Colour picks of the real dialogs go to the program's own colour window.

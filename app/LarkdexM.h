@@ -26,6 +26,7 @@ class TAddrBook1;
 class TBackup;
 class TCloseDown;
 class TCloudExchange;
+class TFieldClipboard;
 class TQuikStart1;
 class TTextVew1;
 class TMessageWin1;
@@ -136,6 +137,8 @@ public:
     void TSaveBtnClick();
     // The other toolbar commands and the page change.
     TToolbar *Toolbar = nullptr;
+    // Copy, Cut and Paste of the pages' text fields.
+    TFieldClipboard *FieldClipboard = nullptr;
 
     // ---- options ----
     void SetDefaultOptions();

@@ -185,6 +185,12 @@ QWidget *TLark1::BuildStylesTab()
     CMBADDR->setObjectName("CMBADDR");
     addrLabel->setBuddy(CMBADDR);
     CMBADDR->setAccessibleName("Select Address for Letters Return Address");
+    Share->SetReturnAddressList(CMBADDR);
+    // Only the user's pick is a choice of the return address, never a rebuild of the list.
+    connect(CMBADDR, &QComboBox::activated, this, [this] {
+        CommitFocusedField();
+        Guarded([this] { Letters->CMBADDRChange(); });
+    });
     gl->addWidget(addrLabel, 0, 0, 1, 2);
     gl->addWidget(CMBADDR, 1, 0, 1, 2);
     CHKBANDS = new QCheckBox("Show Bands on Grids", general);

@@ -3,6 +3,8 @@
 #include "store/ClientTable.h"
 #include "store/FilterText.h"
 
+#include "BenchSummary.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -101,16 +103,6 @@ void makeFixtures()
         QFile ok(done);
         ok.open(QIODevice::WriteOnly);
     }
-}
-
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 struct Open {
@@ -253,21 +245,6 @@ BENCHMARK(BM_IndexChange)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 BENCHMARK(BM_FilterChange)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditOneAndSave)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Keeps the real time of every run for the summary.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            // single runs, or the median when runs are repeated; in the run's unit (ms)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
-                continue;
-            ms[r.run_name.str()] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -285,7 +262,7 @@ int main(int argc, char **argv)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return 1;
 
-    long rssBefore = rssKb(), rssOpen = 0;
+    long rssBefore = ResidentKb(), rssOpen = 0;
     double openMs = 0;
     {
         const auto t0 = std::chrono::steady_clock::now();
@@ -293,12 +270,12 @@ int main(int argc, char **argv)
         t.SetFileName(fileFor(100000));
         t.Open();
         openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        rssOpen = rssKb();
+        rssOpen = ResidentKb();
         t.Close();
     }
 
     benchmark::Initialize(&argc, argv);
-    Recorder rec;
+    TimeRecorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
     benchmark::Shutdown();
 

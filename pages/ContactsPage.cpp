@@ -573,7 +573,7 @@ void TContactsPage::AddTypeRecord(const QString &text)
 void TContactsPage::ImageControl1DblClick()
 {
     Guarded([this] {
-        const QString path = Dialogs().OpenFile(QStringLiteral("Open"), PictureFilter(), ws.ROOTPATH);
+        const QString path = ws.OpenDialog1Execute(&PictureFilter());
         if (path.isEmpty())
             return;
         TClientTable &t = ws.ClientDataSet1;

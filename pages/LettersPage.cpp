@@ -1,20 +1,27 @@
 #include "pages/LettersPage.h"
 
 #include "pages/PageUtil.h"
+#include "pages/ShareListModel.h"
 #include "pages/Workspace.h"
 #include "platform/DateEdit.h"
+#include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
 #include "platform/TableGrid.h"
 #include "store/DateText.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStringDecoder>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 TLettersPage::TLettersPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent), ws(workspace)
 {
@@ -120,6 +127,8 @@ TLettersPage::TLettersPage(TWorkspace &workspace, QWidget *parent) : QWidget(par
     g->setColumnStretch(3, 1);
     g->setRowStretch(10, 1);
 
+    Memo2->viewport()->installEventFilter(this);
+
     t->OnNewRecord = [this](TClientTable &) { ClientDataSet10NewRecord(); };
     t->BeforePost = [this](TClientTable &) { ClientDataSet10BeforePost(); };
 }
@@ -145,7 +154,108 @@ void TLettersPage::ClientDataSet10NewRecord()
     t.Fields(1).SetAsString(QStringLiteral("New Letter") + n);
     t.Fields(2).SetAsString(QStringLiteral("New Letter ") + n + QStringLiteral(" Description"));
     t.Fields(15).SetAsString(datetext::NowText());
+    // The first entries the combos show are the new letter's values, so a letter saved at
+    // once prints with them (written by the rule, they do not count as a change).
+    const std::pair<int, QComboBox *> parts[] = {{7, CMBGRTCLN}, {14, CMBCLOSE}, {5, CMBSALPNC}, {6, CMBSALTNFMT}};
+    for (const auto &[field, combo] : parts)
+        t.Fields(field).SetAsString(combo->itemText(0));
     SelectFirstComboItems();
+}
+
+bool TLettersPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && watched == Memo2->viewport())
+        Memo2DblClick();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TLettersPage::CMBADDRChange()
+{
+    QComboBox *box = ws.CMBADDR;
+    // No entry chosen (the list is empty or being rebuilt): no contact, no change.
+    if (!box || box->currentIndex() < 0)
+        return;
+    const QVariant tag = box->currentData(TShareListModel::TagRole);
+    if (!tag.isValid())
+        return;
+    ws.FRMLTRADDRID = tag.toInt();
+    // The second cursor reads the live rows: contacts posted and not yet written too.
+    ws.OpenContactsCursor();
+    TClientTable &c = ws.ClientDataSet1b;
+    c.SetIndexFieldNames(QStringLiteral("ID"));
+    if (c.Locate(QStringLiteral("ID"), QVariant(ws.FRMLTRADDRID))) {
+        TClientTable &letter = ws.ClientDataSet10;
+        letter.Edit();
+        // Contact field -> letter field; a value longer than the letter field is cut to its size.
+        const std::pair<int, int> copy[] = {{1, 4}, {2, 8}, {5, 9}, {7, 10}, {8, 11}, {9, 12}};
+        for (const auto &[from, to] : copy)
+            if (!c.Fields(from).IsNull())
+                letter.Fields(to).SetAsString(c.Fields(from).AsString());
+    }
+    if (c.Active())
+        c.Close();
+}
+
+QString TLettersPage::LetterBodyText(const QByteArray &bytes)
+{
+    if (bytes.size() > MaxValueBytes)
+        throw std::runtime_error("The file is larger than a letter can hold.");
+    QString text;
+    const auto starts = [&](const char *bom, int n) { return bytes.startsWith(QByteArray::fromRawData(bom, n)); };
+    if (starts("\xEF\xBB\xBF", 3)) {
+        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    } else if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+        QStringDecoder decode(starts("\xFF\xFE", 2) ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                              QStringDecoder::Flag::Stateless);
+        text = decode(bytes.mid(2));
+    } else {
+        if (bytes.contains('\0'))
+            throw std::runtime_error("The file is not a text file.");
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(bytes);
+    }
+    if (text.contains(QChar(0)))
+        throw std::runtime_error("The file is not a text file.");
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (text.toUtf8().size() > MaxValueBytes)
+        throw std::runtime_error("The file is larger than a letter can hold.");
+    return text;
+}
+
+QString TLettersPage::ReadLetterBodyFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()).toStdString());
+    if (f.size() > MaxValueBytes)
+        throw std::runtime_error(QStringLiteral("The file \"%1\" is larger than a letter can hold.")
+                                     .arg(QDir::toNativeSeparators(path)).toStdString());
+    const QByteArray bytes = f.readAll();
+    try {
+        return LetterBodyText(bytes);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(
+            QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
+void TLettersPage::Memo2DblClick()
+{
+    Guarded([this] {
+        // No filter of its own: the dialog opens as its last use left it.
+        const QString path = ws.OpenDialog1Execute(nullptr);
+        if (path.isEmpty())
+            return;
+        const QString text = ReadLetterBodyFile(path);
+        // Reaches the letter's field like typed text, when the memo is left.
+        Memo2->setPlainText(text);
+    });
 }
 
 void TLettersPage::ClientDataSet10BeforePost()

@@ -2,6 +2,7 @@
 // "Letters" page: the letters grid, the bound fields of the current form letter,
 // the letters record rules and the page's "Save".
 
+#include <QByteArray>
 #include <QWidget>
 
 class QComboBox;
@@ -37,12 +38,25 @@ public:
     DateEdit *DateEdit1x = nullptr;    // date printed on the letters
     QDoubleSpinBox *SPNINCHTOP = nullptr;
 
+    // The return address: the contact chosen in the "Styles/Options" tab's CMBADDR.
+    void CMBADDRChange();
+    // Loads the letter body from a text file picked in the shared open dialog.
+    void Memo2DblClick();
+    // The letter body from a text file's bytes: UTF-8 or UTF-16 by byte-order mark, else
+    // UTF-8 when valid, else Latin-1; lines end in "\n". Throws when the bytes are no text
+    // or more than the body field holds.
+    static QString LetterBodyText(const QByteArray &bytes);
+    static QString ReadLetterBodyFile(const QString &path);
+
     void ClientDataSet10NewRecord();
     void ClientDataSet10BeforePost();
     void TSaveBtnClick();
     // The four letter combos select their first entry.
     void SelectFirstComboItems();
     void FocusField(const QString &name);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TWorkspace &ws;

@@ -1,13 +1,20 @@
 #include "pages/NotesPage.h"
 
+#include "pages/ContactsPage.h"
 #include "pages/FormPanel.h"
 #include "pages/PageUtil.h"
 #include "pages/PictureControl.h"
 #include "pages/SharePage.h"
 #include "pages/Workspace.h"
+#include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
 #include "platform/TableGrid.h"
+#include "platform/WebOpener.h"
 #include "store/DateText.h"
+#include "store/TextUtil.h"
+
+#include <QEvent>
+#include <QGuiApplication>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -65,14 +72,11 @@ TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     Named(Label26, "Label26");
     Named(Label27, "Label27");
     Named(Label28, "Label28");
-    for (QLineEdit *e : {Edit19, Edit20, Edit21})
-        e->setToolTip("Double Click to open the web address");
     Label12 = Named(new QLabel(Panel2), "Label12");
     Label12->setTextFormat(Qt::PlainText);
     FieldBinding::Bind(Label12, t, "LastUpdated");
 
     Image1 = Named(new TPictureControl(Panel2), "Image1");
-    Image1->setToolTip("Double Click to Open a Picture for this Note");
     Image1->setVisible(false);
     OpenPhtBtn2 = Named(new QPushButton("Open", Panel2), "OpenPhtBtn2");
     ViewPhtBtn2 = Named(new QPushButton("View", Panel2), "ViewPhtBtn2");
@@ -84,6 +88,11 @@ TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
         Image1->MarkStored();
         shownKey = RecordKey(ws.ClientDataSet3);
     };
+    for (QLineEdit *e : {Edit19, Edit20, Edit21})
+        e->installEventFilter(this);
+    connect(Image1, &TPictureControl::doubleClicked, this, [this] { Image1DblClick(); });
+    connect(OpenPhtBtn2, &QPushButton::clicked, this, [this] { Image1DblClick(); });
+    connect(ViewPhtBtn2, &QPushButton::clicked, this, [this] { ViewPhtBtn2Click(); });
     connect(Edit12, &QLineEdit::textChanged, this, [this] { ShowPictureIfMoved(); });
     connect(t, &TClientTable::RecordChanged, this, [this] { ShowPictureIfMoved(); });
     connect(t, &TClientTable::StateChanged, this, [this] { ShowPictureIfMoved(); });
@@ -93,6 +102,102 @@ void TNotesPage::FocusField(const QString &name)
 {
     if (auto *w = findChild<QWidget *>(name))
         w->setFocus();
+}
+
+bool TNotesPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == Edit19)
+            Edit19DblClick();
+        else if (watched == Edit20)
+            Edit20DblClick();
+        else if (watched == Edit21)
+            Edit21DblClick();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TNotesPage::Image1DblClick()
+{
+    Guarded([this] {
+        const QString path = ws.OpenDialog1Execute(&TContactsPage::PictureFilter());
+        if (path.isEmpty())
+            return;
+        TClientTable &t = ws.ClientDataSet3;
+        if (t.State() != DataSetState::Insert)
+            t.Edit();
+        Image1->ClearPicture(0);
+        Image1->LoadFromFile(path);   // a file that is no picture stops here, still editing
+        t.Post();                     // the before-post rule stores the loaded picture
+        t.Edit();
+        Image1->setVisible(true);
+    });
+}
+
+void TNotesPage::ViewPhtBtn2Click()
+{
+    Guarded([this] {
+        if (ShowPhotoViewer)
+            ShowPhotoViewer(Image1->Picture());
+    });
+}
+
+QString TNotesPage::CompletedWebAddress(const QString &text)
+{
+    QString out = text;
+    if (text.trimmed().isEmpty())
+        return out;
+    if (LastCharPos(out, QLatin1Char('.')) < 0)
+        out = text.trimmed() + QStringLiteral(".com");
+    const QString trimmed = out.trimmed();
+    if (!trimmed.startsWith(QLatin1String("http"), Qt::CaseInsensitive) &&
+        !trimmed.startsWith(QLatin1String("www"), Qt::CaseInsensitive))
+        out = QStringLiteral("http://") + trimmed;
+    return out;
+}
+
+void TNotesPage::OpenWebField(QLineEdit *field)
+{
+    const QString text = field->text();
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    // What the user typed decides whether it is a web address at all; one that is not
+    // opens nothing and leaves the field as it was.
+    const QString typed = LastCharPos(trimmed, QLatin1Char('.')) < 0 ? trimmed + QStringLiteral(".com") : trimmed;
+    if (!WebAddressOf(typed).isValid()) {
+        RefuseAddress(trimmed);
+        return;
+    }
+    const QString completed = CompletedWebAddress(text);
+    if (completed != text)
+        field->setText(completed);
+    ShellOpenURL(completed);
+}
+
+void TNotesPage::RefuseAddress(const QString &text)
+{
+    if (ShowStatus)
+        ShowStatus(QStringLiteral("Not opened: \"%1\" is no http or https web address.").arg(text));
+}
+
+void TNotesPage::Edit19DblClick() { OpenWebField(Edit19); }
+void TNotesPage::Edit20DblClick() { OpenWebField(Edit20); }
+void TNotesPage::Edit21DblClick() { OpenWebField(Edit21); }
+
+void TNotesPage::ShellOpenURL(const QString &address)
+{
+    const QUrl url = WebAddressOf(address);
+    if (!url.isValid()) {
+        RefuseAddress(address.trimmed());
+        return;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        OpenWebAddress(url);   // what the browser makes of it is not looked at
+    } catch (...) {
+    }
+    QGuiApplication::restoreOverrideCursor();
 }
 
 void TNotesPage::ClientDataSet3NewRecord()
@@ -124,8 +229,12 @@ void TNotesPage::TSaveBtnClick()
         t.Fields(7).SetAsImage(Image1->Picture());
     t.Post();
     t.SaveToFile();
+    const QVariant saved = t.IsEmpty() ? QVariant() : t.Fields(0).Value();
     if (ws.Share)
         ws.Share->LoadNoteTree();
+    // The rebuilt list leaves the notes on their first record: the saved note is current again.
+    if (saved.isValid())
+        t.Locate(QStringLiteral("ID"), saved);
 }
 
 void TNotesPage::ShowPictureIfMoved()

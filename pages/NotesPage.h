@@ -2,8 +2,10 @@
 // "Notes" page: the notes grid, the bound fields of the current note, its picture,
 // the notes record rules and the page's "Save".
 
+#include <QImage>
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -36,6 +38,22 @@ public:
     QPushButton *ViewPhtBtn2 = nullptr;
     QLabel *Label12 = nullptr;       // LastUpdated
 
+    // Windows and lines of the main window that the page uses; set by the main window.
+    std::function<void(const QImage &)> ShowPhotoViewer;
+    std::function<void(const QString &)> ShowStatus;   // the status bar's result line
+
+    // Picture: load (double click of Image1, "Open"), view large.
+    void Image1DblClick();
+    void ViewPhtBtn2Click();
+    // Web addresses: double click completes the field's text and opens it in the browser.
+    void Edit19DblClick();
+    void Edit20DblClick();
+    void Edit21DblClick();
+    void ShellOpenURL(const QString &address);
+    // The completed text of a web-address field: ".com" after a text without a dot,
+    // "http://" before one that begins with neither "http" nor "www" (any case).
+    static QString CompletedWebAddress(const QString &text);
+
     void ClientDataSet3NewRecord();
     void ClientDataSet3BeforePost();
     void TSaveBtnClick();
@@ -48,7 +66,12 @@ public:
     // The window's show: the time of the last change closer under the last web address.
     void ShowPlacement();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void OpenWebField(QLineEdit *field);
+    void RefuseAddress(const QString &text);
     void PlaceNoteControls();
     QList<QLabel *> captions;   // of the name, the description and the note
     QLabel *memoCaption = nullptr;

@@ -1,6 +1,7 @@
 #include "pages/SharePage.h"
 
 #include "pages/PageUtil.h"
+#include "pages/ShareListModel.h"
 #include "pages/Workspace.h"
 
 #include <QCheckBox>
@@ -10,55 +11,40 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTableView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-QTreeWidget *MakeTree(QWidget *parent, const char *name)
-{
-    auto *tree = Named(new QTreeWidget(parent), name);
-    tree->setHeaderHidden(true);
-    tree->setRootIsDecorated(false);
-    tree->setUniformRowHeights(false);
-    return tree;
-}
+const QString kBlanks = QStringLiteral("   ");
+const QString kSep = QStringLiteral(" - ");
 
-QTreeWidgetItem *MakeEntry(const QString &text, int id, int height)
-{
-    auto *item = new QTreeWidgetItem;
-    item->setText(0, text);
-    item->setData(0, Qt::UserRole, id);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(0, Qt::Unchecked);
-    item->setSizeHint(0, QSize(0, height));
-    return item;
-}
+QString Field(const TClientTable &t, int row, int field) { return t.RowValue(row, field).toString(); }
 
-bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+QTreeView *MakeList(QWidget *parent, const char *name, TShareListModel *model)
+{
+    auto *list = Named(new QTreeView(parent), name);
+    list->setHeaderHidden(true);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setItemDelegate(new TShareEntryDelegate(10, list));
+    list->setModel(model);
+    return list;
+}
 
 // Puts the table on its first record, which ends a pending edit or insert.
 void ToFirst(TClientTable &t)
 {
     if (t.Active())
         t.First();
-}
-
-// Walks the table's visible rows in index order without moving its cursor, then
-// puts it on its first record.
-template <typename Fn>
-void WalkRows(TClientTable &t, Fn fn)
-{
-    if (!t.Active())
-        return;
-    const int n = t.RecordCount();
-    for (int row = 0; row < n; ++row)
-        fn(row);
-    t.First();
 }
 
 } // namespace
@@ -99,20 +85,43 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     bar->addWidget(Edit34);
     v->addLayout(bar);
 
+    TClientTable &contacts = ws.ClientDataSet1;
+    auto contactText = [](const TClientTable &t, int row) {
+        const QString phone = Field(t, row, 10);
+        return kBlanks + Field(t, row, 1) + kSep + Field(t, row, 2) + kSep +
+               (phone.isEmpty() ? QStringLiteral(" ") : phone);
+    };
+    ContactEntries = new TShareListModel(contacts, {1, 2}, contactText, 30, true, this);
+    AddressEntries = new TShareListModel(
+        contacts, {1, 2}, [](const TClientTable &t, int row) { return Field(t, row, 1); }, 0, false, this);
+    ScheduleEntries = new TShareListModel(
+        ws.ClientDataSet2, {3, 4, 5},
+        [](const TClientTable &t, int row) {
+            return kBlanks + Field(t, row, 2) + kSep + Field(t, row, 3) + kSep + Field(t, row, 4) + kSep +
+                   Field(t, row, 5);
+        },
+        40, true, this);
+    NoteEntries = new TShareListModel(
+        ws.ClientDataSet3, {1, 2, 8},
+        [](const TClientTable &t, int row) {
+            return kBlanks + Field(t, row, 1) + kSep + Field(t, row, 2) + kSep + Field(t, row, 8);
+        },
+        30, true, this);
+
     TabControl3 = Named(new QTabWidget(this), "TabControl3");
     TabControl3->setTabPosition(QTabWidget::South);
-    auto addTree = [&](const char *tabName, const QString &caption, const char *treeName) {
+    auto addList = [&](const char *tabName, const QString &caption, const char *listName, TShareListModel *model) {
         auto *tab = Named(new QWidget, tabName);
         auto *l = new QVBoxLayout(tab);
         l->setContentsMargins(0, 0, 0, 0);
-        QTreeWidget *tree = MakeTree(tab, treeName);
-        l->addWidget(tree);
+        QTreeView *list = MakeList(tab, listName, model);
+        l->addWidget(list);
         TabControl3->addTab(tab, caption);
-        return tree;
+        return list;
     };
-    TreeView1 = addTree("TabItem5", "Contacts", "TreeView1");
-    TreeView2 = addTree("TabItem6", "Schedules", "TreeView2");
-    TreeView3 = addTree("TabItem7", "Notes", "TreeView3");
+    TreeView1 = addList("TabItem5", "Contacts", "TreeView1", ContactEntries);
+    TreeView2 = addList("TabItem6", "Schedules", "TreeView2", ScheduleEntries);
+    TreeView3 = addList("TabItem7", "Notes", "TreeView3", NoteEntries);
     v->addWidget(TabControl3, 3);
 
     Panel5 = Named(new QWidget(this), "Panel5");
@@ -158,65 +167,61 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     v->addWidget(Label29);
 }
 
-QList<int> TSharePage::CheckedScheduleIds() const
+int TSharePage::Tag(const QModelIndex &entry)
 {
-    QList<int> ids;
-    for (int i = 0; i < TreeView2->topLevelItemCount(); ++i)
-        if (TreeView2->topLevelItem(i)->checkState(0) == Qt::Checked)
-            ids << Tag(TreeView2->topLevelItem(i));
-    return ids;
+    return entry.data(TShareListModel::TagRole).toInt();
 }
 
-int TSharePage::Tag(const QTreeWidgetItem *item)
+TShareListModel *TSharePage::EntriesOf(const QAbstractItemView *list)
 {
-    return item->data(0, Qt::UserRole).toInt();
+    return list ? qobject_cast<TShareListModel *>(list->model()) : nullptr;
+}
+
+void TSharePage::SetReturnAddressList(QComboBox *list)
+{
+    if (!list)
+        return;
+    const QSignalBlocker block(list);
+    // Sized without measuring every entry; the drop-down list lays out rows of one height.
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(20);
+    if (auto *view = qobject_cast<QListView *>(list->view()))
+        view->setUniformItemSizes(true);
+    list->setModel(AddressEntries);
+    list->setCurrentIndex(-1);
+}
+
+QList<int> TSharePage::CheckedContactIds() const { return ContactEntries->CheckedIds(); }
+QList<int> TSharePage::CheckedScheduleIds() const { return ScheduleEntries->CheckedIds(); }
+QList<int> TSharePage::CheckedNoteIds() const { return NoteEntries->CheckedIds(); }
+
+void TSharePage::SetAllChecked(QAbstractItemView *list, bool checked)
+{
+    if (TShareListModel *m = EntriesOf(list))
+        m->SetAllChecked(checked);
 }
 
 void TSharePage::LoadAddressLists()
 {
     TClientTable &t = ws.ClientDataSet1;
-    QComboBox *addr = ws.CMBADDR;
-    const QSignalBlocker blockCombo(addr);
     ToFirst(t);
-    TreeView1->setUpdatesEnabled(false);
-    TreeView1->clear();
-    if (addr)
-        addr->clear();
-    WalkRows(t, [&](int row) {
-        try {
-            const QVariant last = t.RowValue(row, 1);
-            const QVariant first = t.RowValue(row, 2);
-            if (IsNull(last) || IsNull(first))
-                return;
-            const QString phone1 = t.RowValue(row, 10).toString();
-            const QString phone = phone1.isEmpty() ? QStringLiteral(" ") : phone1;
-            const int id = t.RowValue(row, 0).toInt();
-            TreeView1->addTopLevelItem(
-                MakeEntry(QStringLiteral("   ") + last.toString() + " - " + first.toString() + " - " + phone, id, 30));
-            if (addr)
-                addr->addItem(last.toString(), id);
-        } catch (const std::exception &) {
-            // A record that cannot be listed is left out.
-        }
-    });
-    if (addr)
-        addr->setCurrentIndex(-1);
-    TreeView1->setUpdatesEnabled(true);
+    ContactEntries->Rebuild();
+    {
+        // The rebuilt return-address list has no entry chosen, and choosing none is no choice.
+        QComboBox *addr = ws.CMBADDR;
+        const QSignalBlocker block(addr);
+        AddressEntries->CopyEntries(*ContactEntries);
+        if (addr)
+            addr->setCurrentIndex(-1);
+    }
     ws.ADDRCHANGE_FLG = false;
+    ToFirst(t);
 }
 
-bool TSharePage::AddAddressTreeItem(const QString &lastName, const QString &firstName, const QString &phone, int id)
+bool TSharePage::AddAddressTreeItem(const QString &, const QString &, const QString &, int id)
 {
-    const QString text = QStringLiteral("   ") + lastName + " - " + firstName + " - " + phone;
-    // A contact posted again keeps its one entry, with the new text.
-    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = TreeView1->topLevelItem(i);
-        if (Tag(item) == id) {
-            item->setText(0, text);
-            return true;
-        }
-    }
-    TreeView1->addTopLevelItem(MakeEntry(text, id, 30));
+    // The entry shows the record itself; a contact posted again keeps its one entry.
+    ContactEntries->AddEntry(id);
     return true;
 }
 
@@ -224,30 +229,13 @@ void TSharePage::LoadScheduleTree()
 {
     TClientTable &t = ws.ClientDataSet2;
     ToFirst(t);
-    TreeView2->setUpdatesEnabled(false);
-    TreeView2->clear();
-    WalkRows(t, [&](int row) {
-        try {
-            const QVariant disp = t.RowValue(row, 2);
-            const QVariant b = t.RowValue(row, 3);
-            const QVariant e = t.RowValue(row, 4);
-            const QVariant title = t.RowValue(row, 5);
-            if (IsNull(b) || IsNull(e) || IsNull(title))
-                return;
-            AddScheduleTreeItem(IsNull(disp) ? QString() : disp.toString(), b.toString(), e.toString(),
-                                title.toString(), t.RowValue(row, 0).toInt());
-        } catch (const std::exception &) {
-            // A record that cannot be listed is left out.
-        }
-    });
-    TreeView2->setUpdatesEnabled(true);
+    ScheduleEntries->Rebuild();
+    ToFirst(t);
 }
 
-bool TSharePage::AddScheduleTreeItem(const QString &dispDate, const QString &bTime, const QString &eTime,
-                                     const QString &eventDescription, int id)
+bool TSharePage::AddScheduleTreeItem(const QString &, const QString &, const QString &, const QString &, int id)
 {
-    TreeView2->addTopLevelItem(MakeEntry(
-        QStringLiteral("   ") + dispDate + " - " + bTime + " - " + eTime + " - " + eventDescription, id, 40));
+    ScheduleEntries->AddEntry(id);
     return true;
 }
 
@@ -255,27 +243,12 @@ void TSharePage::LoadNoteTree()
 {
     TClientTable &t = ws.ClientDataSet3;
     ToFirst(t);
-    TreeView3->setUpdatesEnabled(false);
-    TreeView3->clear();
-    WalkRows(t, [&](int row) {
-        try {
-            const QVariant name = t.RowValue(row, 1);
-            const QVariant desc = t.RowValue(row, 2);
-            const QVariant upd = t.RowValue(row, 8);
-            if (IsNull(name) || IsNull(desc) || IsNull(upd))
-                return;
-            AddNoteTreeItem(name.toString(), desc.toString(), upd.toString(), t.RowValue(row, 0).toInt());
-        } catch (const std::exception &) {
-            // A record that cannot be listed is left out.
-        }
-    });
-    TreeView3->setUpdatesEnabled(true);
+    NoteEntries->Rebuild();
+    ToFirst(t);
 }
 
-bool TSharePage::AddNoteTreeItem(const QString &noteName, const QString &noteDescription, const QString &lastUpdated,
-                                 int id)
+bool TSharePage::AddNoteTreeItem(const QString &, const QString &, const QString &, int id)
 {
-    TreeView3->addTopLevelItem(
-        MakeEntry(QStringLiteral("   ") + noteName + " - " + noteDescription + " - " + lastUpdated, id, 30));
+    NoteEntries->AddEntry(id);
     return true;
 }

@@ -2,17 +2,20 @@
 // "Share" tab of the "Options" page: the LAN bar, the three selection trees and the
 // cloud calendar panel; the routines that fill the trees and the return-address list.
 
+#include <QList>
 #include <QWidget>
 
+class QAbstractItemView;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QModelIndex;
+class QTreeView;
 class QTableView;
-class QTreeWidget;
-class QTreeWidgetItem;
+class TShareListModel;
 class TWorkspace;
 
 class TSharePage : public QWidget {
@@ -26,9 +29,9 @@ public:
     QPushButton *SendBtn = nullptr;
     QLineEdit *Edit34 = nullptr;
     QTabWidget *TabControl3 = nullptr;
-    QTreeWidget *TreeView1 = nullptr;  // contacts
-    QTreeWidget *TreeView2 = nullptr;  // schedules
-    QTreeWidget *TreeView3 = nullptr;  // notes
+    QTreeView *TreeView1 = nullptr;  // contacts
+    QTreeView *TreeView2 = nullptr;  // schedules
+    QTreeView *TreeView3 = nullptr;  // notes
     QWidget *Panel5 = nullptr;
     QPushButton *TGConnectBtn = nullptr;
     QComboBox *CMBCALNDRS = nullptr;
@@ -38,6 +41,9 @@ public:
     QTableView *CloudListView1 = nullptr;   // the cloud event list; its model is the cloud exchange's
     QLabel *Label29 = nullptr;  // progress line
 
+    // The return-address list of the "Styles/Options" tab shows the contacts' entries.
+    void SetReturnAddressList(QComboBox *list);
+
     void LoadAddressLists();
     bool AddAddressTreeItem(const QString &lastName, const QString &firstName, const QString &phone, int id);
     void LoadScheduleTree();
@@ -46,11 +52,21 @@ public:
     void LoadNoteTree();
     bool AddNoteTreeItem(const QString &noteName, const QString &noteDescription, const QString &lastUpdated, int id);
 
-    // Tags (record IDs) of the checked entries of the schedules tree, in list order.
+    // IDs of the checked entries, in list order.
+    QList<int> CheckedContactIds() const;
     QList<int> CheckedScheduleIds() const;
+    QList<int> CheckedNoteIds() const;
+    // Checks or unchecks every entry of one list.
+    void SetAllChecked(QAbstractItemView *list, bool checked);
 
-    // Tag (record ID) of a tree entry.
-    static int Tag(const QTreeWidgetItem *item);
+    // The entries of a list (TreeView1-3) or of the return-address list.
+    TShareListModel *ContactEntries = nullptr;
+    TShareListModel *ScheduleEntries = nullptr;
+    TShareListModel *NoteEntries = nullptr;
+    TShareListModel *AddressEntries = nullptr;
+    static TShareListModel *EntriesOf(const QAbstractItemView *list);
+    // Tag (record ID) of an entry.
+    static int Tag(const QModelIndex &entry);
 
 private:
     TWorkspace &ws;

@@ -4,6 +4,7 @@
 #include "pages/NotesPage.h"
 #include "pages/SchedulePage.h"
 #include "pages/SharePage.h"
+#include "platform/Dialogs.h"
 #include "store/FilterText.h"
 
 #include <QComboBox>
@@ -282,6 +283,13 @@ bool TWorkspace::ChkAddressesforType(const QString &typeName)
 bool TWorkspace::ChkAddressesforBook(const QString &bookName)
 {
     return ContactsHold(*this, QStringLiteral("ADBookid"), bookName);
+}
+
+QString TWorkspace::OpenDialog1Execute(const QString *filter)
+{
+    if (filter)
+        OpenDialog1Filter = *filter;
+    return Dialogs().OpenFile(QStringLiteral("Open"), OpenDialog1Filter, ROOTPATH);
 }
 
 QList<TClientTable *> TWorkspace::AllTables()

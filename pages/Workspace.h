@@ -145,6 +145,11 @@ public:
     void ShowExistingBook();
     bool ChkAddressesforType(const QString &typeName);
     bool ChkAddressesforBook(const QString &bookName);
+    // OpenDialog1, the one open-file dialog of the main window: a use that gives no filter
+    // opens with the filter of the last use. Returns the chosen path, empty when cancelled.
+    QString OpenDialog1Filter;
+    QString OpenDialog1Execute(const QString *filter);
+
     // Every table of the workspace, in the order they close.
     QList<TClientTable *> AllTables();
     // Closes every table; each writes itself when it changed since its last write. A table

@@ -344,6 +344,10 @@ TCloudResult TCloudGCalendar::DoAuth()
     f->setState(QString::fromLatin1(state));
     // Checked before the flow sees the answer.
     connect(handler, &QAbstractOAuthReplyHandler::callbackReceived, this, [this](const QVariantMap &values) {
+        // What else a browser asks of the listener (the page's icon) answers nothing.
+        if (!values.contains(QStringLiteral("code")) && !values.contains(QStringLiteral("state")) &&
+            !values.contains(QStringLiteral("error")))
+            return;
         const QString error = values.value(QStringLiteral("error")).toString();
         const QByteArray got = values.value(QStringLiteral("state")).toString().toLatin1();
         QString problem;

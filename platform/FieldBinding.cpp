@@ -295,12 +295,19 @@ void FieldBinding::ShowValue(const QVariant &v)
 {
     const QSignalBlocker block(control.data());
     switch (kind) {
-    case Kind::Line:
-        static_cast<QLineEdit *>(control.data())->setText(v.toString());
+    // The same text shown again keeps the caret and the selection (the target of "Paste").
+    case Kind::Line: {
+        auto *e = static_cast<QLineEdit *>(control.data());
+        if (e->text() != v.toString())
+            e->setText(v.toString());
         break;
-    case Kind::Memo:
-        static_cast<QPlainTextEdit *>(control.data())->setPlainText(v.toString());
+    }
+    case Kind::Memo: {
+        auto *m = static_cast<QPlainTextEdit *>(control.data());
+        if (m->toPlainText() != v.toString())
+            m->setPlainText(v.toString());
         break;
+    }
     case Kind::Combo: {
         auto *c = static_cast<QComboBox *>(control.data());
         const QString text = v.toString();

@@ -4,6 +4,7 @@
 #include "store/DateText.h"
 #include "store/Rounding.h"
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -186,6 +187,11 @@ TMailingCount PrintLabels(TReportEngine &e, TCanvas &canvas, const TClientTable 
                               .arg(pageHeight));
     e.BeginJob(canvas, 8.3_in, 10.8_in, QStringLiteral("Print Labels - Larkdex"));
     e.SetFontSize(s.FontSize);
+    // The three lines 0.4 inch apart, closer on labels too low for that, so they stay on
+    // their label; never closer than the text is high.
+    const double textHeight = canvas.TextHeight(QStringLiteral("Ag")) / e.WkYRes;
+    const double room = (cellHeight - s.LabelTop) / kMmPerInch - textHeight;
+    const double lineStep = std::min(0.4, std::max(room / 2, textHeight));
     TMailingCount n;
     int c = 1, r = 1;
     bool sheetFull = false;
@@ -204,7 +210,7 @@ TMailingCount PrintLabels(TReportEngine &e, TCanvas &canvas, const TClientTable 
         const double y = (s.PageTop + s.LabelTop + cellHeight * (r - 1) + double(s.RowGap) * r) / kMmPerInch;
         const QStringList lines = LabelLines(cursor, row);
         for (int i = 0; i < lines.size(); ++i)
-            e.PrintTextAt(e.XPixels(x), e.YPixels(y + 0.4 * i), lines[i]);
+            e.PrintTextAt(e.XPixels(x), e.YPixels(y + lineStep * i), lines[i]);
         ++n.Printed;
         if (++c > columns) {
             c = 1;

@@ -1515,6 +1515,19 @@ QVariant TClientTable::RowValue(int row, int field) const
     return v;
 }
 
+bool TClientTable::RowIsNull(int row, int field) const
+{
+    def(field);
+    if (!Active() || row < 0 || row >= int(d->vis.size()))
+        return true;
+    const Row *r = d->vis[row];
+    if (d->state == DataSetState::Edit && r == d->editRow) {
+        const QVariant &v = d->buf.at(field);
+        return !v.isValid() || v.isNull();
+    }
+    return packed::cell(r->data, field).tag == packed::Null;
+}
+
 bool TClientTable::Locate(const QString &fieldNames, const QVariantList &values)
 {
     checkActive();

@@ -14,6 +14,9 @@
 #include <memory>
 #include <stdexcept>
 
+// The longest value (text in UTF-8, blob bytes) a table file holds.
+inline constexpr int MaxValueBytes = 256 * 1024 * 1024;
+
 enum class FieldType { AutoInc, Text, Memo, Blob, Boolean, Int32, Int64, DateTime };
 
 struct FieldDef {
@@ -190,6 +193,7 @@ public:
     // Values of a visible row without moving (grids). row is 0-based in index order.
     // The row being edited shows the pending values; an inserted record is not a row until posted.
     QVariant RowValue(int row, int field) const;
+    bool RowIsNull(int row, int field) const;   // as RowValue(row, field) is null, without reading it
     int CurrentRow() const;            // 0-based; -1 when none or while inserting
 
     // Record events; run inside Append/Post.

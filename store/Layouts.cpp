@@ -94,7 +94,7 @@ FieldDefList Letters()
         Text("FrmLtrName", 50),                 // 4
         Text("FrmLtrPunc", 1),                  // 5
         Text("frmLtrSalFmt", 25),               // 6
-        Text("FrmLtrGrt", 20),                  // 7
+        Text("FrmLtrGrt", 25),                  // 7: holds "To Whom it may concern"
         Text("FrmLtAName", 25),                 // 8
         Text("FrmLtrAddress", 50),              // 9
         Text("FrmLtrCity", 50),                 // 10

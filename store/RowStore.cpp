@@ -88,7 +88,8 @@ std::shared_ptr<RowStore> RowStore::load(const QString &filePath, const FieldDef
 {
     std::shared_ptr<RowStore> s(new RowStore);
     std::unique_ptr<TableFile> f = TableFile::open(filePath, mode, expected);
-    s->defs = f->layout();
+    // The expected layout, which may have widened a text field of the file's.
+    s->defs = expected.isEmpty() ? f->layout() : expected;
     s->nextId = f->nextId();
     const bool eager = mode == TableFile::Mode::External || !shared;
     // Every ID is below the stored next ID (the reader refuses a row that is not), so numbers

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int MaxFields = 1000;
 constexpr int MaxNameLength = 255;
-constexpr int MaxValueLength = 256 * 1024 * 1024;
+constexpr int MaxValueLength = MaxValueBytes;
 
 const char *const InfoSql = "CREATE TABLE info(next_id INTEGER NOT NULL) STRICT";
 const char *const LayoutSql =
@@ -761,11 +761,14 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const
         bool same = expected.size() == f->defs.size();
         for (int i = 0; same && i < expected.size(); ++i) {
             const FieldDef &a = expected[i], &b = f->defs[i];
-            same = a.name == b.name && a.type == b.type && a.size == b.size && a.required == b.required
+            // A text field widened since the file was written still holds every stored value.
+            const bool sizeFits = a.size == b.size || (a.type == FieldType::Text && b.size > 0 && b.size < a.size);
+            same = a.name == b.name && a.type == b.type && sizeFits && a.required == b.required
                    && a.readOnly == b.readOnly;
         }
         if (!same)
             f->fail(QStringLiteral("its layout differs from the layout this table has in the program"));
+        f->defs = expected;   // a widened field is read at its new size
     }
     {
         Stmt st;

@@ -3,9 +3,11 @@
 // table files back independently of the running window.
 
 #include "app/LarkdexM.h"
+#include "app/QuikStart.h"
 #include "store/ClientTable.h"
 #include "store/Layouts.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,11 +16,16 @@
 
 namespace mainfixture {
 
-// Creates the main window in the current working directory, shows and activates it.
-inline std::unique_ptr<TLark1> Start()
+// Creates the main window in the current working directory, shows and activates it;
+// with its secondary windows as the program makes them (the getting-started window hidden).
+inline std::unique_ptr<TLark1> Start(bool withWindows = false)
 {
     auto w = std::make_unique<TLark1>();
+    if (withWindows)
+        w->CreateSecondaryWindows();
     w->show();
+    if (withWindows && w->QuikStart1)
+        w->QuikStart1->hide();
     if (!QTest::qWaitForWindowActive(w.get()))
         w->FormActivate();
     return w;
@@ -63,6 +70,37 @@ inline QStringList Column(TClientTable &t, const QString &field)
     QStringList out;
     for (t.First(); !t.Eof(); t.Next())
         out << t.FieldByName(field).AsString();
+    return out;
+}
+
+// A table file written before the program starts (and closed again). Each row lists
+// field names and values in turn; null QVariants stay null, pictures are stored as PNG.
+inline void SeedTable(const QString &path, const FieldDefList &layout, const QList<QVariantList> &rows)
+{
+    TClientTable t(layout);
+    t.SetFileName(path);
+    t.CreateDataSet();
+    for (const QVariantList &row : rows) {
+        t.Append();
+        for (int i = 0; i + 1 < row.size(); i += 2) {
+            TField f = t.FieldByName(row[i].toString());
+            if (row[i + 1].userType() == QMetaType::QImage)
+                f.SetAsImage(row[i + 1].value<QImage>());
+            else
+                f.SetValue(row[i + 1]);
+        }
+        t.Post();
+    }
+    t.SaveToFile();
+    t.Close();
+}
+
+// The texts of a combo box's entries, in order.
+inline QStringList ComboItems(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
     return out;
 }
 

@@ -100,6 +100,7 @@ private slots:
     void signIn();
     void signInRefused_data();
     void signInRefused();
+    void strayRequestsDuringSignIn();
     void abandonedSignInThenDisconnect();
     void eventsInLocalTime_data();
     void eventsInLocalTime();
@@ -437,6 +438,23 @@ void TestCloud::signInRefused()
     }
 }
 
+void TestCloud::strayRequestsDuringSignIn()
+{
+    // While the token is on its way the browser asks for the page's icon and loads the
+    // answer page again: neither ends the sign-in nor asks for a second token.
+    HttpAnswer slow = HttpAnswer::Json(
+        200, QJsonObject{{"access_token", server->AccessToken}, {"expires_in", 3599}, {"token_type", "Bearer"}});
+    slow.delayMs = 800;
+    server->Script("POST", "token", slow);
+    browser->alsoAsk = {"/favicon.ico", ""};
+    Start();
+    Connect();
+    QTRY_COMPARE_WITH_TIMEOUT(browser->extraFinished, 2, 5000);
+    QCOMPARE(server->Requests("POST", "token").size(), 1);
+    QVERIFY(fixture::Scripted().warnings.isEmpty());
+    QCOMPARE(S()->CMBCALNDRS->count(), 2);
+}
+
 void TestCloud::abandonedSignInThenDisconnect()
 {
     WriteSchedule({{"3/3/2026", "9:00:00 AM", "10:00:00 AM", "Local"}});
@@ -718,6 +736,23 @@ void TestCloud::plannerEditsReachTheirEvent()
     QCOMPARE(patches[1].Json().value("end").toObject().value("dateTime").toString(),
              QStringLiteral("2026-03-04T15:30:00+05:30"));
 
+    // Made half an hour longer: the end changes, the start stays.
+    QTest::keyClick(P(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    patches = server->Requests("PATCH");
+    QCOMPARE(patches.size(), 3);
+    QCOMPARE(patches[2].segments.last(), QStringLiteral("ev-dentist"));
+    QCOMPARE(patches[2].Json().value("start").toObject().value("dateTime").toString(),
+             QStringLiteral("2026-03-04T14:05:00+05:30"));
+    QCOMPARE(patches[2].Json().value("end").toObject().value("dateTime").toString(),
+             QStringLiteral("2026-03-04T16:00:00+05:30"));
+
+    // A colour stays the planner's own: nothing is sent or stored.
+    const qsizetype requests = server->requests.size();
+    fixture::Scripted().AnswerColor(QColor(Qt::green));
+    w->Schedule->MenuItem8Click();
+    QCOMPARE(dentist->Color(), QColor(Qt::green));
+    QCOMPARE(server->requests.size(), requests);
+
     // No schedule record was written; the next fetch shows the edit.
     QVERIFY(!QFileInfo::exists(folder->File("Schedules.cds")));
     ChooseCalendar(1);
@@ -725,6 +760,7 @@ void TestCloud::plannerEditsReachTheirEvent()
     QCOMPARE(ItemOf("ev-dentist")->Title(), QStringLiteral("Dentist moved"));
     QCOMPARE(ItemOf("ev-dentist")->Text(), QStringLiteral("New text"));
     QCOMPARE(ItemOf("ev-dentist")->StartTime(), Local(1, 14, 5));
+    QCOMPARE(ItemOf("ev-dentist")->EndTime(), Local(1, 16, 0));
     QVERIFY(fixture::Scripted().warnings.isEmpty());
 }
 

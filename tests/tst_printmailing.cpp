@@ -61,6 +61,8 @@ private slots:
     void labelGrid_data();
     void labelGrid();
     void labelLines();
+    void lowLabelsKeepTheirLines_data();
+    void lowLabelsKeepTheirLines();
     void labelSettingsAtTheirEnds();
     void lettersAndLabelsToPdf();
 
@@ -328,6 +330,32 @@ void TestPrintMailing::labelLines()
     // Blanks join the parts; an empty part leaves no double blank; "none" prints as nothing.
     QCOMPARE(canvas.Strings(), (QStringList{"Ms.", "", "ME", "Ann Lee", "", "Boston 02101", "Mr. Single", "", "",
                                             "Mr. John Smith", "1 Main St", "Springfield IL 62701"}));
+}
+
+void TestPrintMailing::lowLabelsKeepTheirLines_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("placed");
+    // Font 16 units (0.16 inch). Labels 21.78 mm high: the lines close up from 0.4 inch to
+    // share what the label leaves below its print top. 12.67 mm: to the text's height.
+    QTest::newRow("12 rows") << 12 << QStringList{"A@12", "a1@45", "a2@78", "B@101", "b1@134", "b2@167"};
+    QTest::newRow("20 rows") << 20 << QStringList{"A@12", "a1@28", "a2@44", "B@66", "b1@82", "b2@98"};
+}
+
+void TestPrintMailing::lowLabelsKeepTheirLines()
+{
+    QFETCH(int, rows);
+    QFETCH(QStringList, placed);
+    StartWith({{{"LastName", "A"}, {"Address", "a1"}, {"City", "a2"}}, {{"LastName", "B"}, {"Address", "b1"}, {"City", "b2"}}});
+    w->SPNPRTSZ->setValue(2);
+    Labels()->SPNLBLROWS->setValue(rows);
+    Labels()->SPNLBLCOLS->setValue(1);
+    p->CHKLBLALL->setChecked(true);
+    PrintTab(p->TabItem5);
+    QStringList got;
+    for (const auto &t : canvas.texts)
+        got << QStringLiteral("%1@%2").arg(t.text).arg(t.y);
+    QCOMPARE(got, placed);
 }
 
 void TestPrintMailing::labelSettingsAtTheirEnds()

@@ -8,6 +8,7 @@
 #include "pages/NotesPage.h"
 #include "pages/PictureControl.h"
 #include "pages/SchedulePage.h"
+#include "pages/ShareListModel.h"
 #include "pages/SharePage.h"
 
 #include <QComboBox>
@@ -147,10 +148,10 @@ void TestRecordRules::newContactDefaults()
     QVERIFY(t.FieldByName("DateCreated").IsNull());
     QCOMPARE(w->WKCOUNTER, counter + 1);
     QVERIFY(w->ADDRESSUPD_FLG);
-    QTreeWidget *tree = w->Share->TreeView1;
-    QCOMPARE(tree->topLevelItemCount(), 1);
-    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("   Baker - Ann -  "));
-    QCOMPARE(TSharePage::Tag(tree->topLevelItem(0)), t.FieldByName("ID").AsInteger());
+    TShareListModel *tree = w->Share->ContactEntries;
+    QCOMPARE(tree->Count(), 1);
+    QCOMPARE(tree->Text(0), QStringLiteral("   Baker - Ann -  "));
+    QCOMPARE(tree->Tag(0), t.FieldByName("ID").AsInteger());
 }
 
 void TestRecordRules::newNoteAndLetterDefaults()
@@ -237,9 +238,9 @@ void TestRecordRules::contactPostedAgainKeepsOneTreeEntry()
     t.Edit();
     t.FieldByName("FirstName").SetAsString("Patricia");
     t.Post();
-    QTreeWidget *tree = w->Share->TreeView1;
-    QCOMPARE(tree->topLevelItemCount(), 1);
-    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("   Young - Patricia - 555-0101"));
+    TShareListModel *tree = w->Share->ContactEntries;
+    QCOMPARE(tree->Count(), 1);
+    QCOMPARE(tree->Text(0), QStringLiteral("   Young - Patricia - 555-0101"));
 }
 
 void TestRecordRules::pictureFollowsTheRecord()
@@ -298,8 +299,8 @@ void TestRecordRules::notePlaceholderIsNeverStored()
     t.Append();
     t.FieldByName("NoteName").SetAsString("Without");
     ClickSave();
-    // "Save" leaves the notes on their first record, which shows no picture.
-    QCOMPARE(t.FieldByName("NoteName").AsString(), QStringLiteral("New Note"));
+    // "Save" leaves the saved note current, which shows no picture.
+    QCOMPARE(t.FieldByName("NoteName").AsString(), QStringLiteral("Without"));
     QVERIFY(!w->Notes->Image1->isVisible());
     QVERIFY(t.Locate("NoteName", QVariant("With picture")));
     QVERIFY(!t.FieldByName("Picture1").IsNull());

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "pages/SchedulePage.h"
+#include "pages/ShareListModel.h"
 #include "pages/SharePage.h"
 #include "platform/DayPlanner.h"
 #include "platform/MonthCalendar.h"
@@ -239,7 +240,7 @@ void TestSchedulePage::insertOnPickedDay()
     QCOMPARE(it->Tag(), 1);
     QCOMPARE(it->StartTime(), QDateTime(day, QTime(9, 30)));
     QCOMPARE(it->EndTime(), QDateTime(day, QTime(10, 30)));
-    QCOMPARE(w->Share->TreeView2->topLevelItemCount(), 1);
+    QCOMPARE(w->Share->ScheduleEntries->Count(), 1);
 }
 
 void TestSchedulePage::sampleItemStoresNothing()
@@ -380,7 +381,7 @@ void TestSchedulePage::toolbarDelete()
     QStringList stored = Column(*file, "EventDescription");
     stored.sort();
     QCOMPARE(stored, left);
-    QCOMPARE(w->Share->TreeView2->topLevelItemCount(), left.size());
+    QCOMPARE(w->Share->ScheduleEntries->Count(), left.size());
 }
 
 void TestSchedulePage::plannerDeleteKey_data()

@@ -12,6 +12,7 @@
 #include "app/TextView.h"
 #include "pages/ContactsPage.h"
 #include "printing/PrntPrmpt.h"
+#include "pages/ShareListModel.h"
 #include "pages/SharePage.h"
 
 #include <QApplication>
@@ -170,10 +171,10 @@ void TestStartup::restartKeepsSeedsAndBounds()
     // Tables with records: schedule and notes edit their first record; the trees list them.
     QCOMPARE(w->ClientDataSet3.State(), DataSetState::Edit);
     QCOMPARE(w->ClientDataSet2.State(), DataSetState::Edit);
-    QCOMPARE(w->Share->TreeView3->topLevelItemCount(), 1);
-    QVERIFY(w->Share->TreeView3->topLevelItem(0)->text(0).startsWith("   Groceries - Saturday - "));
-    QCOMPARE(w->Share->TreeView2->topLevelItemCount(), 1);
-    QCOMPARE(w->Share->TreeView2->topLevelItem(0)->text(0),
+    QCOMPARE(w->Share->NoteEntries->Count(), 1);
+    QVERIFY(w->Share->NoteEntries->Text(0).startsWith("   Groceries - Saturday - "));
+    QCOMPARE(w->Share->ScheduleEntries->Count(), 1);
+    QCOMPARE(w->Share->ScheduleEntries->Text(0),
              QStringLiteral("   1/2/2026 - 9:00:00 AM - 10:00:00 AM - Dentist"));
     const int left = w->WINLEFT, top = w->WINTOP, height = w->WINHEIGHT, width = w->WINWIDTH;
     QCOMPARE(w->x(), left);

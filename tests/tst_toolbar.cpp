@@ -12,6 +12,7 @@
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
 #include "pages/SchedulePage.h"
+#include "pages/ShareListModel.h"
 #include "pages/SharePage.h"
 #include "platform/MonthCalendar.h"
 #include "printing/PrntPrmpt.h"
@@ -63,7 +64,7 @@ private slots:
     void addThenDeleteKeepsTheEarlierRecord_data();
     void addThenDeleteKeepsTheEarlierRecord();
     void deleteOnEmptyTables();
-    void deletedContactStaysInListsUntilOptions();
+    void deletedContactLeavesTheLists();
     void menuPopsUpThePageMenu_data();
     void menuPopsUpThePageMenu();
     void printOpensItsTab_data();
@@ -486,7 +487,7 @@ void TestToolbar::deleteOnEmptyTables()
     QCOMPARE(copy->RecordCount(), 0);
 }
 
-void TestToolbar::deletedContactStaysInListsUntilOptions()
+void TestToolbar::deletedContactLeavesTheLists()
 {
     // Added and saved from the toolbar, as a user does.
     for (const auto &[last, first] : {std::pair{"Keep", "Kim"}, std::pair{"Gone", "Gil"}}) {
@@ -501,17 +502,18 @@ void TestToolbar::deletedContactStaysInListsUntilOptions()
     QVERIFY(w->ADDRCHANGE_FLG);
     QCOMPARE(Column(*FileCopy(Path("Addresses.cds"), layouts::Contacts()), "FirstName"), (QStringList{"Kim", "Gil"}));
     ShowPage("TabOptions");   // lists rebuilt
-    QCOMPARE(w->Share->TreeView1->topLevelItemCount(), 2);
+    QCOMPARE(w->Share->ContactEntries->Count(), 2);
     QVERIFY(!w->ADDRCHANGE_FLG);
     ShowPage("TabAddress");
     QVERIFY(w->ClientDataSet1.Locate("LastName", QVariant("Gone")));
     DeleteAnswering("Yes");
     QVERIFY(w->ADDRCHANGE_FLG);
-    QCOMPARE(w->Share->TreeView1->topLevelItemCount(), 2);
-    QCOMPARE(w->CMBADDR->count(), 2);
+    // No entry is left pointing at the deleted record.
+    QCOMPARE(w->Share->ContactEntries->Count(), 1);
+    QCOMPARE(w->CMBADDR->count(), 1);
     ShowPage("TabOptions");
     QVERIFY(!w->ADDRCHANGE_FLG);
-    QCOMPARE(w->Share->TreeView1->topLevelItemCount(), 1);
+    QCOMPARE(w->Share->ContactEntries->Count(), 1);
     QCOMPARE(w->CMBADDR->count(), 1);
     QCOMPARE(w->CMBADDR->itemText(0), QStringLiteral("Keep"));
 }

@@ -1,0 +1,292 @@
+// The "Share" tab's selection lists and the return-address list, over files seeded
+// before the real main window starts.
+
+#include "fixture/Fixture.h"
+#include "MainWindowFixture.h"
+
+#include "pages/ContactsPage.h"
+#include "pages/ShareListModel.h"
+#include "pages/SharePage.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace mainfixture;
+
+namespace {
+
+struct Contact {
+    QVariant last, first, phone;
+    QString book = QStringLiteral("*DEFAULT");
+};
+
+QStringList Texts(const TShareListModel *m)
+{
+    QStringList out;
+    for (int i = 0; i < m->Count(); ++i)
+        out << m->Text(i);
+    return out;
+}
+
+} // namespace
+
+class TestShareLists : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void entryTextsAndSkippedRecords_data();
+    void entryTextsAndSkippedRecords();
+    void tagsAreRecordIds();
+    void bookSwitchListsThatBookOnly();
+    void rebuildChoosesNoReturnAddress();
+    void checksSurviveRebuildsThatKeepTheirRecords();
+    void deletedRecordsLeaveTheLists();
+    void postedContactIsListedOnce();
+    void clickingTheCheckBoxChecksTheEntry();
+
+private:
+    void SeedAll();
+    TShareListModel *List(const QString &name) const;
+    QString Path(const QString &name) const { return folder->File(name); }
+    std::unique_ptr<fixture::TempDataFolder> folder;
+    std::unique_ptr<TLark1> w;
+};
+
+void TestShareLists::init()
+{
+    fixture::Scripted().Reset();
+    folder = std::make_unique<fixture::TempDataFolder>();
+    SeedAll();
+    w = Start();
+}
+
+void TestShareLists::cleanup()
+{
+    Stop(w);
+    folder.reset();
+    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+}
+
+void TestShareLists::SeedAll()
+{
+    SeedTable(Path("AddrBook.cds"), layouts::AddrBooks(),
+         {{"AddrBookName", "*DEFAULT"}, {"AddrBookName", "Work"}});
+    QList<QVariantList> contacts;
+    const Contact people[] = {
+        {"Baker", "Ann", "555-0101"},
+        {"Cole", "Bo", QVariant()},           // no phone: one blank
+        {"Dunn", QVariant(), "555-0102"},     // no first name: not listed
+        {QVariant(), "Eve", "555-0103"},      // no last name: not listed
+        {"Abel", "Zed", "555-0104"},
+        {"Frost", "Fay", "555-0105", "Work"}, // another book
+    };
+    for (const Contact &c : people)
+        contacts << QVariantList{"LastName", c.last, "FirstName", c.first, "Phone1", c.phone, "ADBookid", c.book};
+    SeedTable(Path("Addresses.cds"), layouts::Contacts(), contacts);
+    SeedTable(Path("Schedules.cds"), layouts::Schedule(),
+         {{"Date", "2026-01-02", "DispDate", "1/2/2026", "BTime", "9:00:00 AM", "ETime", "10:00:00 AM",
+           "EventDescription", "Dentist"},
+          {"Date", "2026-01-01", "BTime", "8:00:00 AM", "ETime", "8:30:00 AM", "EventDescription", "No date"},
+          {"Date", "2026-01-03", "DispDate", "1/3/2026", "ETime", "8:30:00 AM", "EventDescription", "No begin"},
+          {"Date", "2026-01-04", "DispDate", "1/4/2026", "BTime", "8:00:00 AM", "ETime", "8:30:00 AM"}});
+    SeedTable(Path("Notes.cds"), layouts::Notes(),
+         {{"NoteName", "Groceries", "NoteDescription", "Saturday", "LastUpdated", "1/5/2026 10:00:00 AM"},
+          {"NoteName", "Bare", "LastUpdated", "1/6/2026 10:00:00 AM"},
+          {"NoteName", "Alpha", "NoteDescription", "First", "LastUpdated", "1/7/2026 10:00:00 AM"},
+          {"NoteName", "Undated", "NoteDescription", "Never"}});
+}
+
+TShareListModel *TestShareLists::List(const QString &name) const
+{
+    return TSharePage::EntriesOf(fixture::Find<QTreeView>(w.get(), name));
+}
+
+void TestShareLists::entryTextsAndSkippedRecords_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("contacts: by last name, first name, phone; the book shown; null names left out")
+        << "TreeView1"
+        << QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0101", "   Cole - Bo -  "};
+    QTest::newRow("schedules: by date and times; no DispDate gives an empty date; null times or title left out")
+        << "TreeView2"
+        << QStringList{"    - 8:00:00 AM - 8:30:00 AM - No date", "   1/2/2026 - 9:00:00 AM - 10:00:00 AM - Dentist"};
+    QTest::newRow("notes: by name; null description or stamp left out")
+        << "TreeView3"
+        << QStringList{"   Alpha - First - 1/7/2026 10:00:00 AM", "   Groceries - Saturday - 1/5/2026 10:00:00 AM"};
+}
+
+void TestShareLists::entryTextsAndSkippedRecords()
+{
+    QFETCH(QString, list);
+    QFETCH(QStringList, texts);
+    TShareListModel *m = List(list);
+    QVERIFY(m);
+    QCOMPARE(Texts(m), texts);
+    // The view shows the same texts, each entry with its check box, unchecked.
+    auto *view = fixture::Find<QTreeView>(w.get(), list);
+    QCOMPARE(view->model()->rowCount(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        const QModelIndex idx = view->model()->index(i, 0);
+        QCOMPARE(idx.data().toString(), texts[i]);
+        QCOMPARE(idx.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(idx.flags() & Qt::ItemIsUserCheckable);
+    }
+    if (list == "TreeView1")   // the return-address list holds the same contacts by last name
+        QCOMPARE(ComboItems(w->CMBADDR), (QStringList{"Abel", "Baker", "Cole"}));
+}
+
+void TestShareLists::tagsAreRecordIds()
+{
+    const struct {
+        TShareListModel *list;
+        TClientTable *table;
+        int nameField;
+    } lists[] = {{w->Share->ContactEntries, &w->ClientDataSet1, 1},
+                 {w->Share->ScheduleEntries, &w->ClientDataSet2, 5},
+                 {w->Share->NoteEntries, &w->ClientDataSet3, 1},
+                 {w->Share->AddressEntries, &w->ClientDataSet1, 1}};
+    for (const auto &l : lists) {
+        QVERIFY(l.list->Count() > 0);
+        for (int i = 0; i < l.list->Count(); ++i) {
+            QVERIFY(l.table->Locate("ID", QVariant(l.list->Tag(i))));
+            QVERIFY(l.list->Text(i).contains(l.table->Fields(l.nameField).AsString()));
+        }
+    }
+    for (int i = 0; i < w->CMBADDR->count(); ++i)
+        QCOMPARE(w->CMBADDR->itemData(i, TShareListModel::TagRole).toInt(), w->Share->AddressEntries->Tag(i));
+}
+
+void TestShareLists::bookSwitchListsThatBookOnly()
+{
+    QComboBox *books = w->CMBADDRBOOK;
+    books->setCurrentIndex(books->findText("Work"));
+    QCOMPARE(Texts(w->Share->ContactEntries), QStringList{"   Frost - Fay - 555-0105"});
+    QCOMPARE(ComboItems(w->CMBADDR), QStringList{"Frost"});
+    QCOMPARE(w->CMBADDR->currentIndex(), -1);
+    books->setCurrentIndex(books->findText("*DEFAULT"));
+    QCOMPARE(w->Share->ContactEntries->Count(), 3);
+    QCOMPARE(w->CMBADDR->count(), 3);
+}
+
+void TestShareLists::rebuildChoosesNoReturnAddress()
+{
+    // A contact chosen, then the list rebuilt: nothing is chosen and no letter field changes.
+    QComboBox *addr = w->CMBADDR;
+    addr->setCurrentIndex(1);
+    emit addr->activated(1);
+    QCOMPARE(w->FRMLTRADDRID, w->Share->AddressEntries->Tag(1));
+    TClientTable &letter = w->ClientDataSet10;
+    QCOMPARE(letter.FieldByName("FrmLtrName").AsString(), QStringLiteral("Baker"));
+    letter.FieldByName("FrmLtrName").SetAsString("Mine");
+    const int chosen = w->FRMLTRADDRID;
+    int changes = 0;
+    connect(addr, &QComboBox::currentIndexChanged, this, [&] { ++changes; });
+    w->Share->LoadAddressLists();
+    QCOMPARE(addr->currentIndex(), -1);
+    QCOMPARE(changes, 0);
+    QCOMPARE(w->FRMLTRADDRID, chosen);
+    QCOMPARE(letter.FieldByName("FrmLtrName").AsString(), QStringLiteral("Mine"));
+}
+
+void TestShareLists::checksSurviveRebuildsThatKeepTheirRecords()
+{
+    TSharePage *share = w->Share;
+    TShareListModel *notes = share->NoteEntries;
+    notes->SetChecked(1, true);   // Groceries
+    QCOMPARE(share->CheckedNoteIds(), QList<int>{notes->Tag(1)});
+    share->LoadNoteTree();
+    QCOMPARE(share->CheckedNoteIds(), QList<int>{notes->Tag(1)});
+    QVERIFY(notes->IsChecked(1));
+
+    // Every entry of a list, in list order; the other lists are left alone.
+    share->SetAllChecked(share->TreeView1, true);
+    QCOMPARE(share->CheckedContactIds(),
+             (QList<int>{share->ContactEntries->Tag(0), share->ContactEntries->Tag(1), share->ContactEntries->Tag(2)}));
+    QCOMPARE(share->CheckedScheduleIds(), QList<int>{});
+    w->Share->LoadAddressLists();
+    QCOMPARE(share->CheckedContactIds().size(), 3);
+    share->SetAllChecked(share->TreeView1, false);
+    QVERIFY(share->CheckedContactIds().isEmpty());
+    // A record that a rebuild no longer lists loses its check for good.
+    share->SetAllChecked(share->TreeView2, true);
+    TClientTable &s = w->ClientDataSet2;
+    QVERIFY(s.Locate("EventDescription", QVariant("Dentist")));
+    s.Edit();
+    s.FieldByName("BTime").Clear();
+    s.Post();
+    share->LoadScheduleTree();
+    QCOMPARE(share->ScheduleEntries->Count(), 1);
+    QCOMPARE(share->CheckedScheduleIds(), QList<int>{share->ScheduleEntries->Tag(0)});
+}
+
+void TestShareLists::deletedRecordsLeaveTheLists()
+{
+    TSharePage *share = w->Share;
+    share->SetAllChecked(share->TreeView3, true);
+    TClientTable &notes = w->ClientDataSet3;
+    QVERIFY(notes.Locate("NoteName", QVariant("Alpha")));
+    const int gone = notes.FieldByName("ID").AsInteger();
+    notes.Delete();
+    QCOMPARE(share->NoteEntries->Count(), 1);
+    QVERIFY(!share->CheckedNoteIds().contains(gone));
+    // Through the contacts' second cursor, with both contact lists showing it.
+    w->OpenContactsCursor();
+    TClientTable &c = w->ClientDataSet1b;
+    QVERIFY(c.Locate("LastName", QVariant("Cole")));
+    c.Delete();
+    QCOMPARE(Texts(share->ContactEntries), (QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0101"}));
+    QCOMPARE(ComboItems(w->CMBADDR), (QStringList{"Abel", "Baker"}));
+}
+
+void TestShareLists::postedContactIsListedOnce()
+{
+    TClientTable &t = w->ClientDataSet1;
+    t.Append();
+    t.FieldByName("LastName").SetAsString("Aaron");
+    t.FieldByName("FirstName").SetAsString("Al");
+    t.Post();
+    // A new contact goes to the end of the contacts list; the return-address list waits for a rebuild.
+    QCOMPARE(w->Share->ContactEntries->Text(3), QStringLiteral("   Aaron - Al -  "));
+    QCOMPARE(w->CMBADDR->count(), 3);
+    t.Edit();
+    t.FieldByName("Phone1").SetAsString("555-0199");
+    t.Post();
+    QCOMPARE(w->Share->ContactEntries->Count(), 4);
+    QCOMPARE(w->Share->ContactEntries->Text(3), QStringLiteral("   Aaron - Al - 555-0199"));
+    w->Share->LoadAddressLists();
+    QCOMPARE(w->Share->ContactEntries->Text(0), QStringLiteral("   Aaron - Al - 555-0199"));
+    QCOMPARE(w->CMBADDR->itemText(0), QStringLiteral("Aaron"));
+}
+
+void TestShareLists::clickingTheCheckBoxChecksTheEntry()
+{
+    auto *tabs = w->findChild<QTabWidget *>("TabControl1");
+    tabs->setCurrentWidget(w->findChild<QWidget *>("TabOptions"));
+    auto *options = w->findChild<QTabWidget *>("TabControl2");
+    options->setCurrentWidget(w->Share);
+    w->Share->TabControl3->setCurrentIndex(2);
+    QTreeView *view = w->Share->TreeView3;
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndex second = view->model()->index(1, 0);
+    const QRect rect = view->visualRect(second);
+    QCOMPARE(rect.height(), 30);
+    // The check box sits after the entry's left padding.
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.rect = rect.adjusted(10, 0, 0, 0);
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    QCOMPARE(w->Share->CheckedNoteIds(), QList<int>{w->Share->NoteEntries->Tag(1)});
+    // Schedule entries are taller.
+    w->Share->TabControl3->setCurrentIndex(1);
+    QTRY_VERIFY(w->Share->TreeView2->isVisible());
+    QCOMPARE(w->Share->TreeView2->visualRect(w->Share->TreeView2->model()->index(0, 0)).height(), 40);
+}
+
+LARKDEX_TEST_MAIN(TestShareLists)
+#include "tst_sharelists.moc"
