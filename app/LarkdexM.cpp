@@ -351,6 +351,8 @@ void TLark1::FormResize()
         Contacts->ResizeContactPanel();
     if (Notes)
         Notes->ResizeNotePanel();
+    if (Share)
+        Share->ResizeSharePage(width(), height());
     if (StylesPanel)
         PlaceStylesTab();
     if (BackupPanel)

@@ -10,6 +10,7 @@
 #include "app/QuikStart.h"
 #include "pages/ContactsPage.h"
 #include "pages/NotesPage.h"
+#include "pages/SharePage.h"
 #include "store/Rounding.h"
 
 #include <QCheckBox>
@@ -26,6 +27,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
 
 using namespace mainfixture;
 
@@ -237,7 +240,7 @@ void TestLayout::pagesFollowTheWindow()
     w->TabControl1->setCurrentWidget(w->Notes);
     QApplication::processEvents();
     w->TabControl1->setCurrentWidget(w->TabOptions);
-    for (QWidget *tab : {w->TabItem1, w->TabItem4}) {
+    for (QWidget *tab : {w->TabItem1, static_cast<QWidget *>(w->Share), w->TabItem4}) {
         w->TabControl2->setCurrentWidget(tab);
         QApplication::processEvents();
     }
@@ -260,6 +263,11 @@ void TestLayout::pagesFollowTheWindow()
 
     QCOMPARE(w->ListBox1->width(), W - 95);
     QCOMPARE(w->Panel9->x(), W - 660);
+    // The contacts list is at most the window's height less 200 high: the event list under it
+    // keeps five rows in sight.
+    QVERIFY(w->Share->TreeView1->height() <= w->height() - 200);
+    QVERIFY(w->Share->CloudListView1->viewport()->height() >= 5 * 21);
+    QVERIFY(w->Share->CloudListView1->width() <= W - 10);
     for (QWidget *panel : {w->Panel6, w->Panel7})
         QCOMPARE(panel->x(), RoundHalfEven(W / 2.0) - RoundHalfEven(panel->width() / 2.0));
     Stop(w);
