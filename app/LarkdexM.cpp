@@ -10,6 +10,7 @@
 #include "app/TextView.h"
 #include "app/Toolbar.h"
 #include "exchange/CloudExchange.h"
+#include "exchange/LanShare.h"
 #include "pages/ContactsPage.h"
 #include "pages/FieldClipboard.h"
 #include "pages/LettersPage.h"
@@ -38,7 +39,6 @@
 #include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
@@ -147,6 +147,7 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     FieldBinding::SetErrorHandler([](const QString &text) { ShowErrorBox(text); });
     Toolbar = new TToolbar(*this);
     CloseDown = new TCloseDown(*this);
+    Lan = new TLanShare(*this, *Share, Label34, TabControl1, this);
     FieldClipboard = new TFieldClipboard(*this, this);
     Notes->ShowStatus = [this](const QString &text) { Label34->setText(text); };
 
@@ -178,6 +179,9 @@ void TLark1::ReleaseWindows()
 {
     if (Timer1)
         Timer1->stop();
+    // The link goes first: nothing it tells may reach the pages as they go.
+    delete Lan;
+    Lan = nullptr;
     if (QWidget *f = QApplication::focusWidget(); f && isAncestorOf(f))
         f->clearFocus();
     // Windows and controls go first, while the tables they show are still there.
@@ -315,10 +319,7 @@ void TLark1::FormShow()
     Letters->DateEdit1x->SetDate(QDate::currentDate());
     for (int i = 0; i < ListBox1->count(); ++i)
         ListBox1->item(i)->setFlags(ListBox1->item(i)->flags() & ~Qt::ItemIsUserCheckable);
-    const int number = static_cast<int>(QRandomGenerator::global()->bounded(150));
-    LanProfileText = QStringLiteral("Larkdex2:") +
-                     (IPUSER_NAME.trimmed().isEmpty() ? QString() : IPUSER_NAME + QLatin1Char(' ')) +
-                     QString::number(number);
+    Lan->FormShow();
     setWindowTitle(HLDCAPTION);
     startupSkip.reset();
     Schedule->Calendar1->setVisible(true);

@@ -37,6 +37,8 @@ class TSelColor1;
 class TToolbar;
 class TableGrid;
 
+class TLanShare;
+
 class TLark1 : public QMainWindow, public TWorkspace {
     Q_OBJECT
 public:
@@ -98,8 +100,8 @@ public:
     // The cloud calendar of the "Share" tab and the planner's cloud mode.
     TCloudExchange *CloudExchange = nullptr;
 
-    // Profile text offered to other instances on the local network.
-    QString LanProfileText;
+    // LAN sharing of the "Share" tab.
+    TLanShare *Lan = nullptr;
 
     // The printer that printing uses; "Print Setup" changes it for the run.
     QPrinter Printer{QPrinter::HighResolution};

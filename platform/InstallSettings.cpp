@@ -25,6 +25,16 @@ const char *const kDefaultCalendarUrl = "https://www.googleapis.com/calendar/v3"
 const char *const kDefaultRevokeUrl = "https://oauth2.googleapis.com/revoke";
 const int kDefaultRedirectPort = 8880;
 
+// LAN end points, time-outs (milliseconds) and the largest stream taken (MiB).
+struct LanDefault {
+    const char *key;
+    const char *value;
+};
+const LanDefault kLanDefaults[] = {
+    {LanDiscoveryPort, "28340"},   {LanStreamPort, "0"},       {LanDiscoveryTimeout, "3000"},
+    {LanHandshakeTimeout, "10000"}, {LanIdleTimeout, "30000"}, {LanMaxStreamMB, "1024"},
+};
+
 QString DefaultFor(const QString &key)
 {
     if (key == QLatin1String(CloudAuthUrl))
@@ -37,6 +47,9 @@ QString DefaultFor(const QString &key)
         return QLatin1String(kDefaultRevokeUrl);
     if (key == QLatin1String(CloudRedirectPort))
         return QString::number(kDefaultRedirectPort);
+    for (const LanDefault &d : kLanDefaults)
+        if (key == QLatin1String(d.key))
+            return QLatin1String(d.value);
     return {};
 }
 
@@ -50,6 +63,19 @@ QByteArray Template()
         "[Lan]\n"
         "; Pairing password of LAN sharing, the same in every instance. Empty: sharing stays off.\n"
         "SharePassword=\n"
+        "; UDP port on which this instance answers the probes of others.\n"
+        "DiscoveryPort=28340\n"
+        "; Where probes go: address:port, comma-separated, in double quotes. Empty: the broadcast\n"
+        "; address of every network adapter that is up, at DiscoveryPort.\n"
+        "DiscoveryTargets=\n"
+        "; TCP port of pairing and transfers; 0 takes any free port (the answers tell it).\n"
+        "StreamPort=0\n"
+        "; Time-outs in milliseconds: waiting for answers, a pairing handshake, a silent peer.\n"
+        "DiscoveryTimeout=3000\n"
+        "HandshakeTimeout=10000\n"
+        "IdleTimeout=30000\n"
+        "; Largest transfer taken from another instance, in MiB.\n"
+        "MaxStreamMB=1024\n"
         "\n"
         "[Cloud]\n"
         "; Application key (client id) and secret of the cloud calendar.\n"

@@ -14,6 +14,13 @@ namespace installsettings {
 
 // Keys, as "group/name" in the INI file.
 inline constexpr const char *LanSharePassword = "Lan/SharePassword";
+inline constexpr const char *LanDiscoveryPort = "Lan/DiscoveryPort";
+inline constexpr const char *LanDiscoveryTargets = "Lan/DiscoveryTargets";
+inline constexpr const char *LanStreamPort = "Lan/StreamPort";
+inline constexpr const char *LanDiscoveryTimeout = "Lan/DiscoveryTimeout";
+inline constexpr const char *LanHandshakeTimeout = "Lan/HandshakeTimeout";
+inline constexpr const char *LanIdleTimeout = "Lan/IdleTimeout";
+inline constexpr const char *LanMaxStreamMB = "Lan/MaxStreamMB";
 inline constexpr const char *CloudAppKey = "Cloud/ApplicationKey";
 inline constexpr const char *CloudSecret = "Cloud/ApplicationSecret";
 inline constexpr const char *CloudAuthUrl = "Cloud/AuthUrl";

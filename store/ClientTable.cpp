@@ -356,6 +356,7 @@ struct TClientTable::Impl {
     // Set between storeRemoving and storeRemoved.
     bool removedCurrent = false;
     int removedPos = -1;
+    bool stale = false;   // rows changed during a bulk change: sort and tell at its end
 
     bool less(const Row *a, const Row *b) const
     {
@@ -987,6 +988,10 @@ void TClientTable::Refresh()
 {
     checkActive();
     endPending();
+    if (d->store->bulk) {
+        d->stale = true;
+        return;
+    }
     rebuild(true);
     emit DataChanged();
     emit RecordChanged();
@@ -1320,6 +1325,23 @@ void TClientTable::rebuild(bool keepCurrent, bool resort)
 
 void TClientTable::storeInserted(Row *row, bool own)
 {
+    if (d->store->bulk) {
+        // In place: at the end, no sorting, nothing told (TBulkChange).
+        d->stale = true;
+        d->order.push_back(row);
+        const bool visible = d->matches(row);
+        if (visible)
+            d->vis.push_back(row);
+        if (own && visible) {
+            d->cur = row;
+            d->pos = int(d->vis.size()) - 1;
+        } else if (!d->cur && !d->vis.empty()) {
+            d->cur = d->vis.front();
+            d->pos = 0;
+        }
+        d->eof = d->bof = d->vis.empty();
+        return;
+    }
     d->insertSorted(d->order, row);
     const bool visible = d->matches(row);
     if (visible)
@@ -1346,6 +1368,10 @@ void TClientTable::storeInserted(Row *row, bool own)
 
 void TClientTable::storeUpdated(Row *row, bool own)
 {
+    if (d->store->bulk) {
+        d->stale = true;   // the row keeps its place until the bulk change ends
+        return;
+    }
     const int oldPos = d->find(row);
     Impl::erase(d->order, row);
     if (oldPos >= 0)
@@ -1515,6 +1541,13 @@ QVariant TClientTable::RowValue(int row, int field) const
     return v;
 }
 
+bool TClientTable::RowPassesFilter(int row) const
+{
+    if (!Active() || row < 0 || row >= int(d->vis.size()))
+        return false;
+    return d->matches(d->vis[row]);
+}
+
 bool TClientTable::RowIsNull(int row, int field) const
 {
     def(field);
@@ -1666,4 +1699,41 @@ void TClientTable::SetFiltered(bool on)
     rebuild(true, false);
     emit DataChanged();
     emit RecordChanged();
+}
+
+// ---- bulk change -----------------------------------------------------------------
+
+TBulkChange::TBulkChange(TClientTable &table)
+{
+    table.checkActive();
+    store = table.d->store;
+    if (store->bulk++ > 0)
+        return;
+    for (TClientTable *c : std::as_const(store->cursors))
+        blocked.append({QPointer<TClientTable>(c), c->blockSignals(true)});
+}
+
+TBulkChange::~TBulkChange()
+{
+    if (--store->bulk > 0)
+        return;
+    QList<TClientTable *> told;
+    for (TClientTable *c : std::as_const(store->cursors)) {
+        if (!c->d->stale)
+            continue;
+        c->d->stale = false;
+        c->rebuild(true);
+        c->d->eof = c->d->bof = c->d->vis.empty();
+        told.append(c);
+    }
+    for (const auto &b : std::as_const(blocked))
+        if (b.first)
+            b.first->blockSignals(b.second);
+    for (TClientTable *c : std::as_const(told)) {
+        if (!store->cursors.contains(c))
+            continue;   // a slot closed it
+        emit c->DataChanged();
+        emit c->RecordChanged();
+        emit c->StateChanged();
+    }
 }

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -195,6 +197,9 @@ public:
     QVariant RowValue(int row, int field) const;
     bool RowIsNull(int row, int field) const;   // as RowValue(row, field) is null, without reading it
     int CurrentRow() const;            // 0-based; -1 when none or while inserting
+    // Whether the visible row passes the table's filter now (during a TBulkChange a
+    // row that left the filter keeps its place until the change ends).
+    bool RowPassesFilter(int row) const;
 
     // Record events; run inside Append/Post.
     std::function<void(TClientTable &)> OnNewRecord;
@@ -210,6 +215,7 @@ signals:
 private:
     friend class TField;
     friend class RowStore;
+    friend class TBulkChange;
     // Told by the shared row store; own = this table made the change.
     void storeInserted(Row *row, bool own);
     void storeUpdated(Row *row, bool own);
@@ -234,4 +240,20 @@ private:
     QString indexFieldNames;
     QString filterText;
     bool filtered = false;
+};
+
+// Many posts in a row (a merge) at the cost of one each. While it lives, every table open
+// on the file keeps its rows where they are, adds new rows at the end of its rows, sorts
+// nothing and tells nothing, so a row number read before stays good for the whole change
+// (deletes excepted). When it goes, each table sorts once and tells one change.
+class TBulkChange {
+public:
+    explicit TBulkChange(TClientTable &table);
+    ~TBulkChange();
+    TBulkChange(const TBulkChange &) = delete;
+    TBulkChange &operator=(const TBulkChange &) = delete;
+
+private:
+    std::shared_ptr<RowStore> store;
+    QList<QPair<QPointer<TClientTable>, bool>> blocked;   // table, its earlier signal block
 };

@@ -72,6 +72,7 @@ public:
     QString path;                // canonical; empty for a table without file
     std::unique_ptr<TableFile> file;   // open connection on path
     QList<TClientTable *> cursors;
+    int bulk = 0;                // TBulkChange objects alive on this store
 
     // Changes; every attached cursor is told.
     Row *insert(QByteArray &&data, TClientTable *origin);

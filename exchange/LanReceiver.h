@@ -1,0 +1,48 @@
+#pragma once
+// The receiving end of LAN sharing: a stream from another instance is checked, the user
+// is asked, the transfer file is written and its records are merged into the live
+// contacts (with their types and address books), schedule or notes.
+
+#include "exchange/LanMerge.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class QTemporaryDir;
+class TClientTable;
+class TLanShare;
+class TWorkspace;
+struct TLanResource;
+
+class TLanReceiver : public QObject {
+public:
+    explicit TLanReceiver(TLanShare &share);
+
+    void TetheringAppProfile1ResourceReceived(const TLanResource &resource);
+    // Puts the members checked out of the received archive into the data folder.
+    void UnzipAddressTransfer();
+    void ImportTranAddresses();
+    void ImportTranBooks();
+    void ImportTranSchedules();
+    void ImportTranNotes();
+    void AddTypeIfNew(const QString &typeName);
+
+private:
+    // Checks a received stream and opens its transfer tables (read-only, layouts
+    // checked); throws with the reason when it is not a transfer of its kind.
+    void CheckReceived(const TLanResource &resource, QTemporaryDir &work);
+    void CheckArchive(const QString &archive, QTemporaryDir &work);
+    void OpenReceived(TClientTable &t, const QString &path, const QString &index);
+    void CopyStream(const TLanResource &resource, const QString &target);
+    // A merge with the record rules idle, the table saved and opened again by its routine.
+    void MergeTable(TClientTable &live, TClientTable &in, const lanmerge::Rule &rule, void (TWorkspace::*open)());
+    void Show(const QString &text);   // progress and result lines, painted at once
+    QString Skipped() const;
+
+    TLanShare &lan;
+    TWorkspace &ws;
+    QString extracted;          // folder of the members checked out of the archive
+    QSet<QString> typeNames;    // contact types, while contacts are merged
+    int skipped = 0;            // incoming records not merged in this receipt
+};
