@@ -13,6 +13,7 @@
 #include "store/Layouts.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -251,14 +252,11 @@ void TAddrBook1::ShowCurrentIcon()
             Image1->ClearPicture(0);
             return;
         }
-        TField icon = t.FieldByName(QStringLiteral("AddrBookIcon"));
-        if (icon.IsNull())
-            Image1->ClearPicture(0);
-        else
-            Image1->ShowRecordPicture(icon.AsImage());
-    } catch (const std::exception &) {
-        // A stored icon that cannot be shown leaves the control empty.
+        // An icon that cannot be read is said, naming the file; the control stays empty.
+        Image1->ShowFieldPicture(t.FieldByName(QStringLiteral("AddrBookIcon")), 0);
+    } catch (const std::exception &e) {
         Image1->ClearPicture(0);
+        qWarning().noquote() << "showing the icon:" << e.what();
     }
 }
 

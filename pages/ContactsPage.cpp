@@ -9,6 +9,7 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "platform/MemoEdit.h"
 #include "platform/TableGrid.h"
 #include "store/DateText.h"
 #include "store/FilterText.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -116,7 +118,7 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     Edit10 = edit("Edit10", "Email1", "Email 1, 2:");
     Edit11 = second("Edit11", "Email2", "Email 2");
 
-    Memo1 = Named(new QPlainTextEdit(Panel1), "Memo1");
+    Memo1 = Named(new TMemoEdit(Panel1), "Memo1");
     Memo1->setToolTip("Enter Comments - Double Click for Larger View");
     FieldBinding::Bind(Memo1, t, "Comments", WriteMoment::OnLeaving);
     caption("Comments:", Memo1);
@@ -423,17 +425,16 @@ void TContactsPage::Edit1ChangeTracking()
             ImageControl1->ClearPicture(kNoPhotoFill);
             return;
         }
-        TField pic = t.Fields(15);
-        if (pic.IsNull() || t.State() == DataSetState::Insert) {
+        if (t.State() == DataSetState::Insert) {
             ImageControl1->ClearPicture(kNoPhotoFill);
             return;
         }
-        ImageControl1->ShowRecordPicture(pic.AsBytes());
-        ImageControl1->setVisible(true);
-    } catch (const std::exception &) {
-        // A stored picture that cannot be shown leaves the control hidden.
+        // A stored picture that cannot be read is said, naming the file; the control stays hidden.
+        ImageControl1->setVisible(ImageControl1->ShowFieldPicture(t.Fields(15), kNoPhotoFill));
+    } catch (const std::exception &e) {
         ImageControl1->ClearPicture(kNoPhotoFill);
         ImageControl1->setVisible(false);
+        qWarning().noquote() << "showing the photo:" << e.what();
     }
 }
 
@@ -634,7 +635,7 @@ void TContactsPage::Memo1DblClick()
         if (t.Active() && t.State() != DataSetState::Insert && !t.IsEmpty())
             id = t.Fields(0).AsInteger();
         if (ShowCloseUp)
-            ShowCloseUp(id, Memo1->toPlainText());
+            ShowCloseUp(id, MemoText(Memo1));
     });
 }
 

@@ -8,11 +8,13 @@
 #include "pages/Workspace.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "platform/MemoEdit.h"
 #include "platform/TableGrid.h"
 #include "platform/WebOpener.h"
 #include "store/DateText.h"
 #include "store/TextUtil.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
 
@@ -62,7 +64,7 @@ TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     QLabel *descCaption = nullptr;
     std::tie(Edit12, nameCaption) = edit("Edit12", "NoteName", "Note Name:");
     std::tie(Edit13, descCaption) = edit("Edit13", "NoteDescription", "Note Description:");
-    Memo3 = Named(new QPlainTextEdit(Panel2), "Memo3");
+    Memo3 = Named(new TMemoEdit(Panel2), "Memo3");
     FieldBinding::Bind(Memo3, t, "Note", WriteMoment::OnLeaving);
     memoCaption = caption("Note:", Memo3);
     captions = {nameCaption, descCaption, memoCaption};
@@ -251,16 +253,15 @@ void TNotesPage::Edit12Change()
     try {
         if (!t.Active() || (t.IsEmpty() && t.State() != DataSetState::Insert))
             return;
-        TField pic = t.Fields(7);
-        if (pic.IsNull() || t.State() == DataSetState::Insert) {
+        if (t.State() == DataSetState::Insert) {
             Image1->ClearPicture(0xFFF0F8FF);
             return;
         }
-        Image1->ShowRecordPicture(pic.AsImage());
-        Image1->setVisible(true);
-    } catch (const std::exception &) {
-        // A stored picture that cannot be shown leaves the control hidden.
+        // A stored picture that cannot be read is said, naming the file; the control stays hidden.
+        Image1->setVisible(Image1->ShowFieldPicture(t.Fields(7), 0xFFF0F8FF));
+    } catch (const std::exception &e) {
         Image1->ClearPicture(0xFFF0F8FF);
+        qWarning().noquote() << "showing the picture:" << e.what();
     }
 }
 

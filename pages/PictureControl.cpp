@@ -1,5 +1,8 @@
 #include "pages/PictureControl.h"
 
+#include "platform/Dialogs.h"
+#include "store/ClientTable.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -77,7 +80,7 @@ void TPictureControl::ShowRecordPicture(const QImage &picture)
     Repaint();
 }
 
-void TPictureControl::ShowRecordPicture(const QByteArray &bytes, const QString &what)
+QString TPictureControl::Decode(const QByteArray &bytes)
 {
     Forget();
     src = Source::Nothing;
@@ -88,16 +91,53 @@ void TPictureControl::ShowRecordPicture(const QByteArray &bytes, const QString &
         QImageReader reader(&buf);
         shown = ReadFitting(reader, DecodeBox());
         if (shown.isNull()) {
-            const QString error = reader.errorString();
             Repaint();
-            throw std::runtime_error(QStringLiteral("The picture %1cannot be shown: %2")
-                                         .arg(what.isEmpty() ? QString() : what + QLatin1Char(' '), error)
-                                         .toStdString());
+            return reader.errorString();
         }
         stored = bytes;
         src = Source::Record;
     }
     Repaint();
+    return {};
+}
+
+void TPictureControl::ShowRecordPicture(const QByteArray &bytes, const QString &what)
+{
+    const QString error = Decode(bytes);
+    if (!error.isEmpty())
+        throw std::runtime_error(QStringLiteral("The picture %1cannot be shown: %2")
+                                     .arg(what.isEmpty() ? QString() : what + QLatin1Char(' '), error)
+                                     .toStdString());
+}
+
+bool TPictureControl::ShowFieldPicture(const TField &field, QRgb fill)
+{
+    QString error;
+    try {
+        if (field.IsNull()) {
+            ClearPicture(fill);
+            reported.clear();
+            return false;
+        }
+        const QString why = Decode(field.AsBytes());
+        if (why.isEmpty() && src == Source::Record) {
+            reported.clear();
+            return true;
+        }
+        error = field.UnreadablePicture(QStringLiteral("its stored bytes are not a picture (%1)")
+                                            .arg(why.isEmpty() ? QStringLiteral("no data") : why))
+                    .text;
+    } catch (const TableError &e) {
+        error = e.text;   // damaged or missing in the file
+    } catch (const std::exception &e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    ClearPicture(fill);
+    if (error != reported) {
+        reported = error;
+        QTimer::singleShot(0, this, [error] { ShowErrorBox(error); });
+    }
+    return false;
 }
 
 void TPictureControl::LoadFromFile(const QString &path)

@@ -14,6 +14,7 @@
 #include <future>
 
 class QTimer;
+class TField;
 
 class TPictureControl : public QLabel {
     Q_OBJECT
@@ -28,6 +29,11 @@ public:
     // The current record's picture in its stored form (its bytes): decoded for the control's
     // size, once. Bytes that are no picture: std::runtime_error, the control then empty.
     void ShowRecordPicture(const QByteArray &stored, const QString &what = QString());
+    // The picture stored in the field of the current record, shown as above; true when one is
+    // shown. A field without a picture shows the fill. A picture that cannot be read leaves the
+    // fill too, and its error, naming the file, goes to the error box after the current event,
+    // once while the same picture stays unreadable (a move to a record that shows, a new error).
+    bool ShowFieldPicture(const TField &field, QRgb fill);
     // A picture file picked by the user; throws std::runtime_error when it cannot be read.
     // Shown at once; the full picture and its stored form follow (LoadedPictureReady).
     void LoadFromFile(const QString &path);
@@ -67,6 +73,7 @@ private:
     };
     void Repaint();
     void Forget();
+    QString Decode(const QByteArray &bytes);   // the reader's error, empty when shown
     QSize DecodeBox() const;
     QImage shown;                    // what the control draws from (at most the decode box)
     mutable QImage full;             // the whole picture, once known
@@ -75,5 +82,6 @@ private:
     std::shared_future<Loaded> loading;   // a picture file being read and encoded
     QTimer *poll = nullptr;
     QRgb fillColor = 0;
+    QString reported;                // the last unreadable picture's error, said once
     Source src = Source::Nothing;
 };

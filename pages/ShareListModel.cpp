@@ -29,6 +29,18 @@ int TShareListModel::RowOf(int id) const
     return rowOfId.value(id, -1);
 }
 
+int TShareListModel::EntryOf(int id) const
+{
+    if (entriesStale) {
+        entryOfId.clear();
+        entryOfId.reserve(ids.size());
+        for (int e = int(ids.size()) - 1; e >= 0; --e)
+            entryOfId.insert(ids.at(e), e);   // the first entry of an ID wins
+        entriesStale = false;
+    }
+    return entryOfId.value(id, -1);
+}
+
 int TShareListModel::RowOfEntry(int entry) const
 {
     if (!table || !table->Active())
@@ -50,6 +62,7 @@ void TShareListModel::Rebuild()
     beginResetModel();
     ids.clear();
     rowHints.clear();
+    entriesStale = true;
     pruneWanted = false;   // the new entries are all there
     // The rows of the records are looked up when an entry is first shown.
     rowOfId.clear();
@@ -93,7 +106,7 @@ void TShareListModel::AddEntry(int id)
     const int row = (current >= 0 && table->RowValue(current, 0).toInt() == id) ? current : RowOf(id);
     if (row < 0)
         return;
-    const int at = ids.indexOf(id);
+    const int at = EntryOf(id);
     if (at >= 0) {
         rowHints[at] = row;
         emit dataChanged(index(at), index(at));
@@ -102,6 +115,8 @@ void TShareListModel::AddEntry(int id)
     beginInsertRows(QModelIndex(), Count(), Count());
     ids.append(id);
     rowHints.append(row);
+    if (!entriesStale)
+        entryOfId.insert(id, Count() - 1);
     endInsertRows();
 }
 
@@ -110,6 +125,7 @@ void TShareListModel::CopyEntries(const TShareListModel &other)
     beginResetModel();
     ids = other.ids;
     rowHints = other.rowHints;
+    entriesStale = true;
     checked = checkable ? other.checked : QSet<int>();
     pruneWanted = false;
     lastCount = (table && table->Active()) ? table->RecordCount() : 0;
@@ -121,6 +137,7 @@ void TShareListModel::Clear()
     beginResetModel();
     ids.clear();
     rowHints.clear();
+    entriesStale = true;
     checked.clear();
     endResetModel();
 }
@@ -266,6 +283,7 @@ void TShareListModel::Prune()
             checked.remove(ids.at(k));
         ids.remove(first, i - first + 1);
         rowHints.remove(first, i - first + 1);
+        entriesStale = true;
         endRemoveRows();
         i = first - 1;
     }

@@ -47,7 +47,7 @@ public:
     // IDs of the checked entries, in list order.
     QList<int> CheckedIds() const;
     // The entry of a record; -1 when it is not listed.
-    int EntryOf(int id) const { return ids.indexOf(id); }
+    int EntryOf(int id) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -75,6 +75,8 @@ private:
     QSet<int> checked;
     mutable QHash<int, int> rowOfId;
     mutable bool rowsStale = true;
+    mutable QHash<int, int> entryOfId;   // entry of each listed ID, made again when stale
+    mutable bool entriesStale = true;
     int lastCount = 0;
     bool prunePending = false;
     bool pruneWanted = false;

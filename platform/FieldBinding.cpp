@@ -2,6 +2,7 @@
 
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
+#include "platform/MemoEdit.h"
 #include "store/ClientTable.h"
 
 #include <QAbstractItemModel>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QtDebug>
 #include <exception>
 
@@ -268,7 +270,7 @@ QVariant FieldBinding::ControlValue() const
     case Kind::Line:
         return static_cast<QLineEdit *>(control.data())->text();
     case Kind::Memo:
-        return static_cast<QPlainTextEdit *>(control.data())->toPlainText();
+        return MemoText(static_cast<QPlainTextEdit *>(control.data()));
     case Kind::Combo:
         return static_cast<QComboBox *>(control.data())->currentText();
     case Kind::Check:
@@ -294,8 +296,9 @@ QVariant FieldBinding::FieldValue(int no) const
 void FieldBinding::ShowValue(const QVariant &v)
 {
     const QSignalBlocker block(control.data());
+    // A text shown already is not set again: laying out a long text costs time, and the
+    // caret and the selection (the target of "Paste") stay.
     switch (kind) {
-    // The same text shown again keeps the caret and the selection (the target of "Paste").
     case Kind::Line: {
         auto *e = static_cast<QLineEdit *>(control.data());
         if (e->text() != v.toString())
@@ -304,8 +307,9 @@ void FieldBinding::ShowValue(const QVariant &v)
     }
     case Kind::Memo: {
         auto *m = static_cast<QPlainTextEdit *>(control.data());
-        if (m->toPlainText() != v.toString())
-            m->setPlainText(v.toString());
+        const QString text = v.toString();
+        if (MemoText(m) != text)
+            SetMemoText(m, text);
         break;
     }
     case Kind::Combo: {

@@ -103,7 +103,12 @@ QVariant TableGridModel::data(const QModelIndex &idx, int role) const
         const FieldType type = table->FieldDefs.at(idx.column()).type;
         if (role == Qt::ToolTipRole)
             return QVariant();
-        return CellText(type, table->RowValue(idx.row(), idx.column()));
+        QString text = CellText(type, table->RowValue(idx.row(), idx.column()));
+        // A cell shows a few hundred characters at most: a longer text is not laid out whole.
+        constexpr qsizetype kShown = 1000;
+        if (role == Qt::DisplayRole && text.size() > kShown)
+            text = text.left(kShown) + QChar(0x2026);
+        return text;
     } catch (const std::exception &e) {
         qWarning().noquote() << "grid cell:" << e.what();
         return QVariant();

@@ -506,18 +506,22 @@ QImage TField::AsImage() const
     if (b.isEmpty())
         return {};
     QImage img = QImage::fromData(b);
-    if (img.isNull()) {
-        const QString file = t->FileName();
-        QString record;
-        for (int f = 0; f < t->FieldCount(); ++f)
-            if (t->FieldDefs[f].type == FieldType::AutoInc && !t->fieldValue(f).isNull())
-                record = QStringLiteral(" of record %1").arg(t->fieldValue(f).toLongLong());
-        throw TableError(QStringLiteral("%1the picture in field '%2'%3 cannot be read: its stored bytes are not a picture")
-                             .arg(file.isEmpty() ? QString() : QStringLiteral("Table file %1: ").arg(filecheck::Quoted(file)),
-                                  FieldName(), record),
-                         TableError::Reason::BadFile, file);
-    }
+    if (img.isNull())
+        throw UnreadablePicture(QStringLiteral("its stored bytes are not a picture"));
     return img;
+}
+
+TableError TField::UnreadablePicture(const QString &why) const
+{
+    const QString file = t->FileName();
+    QString record;
+    for (int f = 0; f < t->FieldCount(); ++f)
+        if (t->FieldDefs[f].type == FieldType::AutoInc && !t->fieldValue(f).isNull())
+            record = QStringLiteral(" of record %1").arg(t->fieldValue(f).toLongLong());
+    return TableError(QStringLiteral("%1the picture in field '%2'%3 cannot be read: %4")
+                          .arg(file.isEmpty() ? QString() : QStringLiteral("Table file %1: ").arg(filecheck::Quoted(file)),
+                               FieldName(), record, why),
+                      TableError::Reason::BadFile, file);
 }
 
 void TField::SetValue(const QVariant &v)

@@ -74,6 +74,9 @@ public:
     QByteArray AsBytes() const;      // blob bytes (loaded on first use)
     QImage AsImage() const;          // blob decoded as a picture; null image when none; TableError naming
                                      // the file when the bytes cannot be read or are not a picture
+    // The error of a stored picture that cannot be shown: names the file, the field and the
+    // record, then why.
+    TableError UnreadablePicture(const QString &why) const;
 
     // Writing puts nothing into editing: the table must be editing or inserting,
     // otherwise TableError("... not in edit or insert mode").

@@ -1211,14 +1211,45 @@ bool TableFile::dropJournal(const QString &path)
     return true;
 }
 
-void TableFile::replaceWith(const QString &target, const QString &source, const FieldDefList &expected)
+namespace {
+
+// Before a file is put in the place of target: target is a regular file or missing, source a
+// regular file reached without a link. cannot: what cannot be done to target ("replaced").
+void checkEnds(const QString &target, const QString &source, const QString &cannot)
 {
     const filecheck::Kind kind = filecheck::KindOf(target);
     if (kind != filecheck::Kind::Missing && kind != filecheck::Kind::Regular)
-        throw TableError(QStringLiteral("Table file %1 cannot be replaced: %2").arg(quoted(target), filecheck::Problem(target)),
+        throw TableError(QStringLiteral("Table file %1 cannot be %2: %3").arg(quoted(target), cannot, filecheck::Problem(target)),
                          TableError::Reason::Other, target);
     if (const QString problem = filecheck::Problem(source); !problem.isEmpty())
         throw TableError(QStringLiteral("Table file %1: %2").arg(quoted(source), problem), TableError::Reason::BadFile, source);
+}
+
+// Renames the finished file tmp over target, a journal beside target (its old contents') removed
+// first, and flushes the folder; tmp is removed when that fails.
+void moveIntoPlace(const QString &tmp, const QString &target, const QString &cannot)
+{
+    try {
+        TableFile::dropJournal(target);
+    } catch (...) {
+        QFile::remove(tmp);
+        throw;
+    }
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString e = errnoText();
+        QFile::remove(tmp);
+        throw TableError(QStringLiteral("Table file %1 cannot be %2: the new file cannot take its place (%3)")
+                             .arg(quoted(target), cannot, e),
+                         TableError::Reason::Other, target);
+    }
+    syncPath(QFileInfo(target).absolutePath(), true);
+}
+
+} // namespace
+
+void TableFile::replaceWith(const QString &target, const QString &source, const FieldDefList &expected)
+{
+    checkEnds(target, source, QStringLiteral("replaced"));
     const QString tmp = tempBeside(target);
     QString why;
     if (!copyFile(source, tmp, modeFor(target), &why))
@@ -1240,31 +1271,13 @@ void TableFile::replaceWith(const QString &target, const QString &source, const 
             detail = detail.mid(colon + 2);
         throw TableError(QStringLiteral("Table file %1: %2").arg(quoted(source), detail), TableError::Reason::BadFile, source);
     }
-    try {
-        // An old journal is never played into the new file.
-        dropJournal(target);
-    } catch (...) {
-        QFile::remove(tmp);
-        throw;
-    }
-    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString e = errnoText();
-        QFile::remove(tmp);
-        throw TableError(QStringLiteral("Table file %1 cannot be replaced: the new file cannot take its place (%2)")
-                             .arg(quoted(target), e),
-                         TableError::Reason::Other, target);
-    }
-    syncPath(QFileInfo(target).absolutePath(), true);
+    // An old journal is never played into the new file.
+    moveIntoPlace(tmp, target, QStringLiteral("replaced"));
 }
 
 void TableFile::copyOver(const QString &source, const QString &target)
 {
-    const filecheck::Kind kind = filecheck::KindOf(target);
-    if (kind != filecheck::Kind::Missing && kind != filecheck::Kind::Regular)
-        throw TableError(QStringLiteral("Table file %1 cannot be written: %2").arg(quoted(target), filecheck::Problem(target)),
-                         TableError::Reason::Other, target);
-    if (const QString problem = filecheck::Problem(source); !problem.isEmpty())
-        throw TableError(QStringLiteral("Table file %1: %2").arg(quoted(source), problem), TableError::Reason::BadFile, source);
+    checkEnds(target, source, QStringLiteral("written"));
     struct stat from {}, to {};
     if (::stat(QFile::encodeName(source).constData(), &from) == 0 && ::stat(QFile::encodeName(target).constData(), &to) == 0
         && from.st_dev == to.st_dev && from.st_ino == to.st_ino)
@@ -1275,21 +1288,8 @@ void TableFile::copyOver(const QString &source, const QString &target)
     if (!copyFile(source, tmp, 0600, &why))
         throw TableError(QStringLiteral("Table file %1 cannot be written: %2").arg(quoted(target), why),
                          TableError::Reason::Other, target);
-    try {
-        // A journal beside target belongs to its old contents, never to the copy.
-        dropJournal(target);
-    } catch (...) {
-        QFile::remove(tmp);
-        throw;
-    }
-    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString e = errnoText();
-        QFile::remove(tmp);
-        throw TableError(QStringLiteral("Table file %1 cannot be written: the copy cannot take its place (%2)")
-                             .arg(quoted(target), e),
-                         TableError::Reason::Other, target);
-    }
-    syncPath(QFileInfo(target).absolutePath(), true);
+    // A journal beside target belongs to its old contents, never to the copy.
+    moveIntoPlace(tmp, target, QStringLiteral("written"));
 }
 
 void TableFile::checkBlobs()

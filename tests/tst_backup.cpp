@@ -24,7 +24,13 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
+
 #include <sqlite3.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +156,7 @@ private slots:
     void noEscapeOrCloseBoxKeepTheCopies();
     void backupHoldsTheContactBeingEdited();
     void backupErrorHalfWay();
+    void copiesCutShortLeaveNothingHalfWritten();
     void restoreOfOneFile();
     void restoreRefusesBadCopies_data();
     void restoreRefusesBadCopies();
@@ -416,6 +423,100 @@ void TestBackup::backupErrorHalfWay()
     w->ClientDataSet1.SaveToFile();
     FileCopy live(Path("Addresses.cds"), layouts::Contacts());
     QCOMPARE(Column(*live, "LastName"), (QStringList{"Kept", "After"}));
+}
+
+// Writes to any file stop at limit bytes while it stands, as on a full disk.
+struct FileSizeLimit {
+    rlimit old {};
+    void (*oldHandler)(int) = nullptr;
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit now = old;
+        now.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+};
+
+void TestBackup::copiesCutShortLeaveNothingHalfWritten()
+{
+    // A contact with a large photo: the contacts file outgrows the limit below, the others not.
+    QImage noise(320, 320, QImage::Format_RGB32);
+    QRandomGenerator rnd(11);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, rnd.generate() & 0xFFFFFF);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    noise.save(&buf, "PNG");
+    AddContact("Photo");
+    w->ClientDataSet1.Edit();
+    w->ClientDataSet1.FieldByName("Picture").SetAsBytes(png);
+    w->ClientDataSet1.Post();
+    RunOK(true, Copy("Backup.d"));
+    QCOMPARE(w->Label32->text(), QStringLiteral(" Files Copied."));
+    const QMap<QString, QByteArray> copies = Bytes(backupDir->path(), TBackup::CopyNames());
+    const rlim_t limit = 128 * 1024;
+    QVERIFY(copies.value("Addresses.CDS").size() > qsizetype(2 * limit));
+
+    // Live files unlike the copies, written out before the disk fills.
+    ChangeEveryTable("2");
+    for (TClientTable *t : {&w->ClientDataSet0, &w->ClientDataSet1, &w->ClientDataSet2, &w->ClientDataSet3,
+                            &w->ClientDataSet10, &w->ClientDataSet11})
+        t->SaveToFile();
+    const QMap<QString, QByteArray> live = Bytes(folder->Path(), LiveNames());
+    const QStringList dataEntries = Entries(folder->Path());
+    auto &s = fixture::Scripted();
+    s.questions.clear();
+
+    // The backup stops at the contacts copy: the old copy stays whole under its name.
+    for (int i = 0; i < 2; ++i)
+        s.AnswerQuestion(true);
+    {
+        FileSizeLimit full(limit);
+        RunOK(true, Copy("Backup.d"));
+    }
+    QCOMPARE(s.errors.size(), 1);
+    QVERIFY2(s.errors[0].contains("Addresses.CDS"), qPrintable(s.errors[0]));
+    QCOMPARE(w->Label32->text(), QStringLiteral(" 1 File Copied. Not Copied: Addresses.CDS, Schedules.CDS, Notes.CDS, "
+                                                "Letters.CDS, Type.CDS, Options.CDS."));
+    QCOMPARE(FileBytes(Copy("Addresses.CDS")), copies.value("Addresses.CDS"));
+    QCOMPARE(FileBytes(Copy("Addrbook.CDS")), live.value("AddrBook.cds"));
+    QStringList names = TBackup::CopyNames();
+    names.sort();
+    QCOMPARE(Entries(backupDir->path()), names);
+
+    // A restore stops at the contacts file: the live file stays as it was, the others come back.
+    s.questions.clear();
+    for (int i = 0; i < Set().size(); ++i)
+        s.AnswerQuestion(true);
+    {
+        FileSizeLimit full(limit);
+        RunOK(false, Copy("Addresses.CDS"));
+    }
+    QCOMPARE(s.questions.size(), Set().size());
+    QCOMPARE(s.warnings.size(), 1);
+    QVERIFY2(s.warnings[0].contains("Addresses.cds"), qPrintable(s.warnings[0]));
+    QCOMPARE(w->Label32->text(), QStringLiteral(" 6 Files Restored. Not Restored: Addresses.CDS."));
+    QCOMPARE(FileBytes(Path("Addresses.cds")), live.value("Addresses.cds"));
+    QCOMPARE(Entries(folder->Path()), dataEntries);
+    QVERIFY(w->ClientDataSet1.Locate("LastName", QVariant("Contact 2")));
+    QVERIFY(!w->ClientDataSet3.Locate("NoteName", QVariant("Note 2")));
+
+    // With room again the contacts table goes on on its live file.
+    AddContact("After");
+    w->ClientDataSet1.SaveToFile();
+    FileCopy after(Path("Addresses.cds"), layouts::Contacts());
+    QVERIFY(after->Locate("LastName", QVariant("After")));
 }
 
 void TestBackup::restoreOfOneFile()

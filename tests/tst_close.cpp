@@ -92,6 +92,8 @@ private slots:
     void typingSurvivesEveryClose();
     void requiredFieldRefusesTheClose();
     void failingWriteAsksOnce();
+    void fileSwappedUnderTheWindow();
+    void closeUpOnANewContact_data();
     void closeUpOnANewContact();
     void otherCursorLeavesTypingAlone();
     void twoStartsOnOneDataFolder();
@@ -338,10 +340,57 @@ void TestClose::failingWriteAsksOnce()
     QVERIFY(QFileInfo::exists(Path("Type.cds")));
 }
 
+void TestClose::fileSwappedUnderTheWindow()
+{
+    StartWindow();
+    AddContact("Mine", "Rome");
+    // Another program puts another contacts file in place of the one the window holds.
+    const QString other = Path("other.cds");
+    {
+        TClientTable t(layouts::Contacts());
+        t.SetFileName(other);
+        t.CreateDataSet();
+        t.Append();
+        t.FieldByName("LastName").SetAsString("Theirs");
+        t.Post();
+        t.SaveToFile();
+    }
+    QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(Path("Addresses.cds")).constData()) == 0);
+    const QByteArray swapped = FileBytes(Path("Addresses.cds"));
+
+    // "Save" is refused with the file named; nothing is written over it.
+    QVERIFY(w->ClientDataSet1.Locate("LastName", QVariant("Mine")));
+    TypeInto(w->Contacts->Edit5, "Oslo");
+    ClickTool("TSaveBtn");
+    QCOMPARE(fixture::Scripted().errors.size(), 1);
+    QVERIFY2(fixture::Scripted().errors.first().contains(QLatin1String("Addresses.cds")), qPrintable(fixture::Scripted().errors.first()));
+    QCOMPARE(FileBytes(Path("Addresses.cds")), swapped);
+    fixture::Scripted().errors.clear();
+
+    // The close says so once, and still leaves the other file alone.
+    fixture::Scripted().AnswerQuestion(false);
+    w->close();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(fixture::Scripted().questions.size(), 1);
+    QVERIFY2(fixture::Scripted().questions.first().contains(QLatin1String("Addresses.cds")),
+             qPrintable(fixture::Scripted().questions.first()));
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+    w.reset();
+    QCOMPARE(FileBytes(Path("Addresses.cds")), swapped);
+}
+
 // ---------------------------------------------------------------- comments close-up
+
+void TestClose::closeUpOnANewContact_data()
+{
+    QTest::addColumn<bool>("logOff");
+    QTest::newRow("window") << false;
+    QTest::newRow("log-off") << true;
+}
 
 void TestClose::closeUpOnANewContact()
 {
+    QFETCH(bool, logOff);
     StartWindow();
     ClickTool("TAddBtn");
     TypeInto(w->Contacts->Edit1, "Fresh");
@@ -358,10 +407,16 @@ void TestClose::closeUpOnANewContact()
     v->EditBtn->click();
     v->FindMemo1->moveCursor(QTextCursor::End);
     QTest::keyClicks(v->FindMemo1, ", second part");
-    // The program is closed with the close-up still open.
-    w->close();
-    QVERIFY(!w->isVisible());
-    w.reset();
+    // The program is closed, or the session saved, with the close-up still open.
+    if (logOff) {
+        w->CloseDown->SaveForLogOff();
+        QVERIFY(v->isVisible());
+        QCOMPARE(v->FindMemo1->toPlainText(), QStringLiteral("first part, second part"));
+    } else {
+        w->close();
+        QVERIFY(!w->isVisible());
+        w.reset();
+    }
     FileCopy contacts(Path("Addresses.cds"), layouts::Contacts());
     QCOMPARE(Column(*contacts, "LastName"), QStringList{"Fresh"});
     QCOMPARE(Column(*contacts, "Comments"), QStringList{"first part, second part"});

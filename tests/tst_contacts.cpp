@@ -4,6 +4,7 @@
 #include "fixture/Fixture.h"
 #include "MainWindowFixture.h"
 
+#include "app/AddrBook.h"
 #include "app/PhotoFm.h"
 #include "app/TextView.h"
 #include "pages/ContactsPage.h"
@@ -73,6 +74,8 @@ private slots:
     void photoAfterRestartAndNeighbourStaysNull();
     void photoDeleteClearsTheField();
     void largePhotoShownAtOnceAndKeptByAClose();
+    void unreadablePictureIsSaid_data();
+    void unreadablePictureIsSaid();
     void commentsCloseUp();
 
 private:
@@ -606,6 +609,71 @@ void TestContacts::photoDeleteClearsTheField()
     QVERIFY(w->ClientDataSet1.FieldByName("Picture").IsNull());
     QVERIFY(!w->Contacts->ImageControl1->isVisible());
     QVERIFY(fixture::Scripted().errors.isEmpty());
+}
+
+void TestContacts::unreadablePictureIsSaid_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("contact photo") << "Contacts" << "Addresses.cds";
+    QTest::newRow("address-book icon") << "Address Books" << "AddrBook.cds";
+}
+
+// A stored picture that cannot be read is said once, naming the file and the record, never
+// shown as a silently empty picture; the page goes on.
+void TestContacts::unreadablePictureIsSaid()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, file);
+    const bool contacts = where == "Contacts";
+    TClientTable &t = contacts ? w->ClientDataSet1 : w->ClientDataSet0;
+    if (contacts) {
+        AddContact("Good", "A");
+        AddContact("Broken", "B");
+    } else {
+        AddBook("Broken");
+    }
+    QVERIFY(t.Locate(contacts ? "LastName" : "AddrBookName", QVariant("Broken")));
+    const int id = t.FieldByName("ID").AsInteger();
+    t.Edit();
+    t.FieldByName(contacts ? "Picture" : "AddrBookIcon").SetAsBytes("no picture, a note about one");
+    t.Post();
+    t.SaveToFile();
+    RestartWindow();
+    fixture::Scripted().errors.clear();
+
+    TPictureControl *control = nullptr;
+    TClientTable *shown = nullptr;
+    const char *nameField = contacts ? "LastName" : "AddrBookName";
+    if (contacts) {
+        control = w->Contacts->ImageControl1;
+        shown = &w->ClientDataSet1;
+    } else {
+        QTest::mouseClick(w->AdBookBtn, Qt::LeftButton);
+        QVERIFY(w->AddrBook1->isVisible());
+        control = w->AddrBook1->Image1;
+        shown = &w->AddrBook1->ClientDataSet0;
+    }
+    QVERIFY(shown->Locate(nameField, QVariant("Broken")));
+    QTRY_COMPARE(fixture::Scripted().errors.size(), 1);
+    const QString said = fixture::Scripted().errors.first();
+    QVERIFY2(said.contains(file) && said.contains(QStringLiteral("record %1").arg(id)) && said.contains("cannot be read"),
+             qPrintable(said));
+    QCOMPARE(control->PictureSource(), TPictureControl::Source::Nothing);
+    if (contacts) {
+        QVERIFY(!control->isVisible());
+        // Typing into the record shows it again, without saying it again.
+        w->Contacts->Edit2->setFocus();
+        QTest::keyClicks(w->Contacts->Edit2, "x");
+        QTest::qWait(20);
+        QCOMPARE(fixture::Scripted().errors.size(), 1);
+    }
+    // Shown again after another record: said again.
+    QVERIFY(shown->Locate(nameField, QVariant(contacts ? "Good" : "*DEFAULT")));
+    QVERIFY(shown->Locate(nameField, QVariant("Broken")));
+    QTRY_COMPARE(fixture::Scripted().errors.size(), 2);
+    if (!contacts)
+        w->AddrBook1->close();
 }
 
 void TestContacts::commentsCloseUp()

@@ -28,6 +28,7 @@ private slots:
     void pictureFollowsTheRecordAndStaysNull();
     void pictureLoadedFromFile();
     void unreadablePictureFileIsReported();
+    void unreadableStoredPictureIsSaid();
     void pictureViewedLarge();
     void saveKeepsTheSavedNoteCurrent();
 
@@ -249,6 +250,28 @@ void TestNotesPage::unreadablePictureFileIsReported()
     QCOMPARE(t.State(), DataSetState::Edit);
     ClickSave();
     QCOMPARE(t.FieldByName("Picture1").AsImage().pixel(0, 0), QRgb(0xFFFF0000));
+}
+
+// A stored picture that cannot be read is said once, naming the file and the record.
+void TestNotesPage::unreadableStoredPictureIsSaid()
+{
+    SeedTable(Path("Notes.cds"), layouts::Notes(),
+              {{"NoteName", "A fine", "NoteDescription", "one"},
+               {"NoteName", "B broken", "NoteDescription", "two", "Picture1", QByteArray("a picture, once")}});
+    StartOnNotes();
+    TClientTable &t = w->ClientDataSet3;
+    QVERIFY(t.Locate("NoteName", QVariant("B broken")));
+    QTRY_COMPARE(fixture::Scripted().errors.size(), 1);
+    const QString said = fixture::Scripted().errors.first();
+    QVERIFY2(said.contains("Notes.cds") && said.contains("record 2") && said.contains("cannot be read"), qPrintable(said));
+    QVERIFY(!w->Notes->Image1->isVisible());
+    QCOMPARE(w->Notes->Image1->PictureSource(), TPictureControl::Source::Nothing);
+    // Typing the name again shows the record again, and says nothing more.
+    QTest::keyClicks(w->Notes->Edit12, "!");
+    QTest::qWait(20);
+    QCOMPARE(fixture::Scripted().errors.size(), 1);
+    ClickSave();
+    QVERIFY(t.FieldByName("Picture1").AsBytes() == QByteArray("a picture, once"));
 }
 
 void TestNotesPage::pictureViewedLarge()
