@@ -72,12 +72,18 @@ public:
         }
         if (!tm->isValid())
             return {};
-        return QDateTime(d->value(), *tm);
+        // Each local time is worked out once: the zone lookup costs a system call.
+        const qint64 at = d->value().toJulianDay() * 86400000 + tm->msecsSinceStartOfDay();
+        auto dt = points.constFind(at);
+        if (dt == points.constEnd())
+            dt = points.insert(at, QDateTime(d->value(), *tm));
+        return *dt;
     }
 
 private:
     QHash<QString, std::optional<QDate>> dates;
     QHash<QString, QTime> times;
+    QHash<qint64, QDateTime> points;
 };
 
 } // namespace

@@ -29,8 +29,6 @@ DateEdit::DateEdit(QWidget *parent)
     : QWidget(parent)
     , edit(new QLineEdit(this))
     , button(new QToolButton(this))
-    , popup(new QWidget(this, Qt::Popup))
-    , calendar(new QCalendarWidget(popup))
 {
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -46,19 +44,27 @@ DateEdit::DateEdit(QWidget *parent)
     setFocusProxy(edit);
     setFocusPolicy(edit->focusPolicy());
 
-    auto *pl = new QHBoxLayout(popup);
-    pl->setContentsMargins(0, 0, 0, 0);
-    pl->addWidget(calendar);
-    calendar->setObjectName(QStringLiteral("Calendar"));
-
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::returnPressed, this, [this] {
         Commit();
         emit EditingFinished();
     });
     connect(button, &QToolButton::clicked, this, &DateEdit::ShowCalendar);
-    connect(calendar, &QCalendarWidget::clicked, this, &DateEdit::Picked);
-    connect(calendar, &QCalendarWidget::activated, this, &DateEdit::Picked);
+}
+
+QCalendarWidget *DateEdit::Calendar()
+{
+    if (!calendar) {
+        popup = new QWidget(this, Qt::Popup);
+        calendar = new QCalendarWidget(popup);
+        auto *pl = new QHBoxLayout(popup);
+        pl->setContentsMargins(0, 0, 0, 0);
+        pl->addWidget(calendar);
+        calendar->setObjectName(QStringLiteral("Calendar"));
+        connect(calendar, &QCalendarWidget::clicked, this, &DateEdit::Picked);
+        connect(calendar, &QCalendarWidget::activated, this, &DateEdit::Picked);
+    }
+    return calendar;
 }
 
 QDate DateEdit::Date() const { return TextToDate(edit->text()); }
@@ -91,6 +97,7 @@ void DateEdit::ShowCalendar()
         return;
     edit->setFocus(Qt::OtherFocusReason);
     const QDate d = Date();
+    Calendar();
     {
         const QSignalBlocker block(calendar);
         calendar->setSelectedDate(d.isValid() ? d : QDate::currentDate());

@@ -30,7 +30,7 @@ public:
 
     QLineEdit *LineEdit() const { return edit; }
     QToolButton *CalendarButton() const { return button; }
-    QCalendarWidget *Calendar() const { return calendar; }
+    QCalendarWidget *Calendar();     // the pop-up's calendar, made when first wanted
 
     // Settles typed text: a date is written in the usual form, no date goes back.
     void Commit();
@@ -50,7 +50,7 @@ private:
 
     QLineEdit *edit;
     QToolButton *button;
-    QWidget *popup;
-    QCalendarWidget *calendar;
+    QWidget *popup = nullptr;
+    QCalendarWidget *calendar = nullptr;
     QString lastGood;   // the last text that was empty or a date
 };
