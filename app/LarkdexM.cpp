@@ -313,7 +313,8 @@ void TLark1::showEvent(QShowEvent *e)
 void TLark1::FormShow()
 {
     ToolBar1->setVisible(true);
-    Panel7->move(width() / 2 - Panel7->width() / 2, Panel7->y());
+    Notes->ShowPlacement();
+    PlaceBackupTab();   // Panel7 centred on the window
     Panel7->setVisible(false);
     Letters->DateEdit1x->SetDate(QDate::currentDate());
     for (int i = 0; i < ListBox1->count(); ++i)
@@ -349,6 +350,14 @@ void TLark1::FormResize()
 {
     if (Contacts)
         Contacts->ResizeContactPanel();
+    if (Notes)
+        Notes->ResizeNotePanel();
+    if (Share)
+        Share->ResizeSharePage(width(), height());
+    if (StylesPanel)
+        PlaceStylesTab();
+    if (BackupPanel)
+        PlaceBackupTab();
 }
 
 bool TLark1::event(QEvent *e)

@@ -81,7 +81,10 @@ public:
     QCheckBox *CHKQCKSTRT = nullptr;
     QSpinBox *SPNPRTSZ = nullptr;
     QPushButton *PrntSetBtn = nullptr;
-    QWidget *Panel9 = nullptr;
+    QWidget *Panel9 = nullptr;      // label settings
+    QWidget *Panel8 = nullptr;      // colour fields
+    QWidget *Panel10 = nullptr;     // return address, bands, tips, printout
+    QWidget *StylesPanel = nullptr; // the tab's controls, placed by PlaceStylesTab
 
     // ---- "Backup/Restore" tab ----
     QWidget *Panel6 = nullptr;
@@ -90,6 +93,7 @@ public:
     QPushButton *OKBtn2 = nullptr;
     QWidget *Panel7 = nullptr;
     QLabel *Label32 = nullptr;
+    QWidget *BackupPanel = nullptr; // the tab's controls, placed by PlaceBackupTab
     // The tab's backup and restore.
     TBackup *Backup = nullptr;
 
@@ -117,6 +121,8 @@ public:
     // The window's resize: lays out the contacts panel and the parts of the other pages
     // that follow the window.
     void FormResize();
+    void PlaceStylesTab();
+    void PlaceBackupTab();
 
     // ---- lifecycle ----
     // The close of every kind: pending edits posted, tables written, failures said.

@@ -12,6 +12,7 @@
 #include "platform/DayPlanner.h"
 #include "platform/Dialogs.h"
 #include "platform/TableGrid.h"
+#include "pages/FormPanel.h"
 #include "printing/LabelSettings.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -82,6 +82,23 @@ private:
     std::function<void()> click;
 };
 
+// Runs its routine when a child of the watched widget asks for another size.
+class TLayoutRequestFilter : public QObject {
+public:
+    TLayoutRequestFilter(QObject *parent, std::function<void()> onRequest) : QObject(parent), run(std::move(onRequest)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::LayoutRequest)
+            run();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> run;
+};
+
 void ApplyWidths(TableGrid *grid, const QList<QPair<int, int>> &widths)
 {
     grid->BeginUpdate();
@@ -116,16 +133,26 @@ QWidget *TLark1::BuildStylesTab()
 {
     auto *tab = new QWidget;
     tab->setObjectName("TabItem1");
-    auto *g = new QGridLayout(tab);
+    auto *tv = new QVBoxLayout(tab);
+    tv->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new TFormPanel;
+    panel->setObjectName("StylesPanel");
+    StylesPanel = panel;
+    tv->addWidget(panel->Holder("StylesScroll"));
 
-    ListBox1 = new QListWidget(tab);
+    // The names flow down a few rows and on in columns, so all of them show at once.
+    ListBox1 = new QListWidget(panel);
     ListBox1->setObjectName("ListBox1");
     ListBox1->setAccessibleName("Styles");
+    ListBox1->setFlow(QListView::TopToBottom);
+    ListBox1->setWrapping(true);
+    ListBox1->setResizeMode(QListView::Adjust);
+    ListBox1->setSpacing(1);
     ListBox1->addItems(styles::Names());
-    g->addWidget(ListBox1, 0, 0, 4, 1);
 
-    auto *colours = new QGroupBox("Click Field Below to Set Schedule Item Colors", tab);
+    auto *colours = new QGroupBox("Click Field Below to Set Schedule Item Colors", panel);
     colours->setObjectName("Panel8");
+    Panel8 = colours;
     auto *cl = new QVBoxLayout(colours);
     Edit36 = ColorField(colours, "Edit36", "Schedule Title Background Color");
     Edit37 = ColorField(colours, "Edit37", "Schedule Title Font Color");
@@ -148,10 +175,10 @@ QWidget *TLark1::BuildStylesTab()
             Guarded([this, handler] { (this->*handler)(); });
         }));
     }
-    g->addWidget(colours, 0, 1);
 
-    auto *general = new QWidget(tab);
+    auto *general = new QWidget(panel);
     general->setObjectName("Panel10");
+    Panel10 = general;
     auto *gl = new QGridLayout(general);
     auto *addrLabel = new QLabel("Select Address for Letters Return Address", general);
     CMBADDR = new QComboBox(general);
@@ -189,19 +216,10 @@ QWidget *TLark1::BuildStylesTab()
     PrntSetBtn = new QPushButton("Print Setup", general);
     PrntSetBtn->setObjectName("PrntSetBtn");
     gl->addWidget(PrntSetBtn, 5, 1);
-    gl->setRowStretch(6, 1);
-    g->addWidget(general, 1, 1);
+    gl->setContentsMargins(0, 0, 0, 0);
 
-    // The label settings scroll when the window is too low to show them whole.
-    Panel9 = new TLabelSettings;
-    auto *labelsArea = new QScrollArea(tab);
-    labelsArea->setObjectName("LabelSettingsArea");
-    labelsArea->setWidgetResizable(true);
-    labelsArea->setFrameShape(QFrame::NoFrame);
-    labelsArea->setWidget(Panel9);
-    g->addWidget(labelsArea, 2, 1);
-    g->setColumnStretch(0, 1);
-    g->setRowStretch(3, 1);
+    Panel9 = new TLabelSettings(panel);
+    panel->OnResize = [this] { PlaceStylesTab(); };
 
     connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { ListBox1ItemClick(item); });
     // Enter on an entry chooses it as a click does.
@@ -221,7 +239,12 @@ QWidget *TLark1::BuildBackupTab()
     auto *tab = new QWidget;
     tab->setObjectName("TabItem4");
     auto *v = new QVBoxLayout(tab);
-    Panel6 = new QWidget(tab);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new TFormPanel;
+    panel->setObjectName("BackupPanel");
+    BackupPanel = panel;
+    v->addWidget(panel->Holder("BackupScroll"));
+    Panel6 = new QWidget(panel);
     Panel6->setObjectName("Panel6");
     auto *pl = new QVBoxLayout(Panel6);
     RDBACKUP = new QRadioButton("Backup Files", Panel6);
@@ -234,16 +257,18 @@ QWidget *TLark1::BuildBackupTab()
     pl->addWidget(RDBACKUP);
     pl->addWidget(RDRESTORE);
     pl->addWidget(OKBtn2);
-    v->addWidget(Panel6, 0, Qt::AlignHCenter);
-    Panel7 = new QWidget(tab);
+    Panel7 = new QWidget(panel);
     Panel7->setObjectName("Panel7");
     auto *rl = new QVBoxLayout(Panel7);
     Label32 = new QLabel("Copy Files", Panel7);
     Label32->setObjectName("Label32");
     Label32->setTextFormat(Qt::PlainText);
+    Label32->setAlignment(Qt::AlignCenter);
+    Label32->setWordWrap(true);
     rl->addWidget(Label32);
-    v->addWidget(Panel7, 0, Qt::AlignHCenter);
-    v->addStretch(1);
+    panel->OnResize = [this] { PlaceBackupTab(); };
+    // A longer result line asks for more room: the panels are placed again.
+    panel->installEventFilter(new TLayoutRequestFilter(panel, [this] { PlaceBackupTab(); }));
     return tab;
 }
 

@@ -1,6 +1,7 @@
 #include "pages/NotesPage.h"
 
 #include "pages/ContactsPage.h"
+#include "pages/FormPanel.h"
 #include "pages/PageUtil.h"
 #include "pages/PictureControl.h"
 #include "pages/SharePage.h"
@@ -17,13 +18,13 @@
 #include <QEvent>
 #include <QGuiApplication>
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <tuple>
 
 TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent), ws(workspace)
 {
@@ -38,51 +39,50 @@ TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     StringGrid4->SetTable(t);
     // Cells are edited through this page's own field bindings.
     StringGrid4->SetBindingRoot(this);
-    Panel2 = Named(new QWidget(Splitter4), "Panel2");
+    auto *panel = Named(new TFormPanel, "Panel2");
+    Panel2 = panel;
     Splitter4->addWidget(StringGrid4);
-    Splitter4->addWidget(Panel2);
+    Splitter4->addWidget(panel->Holder("ScrollBox2"));
     Splitter4->setStretchFactor(0, 1);
-    Splitter4->setStretchFactor(1, 2);
+    Splitter4->setStretchFactor(1, 0);
+    Splitter4->setChildrenCollapsible(false);
+    StringGrid4->setMinimumHeight(60);
 
-    auto *g = new QGridLayout(Panel2);
-    int row = 0;
-    auto edit = [&](const char *name, const char *field, const QString &caption) {
+    // The controls in the order Tab visits them; PlaceNoteControls places them.
+    auto caption = [&](const QString &text, QWidget *buddy) {
+        auto *l = new QLabel(text, Panel2);
+        l->setBuddy(buddy);
+        buddy->setAccessibleName(QString(text).remove(QLatin1Char(':')).trimmed());
+        return l;
+    };
+    auto edit = [&](const char *name, const char *field, const QString &text) {
         auto *e = Named(new QLineEdit(Panel2), name);
         FieldBinding::Bind(e, t, QString::fromLatin1(field), WriteMoment::OnLeaving);
-        QLabel *l = AddCaption(g, row, 0, caption, e);
-        g->addWidget(e, row++, 1);
-        return std::make_pair(e, l);
+        return std::make_pair(e, caption(text, e));
     };
-    Edit12 = edit("Edit12", "NoteName", "Note Name:").first;
-    Edit13 = edit("Edit13", "NoteDescription", "Note Description:").first;
+    QLabel *nameCaption = nullptr;
+    QLabel *descCaption = nullptr;
+    std::tie(Edit12, nameCaption) = edit("Edit12", "NoteName", "Note Name:");
+    std::tie(Edit13, descCaption) = edit("Edit13", "NoteDescription", "Note Description:");
     Memo3 = Named(new TMemoEdit(Panel2), "Memo3");
     FieldBinding::Bind(Memo3, t, "Note", WriteMoment::OnLeaving);
-    AddCaption(g, row, 0, "Note:", Memo3);
-    g->addWidget(Memo3, row, 1);
-    g->setRowStretch(row++, 1);
-    auto [e19, l26] = edit("Edit19", "URL1", "URL 1:");
-    auto [e20, l27] = edit("Edit20", "URL2", "URL 2:");
-    auto [e21, l28] = edit("Edit21", "URL3", "URL 3:");
-    Edit19 = e19;
-    Edit20 = e20;
-    Edit21 = e21;
-    Label26 = Named(l26, "Label26");
-    Label27 = Named(l27, "Label27");
-    Label28 = Named(l28, "Label28");
+    memoCaption = caption("Note:", Memo3);
+    captions = {nameCaption, descCaption, memoCaption};
+    std::tie(Edit19, Label26) = edit("Edit19", "URL1", "URL 1:");
+    std::tie(Edit20, Label27) = edit("Edit20", "URL2", "URL 2:");
+    std::tie(Edit21, Label28) = edit("Edit21", "URL3", "URL 3:");
+    Named(Label26, "Label26");
+    Named(Label27, "Label27");
+    Named(Label28, "Label28");
     Label12 = Named(new QLabel(Panel2), "Label12");
     Label12->setTextFormat(Qt::PlainText);
     FieldBinding::Bind(Label12, t, "LastUpdated");
-    g->addWidget(Label12, row++, 1);
 
     Image1 = Named(new TPictureControl(Panel2), "Image1");
-    Image1->setMinimumSize(200, 160);
     Image1->setVisible(false);
-    g->addWidget(Image1, 0, 2, 3, 2);
     OpenPhtBtn2 = Named(new QPushButton("Open", Panel2), "OpenPhtBtn2");
     ViewPhtBtn2 = Named(new QPushButton("View", Panel2), "ViewPhtBtn2");
-    g->addWidget(OpenPhtBtn2, 3, 2);
-    g->addWidget(ViewPhtBtn2, 3, 3);
-    g->setColumnStretch(1, 1);
+    panel->OnResize = [this] { PlaceNoteControls(); };
 
     t->OnNewRecord = [this](TClientTable &) { ClientDataSet3NewRecord(); };
     t->BeforePost = [this](TClientTable &) { ClientDataSet3BeforePost(); };
@@ -263,4 +263,85 @@ void TNotesPage::Edit12Change()
         Image1->ClearPicture(0xFFF0F8FF);
         qWarning().noquote() << "showing the picture:" << e.what();
     }
+}
+
+namespace {
+
+constexpr int kMargin = 8;        // around the panel's controls
+constexpr int kPanelHeight = 450; // the panel's height under the notes grid
+constexpr int kMinMemo = 60;      // the note keeps at least this height
+
+} // namespace
+
+void TNotesPage::ResizeNotePanel()
+{
+    PlaceNoteControls();
+    // The grid takes what the panel leaves; a panel that needs more than its height keeps it.
+    const int total = Splitter4->height() - Splitter4->handleWidth();
+    const int panelH = qMax(kPanelHeight, Panel2->minimumHeight());
+    Splitter4->setSizes({qMax(StringGrid4->minimumHeight(), total - panelH), panelH});
+}
+
+void TNotesPage::ShowPlacement()
+{
+    Label12->move(Label12->x(), Edit21->y() + Edit21->height() + 4);
+}
+
+// Widths follow the panel's width P; rows and heights follow the letters of the style, so a
+// style with larger letters keeps every text whole (the panel scrolls below its least size).
+// The picture and its buttons stand in the caption column under "Note:".
+void TNotesPage::PlaceNoteControls()
+{
+    const int P = Panel2->width();
+    const int H = Panel2->height();
+    const int eh = LineHeight(Edit12);
+    const int lh = Label12->fontMetrics().height() + 4;
+    const int btnH = LineHeight(OpenPhtBtn2);
+    const int pitch = qMax(30, eh + 6);
+    int captionW = 0;
+    for (QLabel *l : captions)
+        captionW = qMax(captionW, l->sizeHint().width());
+    const int L = qMax(120, kMargin + captionW + 6);
+    const int fieldW = qMin(P - 145, P - kMargin - L);
+    int urlCaptionW = 0;
+    for (QLabel *l : {Label26, Label27, Label28})
+        urlCaptionW = qMax(urlCaptionW, l->sizeHint().width());
+    const int urlL = qMax(55, kMargin + urlCaptionW + 4);
+    const int urlW = qMin(P - 65, P - 10 - urlL);
+
+    Edit12->setGeometry(L, kMargin, fieldW, eh);
+    Edit13->setGeometry(L, kMargin + pitch, fieldW, eh);
+    const int memoTop = kMargin + 2 * pitch;
+    // Below the note: three web addresses and the time of the last change.
+    const int tail = 3 * (9 + eh) + 9 + lh + kMargin;
+    const int memoLeast = qMax(kMinMemo, lh + 4 + 2 * (btnH + 4) + 40);
+    const int memoH = qMax(memoLeast, qMin(H - 240, H - memoTop - tail));
+    Memo3->setGeometry(L, memoTop, fieldW, memoH);
+    const int memoBottom = memoTop + memoH;
+    QLineEdit *const urls[] = {Edit19, Edit20, Edit21};
+    QLabel *const urlCaptions[] = {Label26, Label27, Label28};
+    int top = memoBottom + 9;
+    for (int i = 0; i < 3; ++i) {
+        urls[i]->setGeometry(urlL, top, urlW, eh);
+        urlCaptions[i]->setGeometry(kMargin, top + (eh - lh) / 2, urlL - kMargin - 4, lh);
+        top += eh + 9;
+    }
+    Label12->setGeometry(urlL, top, urlW, lh);
+    for (QLabel *l : captions) {
+        QWidget *buddy = l->buddy();
+        l->setGeometry(kMargin, buddy->y() + (l == memoCaption ? 0 : (eh - lh) / 2), L - kMargin - 4, lh);
+    }
+
+    // The picture under the "Note:" caption, "Open" and "View" under the picture.
+    const int colW = L - 2 * kMargin;
+    const int viewTop = memoBottom - btnH;
+    const int openTop = viewTop - 4 - btnH;
+    const int picTop = memoTop + lh + 4;
+    ViewPhtBtn2->setGeometry(kMargin, viewTop, colW, btnH);
+    OpenPhtBtn2->setGeometry(kMargin, openTop, colW, btnH);
+    Image1->setGeometry(kMargin, picTop, colW, qMax(0, openTop - 4 - picTop));
+
+    const int leastW = qMax(L + 150 + 25, urlL + 150 + 10);
+    const int leastH = memoTop + memoLeast + tail;
+    static_cast<TFormPanel *>(Panel2)->SetLeastSize(QSize(leastW, leastH));
 }

@@ -3,6 +3,7 @@
 // the notes record rules and the page's "Save".
 
 #include <QImage>
+#include <QList>
 #include <QWidget>
 #include <functional>
 
@@ -60,12 +61,20 @@ public:
     void Edit12Change();
     void FocusField(const QString &name);
 
+    // The window's resize: the panel under the grid gets its height, its controls their places.
+    void ResizeNotePanel();
+    // The window's show: the time of the last change closer under the last web address.
+    void ShowPlacement();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void OpenWebField(QLineEdit *field);
     void RefuseAddress(const QString &text);
+    void PlaceNoteControls();
+    QList<QLabel *> captions;   // of the name, the description and the note
+    QLabel *memoCaption = nullptr;
     void ShowPictureIfMoved();
     TWorkspace &ws;
     QString shownKey;

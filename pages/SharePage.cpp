@@ -14,6 +14,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTableView>
@@ -122,9 +124,14 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     TreeView1 = addList("TabItem5", "Contacts", "TreeView1", ContactEntries);
     TreeView2 = addList("TabItem6", "Schedules", "TreeView2", ScheduleEntries);
     TreeView3 = addList("TabItem7", "Notes", "TreeView3", NoteEntries);
-    v->addWidget(TabControl3, 3);
+    // The lists and the cloud panel under them share the height; the user can move the line
+    // between them.
+    Splitter5 = Named(new QSplitter(Qt::Vertical, this), "Splitter5");
+    Splitter5->setChildrenCollapsible(false);
+    Splitter5->addWidget(TabControl3);
+    v->addWidget(Splitter5, 1);
 
-    Panel5 = Named(new QWidget(this), "Panel5");
+    Panel5 = Named(new QWidget(Splitter5), "Panel5");
     auto *cloud = new QGridLayout(Panel5);
     TGConnectBtn = Named(new QPushButton("Connect Google", Panel5), "TGConnectBtn");
     TGConnectBtn->setToolTip("Connect to Googl e Calendars");
@@ -158,7 +165,7 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     CloudListView1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     CloudListView1->horizontalHeader()->setStretchLastSection(false);
     cloud->addWidget(CloudListView1, 1, 0);
-    v->addWidget(Panel5, 2);
+    Splitter5->addWidget(Panel5);
 
     Label29 = Named(new QLabel(this), "Label29");
     Label29->setTextFormat(Qt::PlainText);
@@ -251,4 +258,32 @@ bool TSharePage::AddNoteTreeItem(const QString &, const QString &, const QString
 {
     NoteEntries->AddEntry(id);
     return true;
+}
+
+// The window's resize: the lists are the window's height less 200 high and the event list at
+// most the window's width less 10 wide, as far as the tab has room; the cloud panel keeps its
+// buttons and a few rows of events in sight under the lists.
+void TSharePage::ResizeSharePage(int windowWidth, int windowHeight)
+{
+    const int total = Splitter5->height() - Splitter5->handleWidth();
+    if (total <= 0)
+        return;
+    CloudListView1->setMaximumWidth(qMax(100, windowWidth - 10));
+    const int lists = (windowHeight - 200) + (TabControl3->height() - TreeView1->parentWidget()->height());
+    const int margins = Panel5->layout() ? Panel5->layout()->contentsMargins().top() +
+                                                Panel5->layout()->contentsMargins().bottom() +
+                                                Panel5->layout()->spacing()
+                                         : 0;
+    const int cloudLeast = TGConnectBtn->sizeHint().height() + margins + CloudListView1->horizontalHeader()->sizeHint().height() +
+                           5 * 21 + 2 * CloudListView1->frameWidth();
+    const int listsH = qMax(TabControl3->minimumSizeHint().height(), qMin(lists, total - cloudLeast));
+    Splitter5->setSizes({listsH, qMax(0, total - listsH)});
+}
+
+void TSharePage::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    // A tab shown for the first time gets its size only now.
+    if (QWidget *w = window(); w && w != this)
+        ResizeSharePage(w->width(), w->height());
 }

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QModelIndex;
 class QTreeView;
@@ -28,6 +29,7 @@ public:
     QPushButton *ConnectBtn = nullptr;
     QPushButton *SendBtn = nullptr;
     QLineEdit *Edit34 = nullptr;
+    QSplitter *Splitter5 = nullptr;    // between the lists and the cloud panel
     QTabWidget *TabControl3 = nullptr;
     QTreeView *TreeView1 = nullptr;  // contacts
     QTreeView *TreeView2 = nullptr;  // schedules
@@ -43,6 +45,9 @@ public:
 
     // The return-address list of the "Styles/Options" tab shows the contacts' entries.
     void SetReturnAddressList(QComboBox *list);
+
+    // The window's resize: heights of the lists and the cloud panel, width of the event list.
+    void ResizeSharePage(int windowWidth, int windowHeight);
 
     void LoadAddressLists();
     bool AddAddressTreeItem(const QString &lastName, const QString &firstName, const QString &phone, int id);
@@ -67,6 +72,9 @@ public:
     static TShareListModel *EntriesOf(const QAbstractItemView *list);
     // Tag (record ID) of an entry.
     static int Tag(const QModelIndex &entry);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     TWorkspace &ws;

@@ -10,6 +10,7 @@
 #include "app/QuikStart.h"
 #include "pages/ContactsPage.h"
 #include "pages/NotesPage.h"
+#include "pages/SharePage.h"
 #include "store/Rounding.h"
 
 #include <QCheckBox>
@@ -26,6 +27,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
 
 using namespace mainfixture;
 
@@ -41,6 +44,8 @@ private slots:
     void contactPanelFollowsItsSize_data();
     void contactPanelFollowsItsSize();
     void contactSplitterMovesOnlyTheContactPanel();
+    void pagesFollowTheWindow_data();
+    void pagesFollowTheWindow();
     void smallWindows_data();
     void smallWindows();
 
@@ -213,6 +218,58 @@ void TestLayout::contactSplitterMovesOnlyTheContactPanel()
         QCOMPARE(w->Contacts->Edit4->width(), w->Contacts->Panel1->width() - 180);
     }
     QCOMPARE(w->Notes->Memo3->geometry(), notesMemo);
+    Stop(w);
+}
+
+void TestLayout::pagesFollowTheWindow_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("start size") << QSize(985, 788);
+    QTest::newRow("odd width") << QSize(1201, 900);
+    QTest::newRow("wide") << QSize(1600, 1000);
+}
+
+// The notes panel, the style list, the label settings and the backup panels follow the
+// window's size with the Part's numbers (halves rounded to even).
+void TestLayout::pagesFollowTheWindow()
+{
+    QFETCH(QSize, window);
+    auto w = Start();
+    w->resize(window);
+    // Each page and tab shown once, as the user would.
+    w->TabControl1->setCurrentWidget(w->Notes);
+    QApplication::processEvents();
+    w->TabControl1->setCurrentWidget(w->TabOptions);
+    for (QWidget *tab : {w->TabItem1, static_cast<QWidget *>(w->Share), w->TabItem4}) {
+        w->TabControl2->setCurrentWidget(tab);
+        QApplication::processEvents();
+    }
+    const int W = w->width();
+    auto bottom = [](const QWidget *x) { return x->y() + x->height(); };
+
+    TNotesPage *n = w->Notes;
+    const int P = n->Panel2->width();
+    QCOMPARE(n->Panel2->height(), 450);
+    QCOMPARE(n->Edit12->width(), P - 145);
+    QCOMPARE(n->Edit13->width(), P - 145);
+    QCOMPARE(n->Memo3->width(), P - 145);
+    QCOMPARE(n->Memo3->height(), 210);
+    for (QLineEdit *e : {n->Edit19, n->Edit20, n->Edit21})
+        QCOMPARE(e->width(), P - 65);
+    QCOMPARE(n->Edit19->y(), bottom(n->Memo3) + 9);
+    QCOMPARE(n->Edit20->y(), bottom(n->Edit19) + 9);
+    QCOMPARE(n->Edit21->y(), bottom(n->Edit20) + 9);
+    QCOMPARE(n->Label12->y(), bottom(n->Edit21) + 9);
+
+    QCOMPARE(w->ListBox1->width(), W - 95);
+    QCOMPARE(w->Panel9->x(), W - 660);
+    // The contacts list is at most the window's height less 200 high: the event list under it
+    // keeps five rows in sight.
+    QVERIFY(w->Share->TreeView1->height() <= w->height() - 200);
+    QVERIFY(w->Share->CloudListView1->viewport()->height() >= 5 * 21);
+    QVERIFY(w->Share->CloudListView1->width() <= W - 10);
+    for (QWidget *panel : {w->Panel6, w->Panel7})
+        QCOMPARE(panel->x(), RoundHalfEven(W / 2.0) - RoundHalfEven(panel->width() / 2.0));
     Stop(w);
 }
 
