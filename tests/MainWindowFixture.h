@@ -6,6 +6,7 @@
 #include "app/QuikStart.h"
 #include "store/ClientTable.h"
 #include "store/Layouts.h"
+#include "fixture/Fixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <memory>
 
 namespace mainfixture {
+
+using fixture::FileBytes;
 
 // Creates the main window in the current working directory, shows and activates it;
 // with its secondary windows as the program makes them (the getting-started window hidden).
@@ -102,14 +105,6 @@ inline QStringList ComboItems(const QComboBox *box)
     for (int i = 0; i < box->count(); ++i)
         out << box->itemText(i);
     return out;
-}
-
-inline QByteArray FileBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
 }
 
 } // namespace mainfixture

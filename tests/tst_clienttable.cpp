@@ -43,13 +43,6 @@ QStringList names(TClientTable &t)
     return out;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 } // namespace
 
 class TestClientTable : public QObject {
@@ -731,7 +724,7 @@ void TestClientTable::secondCursorSeesUnwrittenPost()
     main.CreateDataSet();
     addNames(main, {"a", "b"});
     main.SaveToFile();
-    const QByteArray onDisk = fileBytes(file);
+    const QByteArray onDisk = fixture::FileBytes(file);
     addNames(main, {"posted"});   // not written
 
     TClientTable second(layout());
@@ -758,7 +751,7 @@ void TestClientTable::secondCursorSeesUnwrittenPost()
 
     // closing one cursor writes but keeps the store for the other
     second.Close();
-    QVERIFY(fileBytes(file) != onDisk);
+    QVERIFY(fixture::FileBytes(file) != onDisk);
     addNames(main, {"after"});
     main.Close();
     TClientTable again(layout());
@@ -778,7 +771,7 @@ void TestClientTable::closeWritesOnlyWhenChanged()
         t.Close();   // no file yet: written
         QVERIFY(QFileInfo::exists(file));
     }
-    const QByteArray before = fileBytes(file);
+    const QByteArray before = fixture::FileBytes(file);
     const QDateTime mtime = QFileInfo(file).lastModified();
     {
         TClientTable t(layout());
@@ -788,7 +781,7 @@ void TestClientTable::closeWritesOnlyWhenChanged()
         t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("pending"));
         t.Close();   // a pending insert is dropped; nothing changed
     }
-    QCOMPARE(fileBytes(file), before);
+    QCOMPARE(fixture::FileBytes(file), before);
     QCOMPARE(QFileInfo(file).lastModified(), mtime);
     {
         TClientTable t(layout());
@@ -796,9 +789,9 @@ void TestClientTable::closeWritesOnlyWhenChanged()
         t.Open();
         addNames(t, {"x"});
         t.SaveToFile();
-        const QByteArray saved = fileBytes(file);
+        const QByteArray saved = fixture::FileBytes(file);
         t.Close();   // written already: nothing more
-        QCOMPARE(fileBytes(file), saved);
+        QCOMPARE(fixture::FileBytes(file), saved);
         QVERIFY(saved != before);
     }
     {

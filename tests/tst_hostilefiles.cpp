@@ -32,14 +32,6 @@ FieldDefList layout()
     };
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
 void sql(const QString &path, const char *statements)
 {
     sqlite3 *db = nullptr;
@@ -211,7 +203,7 @@ void TestHostileFiles::hostileFiles()
         sql(file, strict.toUtf8().constData());
     } else if (kind == "damaged page") {
         makeTable(file, 40, 3000);
-        QByteArray b = fileBytes(file);
+        QByteArray b = fixture::FileBytes(file);
         const int page = 4096;
         for (int p = 3; p * page < b.size(); p += 5)
             for (int k = 8; k < 400; ++k)
@@ -223,7 +215,7 @@ void TestHostileFiles::hostileFiles()
         makeTable(file, 3);
         sql(file, kind.toUtf8().constData());
     }
-    const QByteArray before = plain ? fileBytes(file) : QByteArray();
+    const QByteArray before = plain ? fixture::FileBytes(file) : QByteArray();
     QElapsedTimer timer;
     timer.start();
     for (bool external : {false, true}) {
@@ -242,7 +234,7 @@ void TestHostileFiles::hostileFiles()
         QVERIFY_THROWS_EXCEPTION(TableError, TClientTable::CheckOwnFile(file, layout()));
     QVERIFY(timer.elapsed() < 5000);   // no wait on a pipe
     if (plain)
-        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(fixture::FileBytes(file), before);
     if (kind == "journal fifo")
         QCOMPARE(filecheck::KindOf(file + "-journal"), filecheck::Kind::Fifo);
     QFile::remove(file + "-journal");
@@ -269,7 +261,7 @@ void TestHostileFiles::ownInterruptedSaveIsRecovered()
     const QString file = path(QStringLiteral("Recovered.cds"));
     makeTable(original, 30);
     copyMidWrite(original, file);
-    QVERIFY(fileBytes(file) != fileBytes(original));   // pages of the cut-off write are in it
+    QVERIFY(fixture::FileBytes(file) != fixture::FileBytes(original));   // pages of the cut-off write are in it
     ::chmod(QFile::encodeName(file).constData(), 0640);
     TClientTable t(layout());
     t.SetFileName(file);
@@ -303,18 +295,18 @@ void TestHostileFiles::journalOfAnotherFileIsNotPlayed()
         t.Close();
     }
     QVERIFY(QFile::rename(path(QStringLiteral("crashed.cds-journal")), file + "-journal"));
-    const QByteArray before = fileBytes(file), journal = fileBytes(file + "-journal");
+    const QByteArray before = fixture::FileBytes(file), journal = fixture::FileBytes(file + "-journal");
     const QString text = openError(file, false);
     QVERIFY2(text.contains(QStringLiteral("Stray.cds")) && text.contains(QStringLiteral("Stray.cds-journal"))
                  && text.contains(QStringLiteral("not played")),
              qPrintable(text));
-    QCOMPARE(fileBytes(file), before);
-    QCOMPARE(fileBytes(file + "-journal"), journal);
+    QCOMPARE(fixture::FileBytes(file), before);
+    QCOMPARE(fixture::FileBytes(file + "-journal"), journal);
     // from outside, the file is read as it is
     TClientTable ext(layout());
     ext.OpenExternal(file);
     QCOMPARE(ext.RecordCount(), 12);
-    QCOMPARE(fileBytes(file + "-journal"), journal);
+    QCOMPARE(fixture::FileBytes(file + "-journal"), journal);
     // dropped on purpose, the file opens as it is
     QVERIFY(TClientTable::DropStrayJournal(file));
     TClientTable t(layout());
@@ -375,12 +367,12 @@ void TestHostileFiles::fileSwappedUnderOpenTable()
     if (inPlace) {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(fileBytes(other));
+        f.write(fixture::FileBytes(other));
     } else {
         QVERIFY(QFile::copy(other, file + ".new"));
         QVERIFY(::rename(QFile::encodeName(file + ".new").constData(), QFile::encodeName(file).constData()) == 0);
     }
-    const QByteArray swapped = fileBytes(file);
+    const QByteArray swapped = fixture::FileBytes(file);
     try {
         t.SaveToFile();
         QFAIL("written");
@@ -390,12 +382,12 @@ void TestHostileFiles::fileSwappedUnderOpenTable()
         QVERIFY2(e.text.contains(QStringLiteral("Swapped.cds")) && e.text.contains(QStringLiteral("replaced or changed")),
                  qPrintable(e.text));
     }
-    QCOMPARE(fileBytes(file), swapped);
+    QCOMPARE(fixture::FileBytes(file), swapped);
     QVERIFY(t.HasChanges());
     QCOMPARE(t.Fields(1).AsString(), QStringLiteral("mine"));
     // another try is refused the same way; a copy elsewhere still takes every change
     QVERIFY_THROWS_EXCEPTION(TableError, t.SaveToFile());
-    QCOMPARE(fileBytes(file), swapped);
+    QCOMPARE(fixture::FileBytes(file), swapped);
     if (!inPlace) {
         t.SaveToFile(path(QStringLiteral("rescued.cds")));
         TClientTable r(layout());
@@ -430,7 +422,7 @@ void TestHostileFiles::writeOverHeldFile()
     stranger.Append();
     stranger.Fields(1).SetAsString(QStringLiteral("x"));
     stranger.Post();
-    const QByteArray before = fileBytes(file);
+    const QByteArray before = fixture::FileBytes(file);
     try {
         stranger.SaveToFile(file);
         QFAIL("written");
@@ -438,7 +430,7 @@ void TestHostileFiles::writeOverHeldFile()
         QVERIFY2(e.text.contains(QStringLiteral("held.cds")) && e.text.contains(QStringLiteral("another layout")),
                  qPrintable(e.text));
     }
-    QCOMPARE(fileBytes(file), before);
+    QCOMPARE(fixture::FileBytes(file), before);
     QCOMPARE(holder.FieldDefs[1].size, 10);
     QCOMPARE(holder.RecordCount(), 4);
 }
@@ -471,9 +463,9 @@ void TestHostileFiles::createDataSetOnHeldFileStartsEmpty()
     stranger.Append();
     stranger.Fields(1).SetAsString(QStringLiteral("x"));
     stranger.Post();
-    const QByteArray before = fileBytes(file);
+    const QByteArray before = fixture::FileBytes(file);
     QVERIFY_THROWS_EXCEPTION(TableError, stranger.Close());
-    QCOMPARE(fileBytes(file), before);
+    QCOMPARE(fixture::FileBytes(file), before);
     QCOMPARE(holder.FieldCount(), layout().size());
 }
 
@@ -562,7 +554,7 @@ void TestHostileFiles::replaceFileDropsOldJournal()
     makeTable(backup, 4);
     TClientTable::ReplaceFile(live, backup, layout());
     QVERIFY(!QFileInfo::exists(live + "-journal"));
-    QCOMPARE(fileBytes(live), fileBytes(backup));
+    QCOMPARE(fixture::FileBytes(live), fixture::FileBytes(backup));
     TClientTable t(layout());
     t.SetFileName(live);
     t.Open();
@@ -571,14 +563,14 @@ void TestHostileFiles::replaceFileDropsOldJournal()
     const QString bad = path(QStringLiteral("bad.cds"));
     makeTable(bad, 2);
     sql(bad, "UPDATE rows SET c0 = 99 WHERE id = 1");
-    const QByteArray before = fileBytes(live);
+    const QByteArray before = fixture::FileBytes(live);
     try {
         TClientTable::ReplaceFile(live, bad, layout());
         QFAIL("replaced");
     } catch (const TableError &e) {
         QVERIFY2(e.text.contains(QStringLiteral("bad.cds")), qPrintable(e.text));
     }
-    QCOMPARE(fileBytes(live), before);
+    QCOMPARE(fixture::FileBytes(live), before);
     QCOMPARE(t.RecordCount(), 4);
     // a good one reaches the holder
     makeTable(backup, 6);

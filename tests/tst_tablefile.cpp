@@ -20,13 +20,6 @@ FieldDefList layout()
     };
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 void writeBytes(const QString &path, const QByteArray &b)
 {
     QFile f(path);
@@ -117,7 +110,7 @@ void TestTableFile::refusedFiles()
         makeTable(path, layout(), 2);
         sql(path, "CREATE INDEX i ON rows(c1);");
     }
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = fixture::FileBytes(path);
     const QString name = QFileInfo(path).fileName();
 
     // own file
@@ -130,7 +123,7 @@ void TestTableFile::refusedFiles()
         QVERIFY2(e.text.contains(name), qPrintable(e.text));
     }
     QVERIFY(!own.Active());
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(fixture::FileBytes(path), before);
 
     // a file from outside
     TClientTable outside(layout());
@@ -142,7 +135,7 @@ void TestTableFile::refusedFiles()
     }
     QVERIFY(!outside.Active());
     QVERIFY_THROWS_EXCEPTION(TableError, TClientTable::CheckFile(path, layout()));
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(fixture::FileBytes(path), before);
     QVERIFY(!QFileInfo::exists(path + "-journal"));
 
     // loading takes the file's layout, so only a wrong layout is fine there
@@ -151,7 +144,7 @@ void TestTableFile::refusedFiles()
         scratch.LoadFromFile(path);
     else
         QVERIFY_THROWS_EXCEPTION(TableError, scratch.LoadFromFile(path));
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(fixture::FileBytes(path), before);
 }
 
 void TestTableFile::fileLayoutWhenNoFieldDefs()
@@ -176,10 +169,10 @@ void TestTableFile::fileLayoutWhenNoFieldDefs()
     ext.Edit();
     ext.Fields(1).SetAsString(QStringLiteral("changed"));
     ext.Post();
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = fixture::FileBytes(path);
     QVERIFY_THROWS_EXCEPTION(TableError, ext.SaveToFile());   // read-only
     ext.Close();
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(fixture::FileBytes(path), before);
 }
 
 void TestTableFile::saveRewritesOnlyChanges()
@@ -229,7 +222,7 @@ void TestTableFile::lazyBlobsAreReadOnUse()
         t.SetFileName(path);
         t.Open();
         sql(path, "UPDATE blobs SET data = x'414243' WHERE row_id = 2 AND field_no = 2;");
-        const QByteArray changed = fileBytes(path);
+        const QByteArray changed = fixture::FileBytes(path);
         t.SetRecNo(2);
         QVERIFY(!t.Fields(2).IsNull());
         try {
@@ -244,11 +237,11 @@ void TestTableFile::lazyBlobsAreReadOnUse()
         t.Post();
         QVERIFY_THROWS_EXCEPTION(TableError, t.SaveToFile());
         QVERIFY(t.HasChanges());   // kept in memory
-        QCOMPARE(fileBytes(path), changed);
+        QCOMPARE(fixture::FileBytes(path), changed);
         t.Cancel();
         QVERIFY_THROWS_EXCEPTION(TableError, t.Close());   // still refused; the table stays open
         QVERIFY(t.Active());
-        QCOMPARE(fileBytes(path), changed);
+        QCOMPARE(fixture::FileBytes(path), changed);
     }
     makeTable(path, layout(), 3);
     TClientTable t(layout());
