@@ -37,6 +37,19 @@
 
 namespace {
 
+// A tab whose controls stand on one panel that scrolls when the tab is too small for it.
+QWidget *ScrollingPanelTab(const char *tabName, const char *panelName, const char *scrollName, TFormPanel *&panel)
+{
+    auto *tab = new QWidget;
+    tab->setObjectName(tabName);
+    auto *v = new QVBoxLayout(tab);
+    v->setContentsMargins(0, 0, 0, 0);
+    panel = new TFormPanel;
+    panel->setObjectName(panelName);
+    v->addWidget(panel->Holder(scrollName));
+    return tab;
+}
+
 qint64 StoredColor(QRgb c) { return static_cast<qint64>(static_cast<quint32>(c)); }
 QRgb ReadColor(const TField &f) { return static_cast<QRgb>(static_cast<quint32>(f.AsLargeInt() & 0xFFFFFFFF)); }
 
@@ -131,14 +144,9 @@ void TLark1::BuildOptionsPage()
 
 QWidget *TLark1::BuildStylesTab()
 {
-    auto *tab = new QWidget;
-    tab->setObjectName("TabItem1");
-    auto *tv = new QVBoxLayout(tab);
-    tv->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new TFormPanel;
-    panel->setObjectName("StylesPanel");
+    TFormPanel *panel = nullptr;
+    QWidget *tab = ScrollingPanelTab("TabItem1", "StylesPanel", "StylesScroll", panel);
     StylesPanel = panel;
-    tv->addWidget(panel->Holder("StylesScroll"));
 
     // The names flow down a few rows and on in columns, so all of them show at once.
     ListBox1 = new QListWidget(panel);
@@ -236,14 +244,9 @@ QWidget *TLark1::BuildStylesTab()
 
 QWidget *TLark1::BuildBackupTab()
 {
-    auto *tab = new QWidget;
-    tab->setObjectName("TabItem4");
-    auto *v = new QVBoxLayout(tab);
-    v->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new TFormPanel;
-    panel->setObjectName("BackupPanel");
+    TFormPanel *panel = nullptr;
+    QWidget *tab = ScrollingPanelTab("TabItem4", "BackupPanel", "BackupScroll", panel);
     BackupPanel = panel;
-    v->addWidget(panel->Holder("BackupScroll"));
     Panel6 = new QWidget(panel);
     Panel6->setObjectName("Panel6");
     auto *pl = new QVBoxLayout(Panel6);
