@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -273,7 +274,7 @@ void TLark1::CreateSecondaryWindows()
     HelpWin1->ShownPage = [this] { return TabControl1->currentWidget(); };
     PhotoFm1 = new TPhotoFm1(this);
     PrntPrmpt1 = new TPrntPrmpt1(*this, this);
-    PrntPrmpt1->Host.Printer = &Printer;
+    PrntPrmpt1->Host.Printer = [this] { return &Printer(); };
     PrntPrmpt1->Host.ShowResult = [this](const QString &text) { Label34->setText(text); };
     PrntPrmpt1->Host.ShowHelp = [this] { ShowHelpWindow(); };
     PrntPrmpt1->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
@@ -293,6 +294,13 @@ void TLark1::CreateSecondaryWindows()
         return QColor::fromRgba(*argb);
     });
     Toolbar->ConnectWindows();
+}
+
+QPrinter &TLark1::Printer()
+{
+    if (!printer)
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer;
 }
 
 void TLark1::ShowHelpWindow()

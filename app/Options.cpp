@@ -515,7 +515,7 @@ void TLark1::SPNPRTSZChange()
 
 void TLark1::PrntSetBtnClick()
 {
-    Dialogs().PrinterSetup(&Printer);
+    Dialogs().PrinterSetup(&Printer());
 }
 
 void TLark1::SetGridColumns()

@@ -1,10 +1,12 @@
 #pragma once
-// One stored record packed into a single byte array: a table of field offsets,
-// then per field a tag byte and its payload. Keeps 100,000 rows small in memory.
+// One stored record packed into a single byte array: the width of its offsets (1, 2 or 4
+// bytes, the least that reaches the row's end), a table of field offsets of that width, then
+// per field a tag byte and its payload. Keeps 1,000,000 rows small in memory.
 
 #include "store/ClientTable.h"
 
 #include <QByteArray>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QVector>
 
@@ -18,7 +20,7 @@ namespace packed {
 
 enum Tag : quint8 {
     Null = 0,
-    Int = 1,     // 8 bytes, little endian
+    Int = 1,     // 1, 2, 4 or 8 bytes, little endian, sign-extended (the least that holds it)
     Text = 2,    // UTF-8
     Bytes = 3,   // raw bytes
     Lazy = 4,    // blob still in the file; 8 bytes length
@@ -41,15 +43,21 @@ public:
     void restart();
 
 private:
+    // The payload is written after room for the widest table; finish puts the table of the
+    // width the row needs right before the payload, where the row then starts.
     void finish();
     void start(Tag t);
     void put(const void *p, size_t len);
     void grow(size_t need);
-    QByteArray out;    // the buffer; its first len bytes are the row
+    QByteArray out;    // the buffer: room for the table, then the payload up to len
     QByteArray view;   // row(): the row as a view on out
+    QVarLengthArray<quint32, 64> offsets;   // field starts, relative to the payload
+    size_t room;       // bytes before the payload
     size_t len = 0;
+    size_t begin = 0;  // after finish: where the row starts in out
     int n;
     int next = 0;
+    bool finished = false;
 };
 
 // A view on one field of a packed row.

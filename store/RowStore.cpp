@@ -52,7 +52,7 @@ RowArena::~RowArena()
 
 Row *RowArena::make(qint64 key, const QByteArray &packed)
 {
-    const size_t need = (sizeof(Row) + size_t(packed.size()) + 15) & ~size_t(15);
+    const size_t need = (sizeof(Row) + size_t(packed.size()) + alignof(Row) - 1) & ~(alignof(Row) - 1);
     if (used + need > cap) {
         // Blocks grow to 8 MB (the large ones on huge pages, kept for the next read).
         size_t granted = 0;
@@ -97,6 +97,7 @@ std::shared_ptr<RowStore> RowStore::load(const QString &filePath, const FieldDef
     qint64 lastKey = 0;
     bool ordered = true;
     RowArena &arena = *s->arena;
+    s->rows.reserve(size_t(f->rowCountHint()));
     f->readRows(eager, [&](qint64 key, const QByteArray &data) {
         if (key <= lastKey)
             ordered = false;
@@ -420,6 +421,7 @@ void RowStore::reload()
     std::unique_ptr<TableFile> f = TableFile::open(path, TableFile::Mode::Own, defs);
     std::unique_ptr<RowArena> freshArena = std::make_unique<RowArena>();   // outlives fresh (declared first)
     std::vector<RowPtr> fresh;
+    fresh.reserve(size_t(f->rowCountHint()));
     qint64 lastKey = 0;
     f->readRows(false, [&](qint64 key, const QByteArray &data) {
         lastKey = std::max(lastKey, key);

@@ -808,6 +808,16 @@ void TableFile::prepareStatements()
     stNextId = prepare(QStringLiteral("UPDATE info SET next_id = ?1"));
 }
 
+qint64 TableFile::rowCountHint()
+{
+    // The keys ascend from 1 in stored order; the last one is found without a scan.
+    Stmt st;
+    st.s = prepare(QStringLiteral("SELECT max(id) FROM rows"));
+    if (sqlite3_step(st.s) != SQLITE_ROW)
+        return 0;
+    return std::clamp<qint64>(sqlite3_column_int64(st.s, 0), 0, qint64(1) << 22);
+}
+
 void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const QByteArray &)> &take)
 {
     QString cols = QStringLiteral("id");
@@ -830,6 +840,8 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
     qint64 rowNo = 0, lastId = 0;
     bool idsAscending = true;
     std::vector<qint64> ids;   // in stored order
+    if (idField >= 0)
+        ids.reserve(size_t(rowCountHint()));
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
         ++rowNo;
@@ -940,6 +952,10 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
     }
     if (rc != SQLITE_DONE)
         failSql(QStringLiteral("its rows cannot be read (row %1)").arg(rowNo + 1));
+    // The pages read are in the rows now; their cache goes back for other use.
+    sqlite3_finalize(st.s);
+    st.s = nullptr;
+    sqlite3_db_release_memory(db);
     if (!idsAscending) {
         // The IDs the program gives ascend in stored order; others must at least differ.
         std::unordered_set<qint64> seen;
