@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include "store/Collation.h"
+#include "store/Preload.h"
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -86,12 +87,32 @@ RowStore::~RowStore()
 std::shared_ptr<RowStore> RowStore::load(const QString &filePath, const FieldDefList &expected,
                                          TableFile::Mode mode, bool shared)
 {
+    std::shared_ptr<RowStore> s;
+    if (mode == TableFile::Mode::Own && shared)
+        s = TablePreload::Take(canonical(filePath), expected);
+    if (!s)
+        s = read(filePath, expected, mode, shared);
+    if (shared) {
+        registry().insert(s->path, s);
+        s->registered = true;
+    }
+    return s;
+}
+
+std::shared_ptr<RowStore> RowStore::readOwn(const QString &filePath, const FieldDefList &expected)
+{
+    return read(filePath, expected, TableFile::Mode::Own, true);
+}
+
+std::shared_ptr<RowStore> RowStore::read(const QString &filePath, const FieldDefList &expected, TableFile::Mode mode,
+                                         bool keepFile)
+{
     std::shared_ptr<RowStore> s(new RowStore);
     std::unique_ptr<TableFile> f = TableFile::open(filePath, mode, expected);
     // The expected layout, which may have widened a text field of the file's.
     s->defs = expected.isEmpty() ? f->layout() : expected;
     s->nextId = f->nextId();
-    const bool eager = mode == TableFile::Mode::External || !shared;
+    const bool eager = mode == TableFile::Mode::External || !keepFile;
     // Every ID is below the stored next ID (the reader refuses a row that is not), so numbers
     // are never given twice.
     qint64 lastKey = 0;
@@ -110,11 +131,9 @@ std::shared_ptr<RowStore> RowStore::load(const QString &filePath, const FieldDef
                              .arg(QDir::toNativeSeparators(filePath)),
                          TableError::Reason::BadFile, filePath);
     s->nextKey = lastKey + 1;
-    if (shared) {
+    if (keepFile) {
         s->path = canonical(filePath);
         s->file = std::move(f);
-        registry().insert(s->path, s);
-        s->registered = true;
     }
     s->external = mode == TableFile::Mode::External;
     return s;

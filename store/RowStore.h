@@ -57,9 +57,13 @@ public:
     static std::shared_ptr<RowStore> live(const QString &canonicalPath);
     static QString canonical(const QString &path);
 
-    // A store read from an existing file (registered when shared).
+    // A store read from an existing file (registered when shared). The first load of one of the
+    // program's own files takes the rows a TablePreload read of it, when it still holds them.
     static std::shared_ptr<RowStore> load(const QString &path, const FieldDefList &expected,
                                           TableFile::Mode mode, bool shared);
+    // A store read from one of the program's own files and registered nowhere, its file kept
+    // open; for TablePreload, which reads on a thread of its own.
+    static std::shared_ptr<RowStore> readOwn(const QString &path, const FieldDefList &expected);
     // An empty store from a layout, bound to path when one is given. When another store holds
     // that file, the new one is not registered: its first write replaces the file and the
     // holder reloads it (same layout only), then the new store's cursors join the holder.
@@ -112,6 +116,8 @@ public:
 
 private:
     RowStore() = default;
+    static std::shared_ptr<RowStore> read(const QString &path, const FieldDefList &expected, TableFile::Mode mode,
+                                          bool keepFile);
     void writeAllTo(TableFile &f);
     // Written blob bytes are dropped from memory; the file serves them again.
     void leaveBlobsInFile(Row *row);

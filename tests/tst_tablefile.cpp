@@ -1,6 +1,8 @@
 #include "fixture/Fixture.h"
 
 #include "store/ClientTable.h"
+#include "store/Preload.h"
+#include "store/RowStore.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -69,6 +71,8 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void fileLayoutWhenNoFieldDefs();
+    void rowsReadAhead_data();
+    void rowsReadAhead();
     void saveRewritesOnlyChanges();
     void lazyBlobsAreReadOnUse();
     void saveOverLiveFileReloadsIt();
@@ -116,14 +120,30 @@ void TestTableFile::refusedFiles()
     // own file
     TClientTable own(layout());
     own.SetFileName(path);
+    QString refusal;
     try {
         own.Open();
         QFAIL("opened");
     } catch (const TableError &e) {
         QVERIFY2(e.text.contains(name), qPrintable(e.text));
+        refusal = e.text;
     }
     QVERIFY(!own.Active());
     QCOMPARE(fixture::FileBytes(path), before);
+
+    // read ahead on the start's thread first: the open refuses it all the same, in the same words
+    {
+        const TablePreload ahead({{path, layout()}});
+        TClientTable again(layout());
+        again.SetFileName(path);
+        try {
+            again.Open();
+            QFAIL("opened");
+        } catch (const TableError &e) {
+            QCOMPARE(e.text, refusal);
+        }
+        QCOMPARE(fixture::FileBytes(path), before);
+    }
 
     // a file from outside
     TClientTable outside(layout());
@@ -145,6 +165,71 @@ void TestTableFile::refusedFiles()
     else
         QVERIFY_THROWS_EXCEPTION(TableError, scratch.LoadFromFile(path));
     QCOMPARE(fixture::FileBytes(path), before);
+}
+
+// Rows read ahead on a thread of their own are taken by the first open only while the file is
+// still the one read: a file written or replaced since, a journal beside it or another layout
+// leaves the open to read the file itself.
+void TestTableFile::rowsReadAhead_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("nothing") << "nothing" << true;
+    QTest::newRow("written") << "written" << false;
+    QTest::newRow("replaced") << "replaced" << false;
+    QTest::newRow("journal") << "journal" << false;
+    QTest::newRow("other layout") << "other layout" << false;
+}
+
+void TestTableFile::rowsReadAhead()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, taken);
+    const QString path = dir.filePath(QStringLiteral("ahead %1.cds").arg(meanwhile));
+    makeTable(path, layout(), 3);
+    // The files are read in turn: once the second one is taken, the first has been read.
+    const QString after = dir.filePath(QStringLiteral("after %1.cds").arg(meanwhile));
+    makeTable(after, layout(), 1);
+    const TablePreload ahead({{path, layout()}, {after, layout()}});
+    QVERIFY(TablePreload::Take(RowStore::canonical(after), layout()));
+    const QString canonical = RowStore::canonical(path);
+    if (meanwhile == "written") {
+        sql(path, "UPDATE rows SET c1 = 'changed' WHERE id = 1");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(1), QFileDevice::FileModificationTime));
+    } else if (meanwhile == "replaced") {
+        QVERIFY(QFile::copy(path, path + ".new"));
+        TClientTable other(layout());
+        other.SetFileName(path + ".new");
+        other.Open();
+        other.Append();
+        other.Fields(1).SetAsString(QStringLiteral("added"));
+        other.Post();
+        other.Close();
+        QVERIFY(QFile::remove(path) && QFile::rename(path + ".new", path));
+    } else if (meanwhile == "journal") {
+        writeBytes(path + "-journal", QByteArray(600, 'j'));
+    }
+    FieldDefList asked = layout();
+    if (meanwhile == "other layout")
+        asked[1].size = 30;
+    const std::shared_ptr<RowStore> rows = TablePreload::Take(canonical, asked);
+    QCOMPARE(bool(rows), taken);
+    QVERIFY(!TablePreload::Take(canonical, asked));   // once
+    if (taken) {
+        QCOMPARE(rows->rows.size(), size_t(3));
+        return;
+    }
+    if (meanwhile == "journal") {
+        QFile::remove(path + "-journal");
+        return;
+    }
+    TClientTable t(asked);
+    t.SetFileName(path);
+    t.Open();
+    QCOMPARE(t.RecordCount(), meanwhile == "replaced" ? 4 : 3);
+    QCOMPARE(t.RowValue(0, 1).toString(), meanwhile == "written" ? QStringLiteral("changed") : QStringLiteral("row 0"));
 }
 
 void TestTableFile::fileLayoutWhenNoFieldDefs()
