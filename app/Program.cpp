@@ -6,7 +6,6 @@
 #include "app/SignalClose.h"
 #include "platform/Dialogs.h"
 #include "platform/InstallSettings.h"
-#include "store/Layouts.h"
 #include "store/Preload.h"
 
 #include <QApplication>
@@ -54,10 +53,7 @@ int ProgramMain(int argc, char **argv)
 
     // The large tables are read on a thread of their own while the windows are built; the
     // opens of the start take their rows.
-    const QString folder = QDir::currentPath() + QLatin1Char('/');
-    const TablePreload preload({{folder + layouts::AddressFile, layouts::Contacts()},
-                                {folder + layouts::ScheduleFile, layouts::Schedule()},
-                                {folder + layouts::NoteFile, layouts::Notes()}});
+    const TablePreload preload(TWorkspace::StartTables(QDir::currentPath()));
 
     // The installation settings are read at start (the file is created when missing); what is
     // wrong with them is said once, and the program goes on.

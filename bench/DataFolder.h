@@ -50,7 +50,7 @@ inline QString LastName(int i)
 {
     static const char *const names[] = {"Smith", "Jones", "Taylor", "Brown", "Williams", "Wilson", "Johnson",
                                         "Davies", "Robinson", "Wright", "Thompson", "Evans", "Walker", "White"};
-    return QString::fromLatin1(names[(i * 7919) % 14]) + QString::number(i % 997);
+    return QString::fromLatin1(names[(qint64(i) * 7919) % 14]) + QString::number(i % 997);
 }
 
 // The style files of the build, as scripts/run.sh copies them.

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,18 +27,28 @@ std::int64_t Now()
     return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// One table's rows in memory, packed one after the other in blocks of 1 MiB (no block is ever
-// copied): per value a type byte, then 8 bytes of integer or a 4-byte length and the bytes.
+// One table's rows in memory, packed one after the other in blocks of 8 MiB on huge pages, as the
+// program's own row store holds them (no block is ever copied): per value a type byte, then
+// 8 bytes of integer or a 4-byte length and the bytes.
 struct Rows {
-    static constexpr std::size_t Block = 1 << 20;
-    std::vector<std::unique_ptr<char[]>> blocks;
+    static constexpr std::size_t Block = 8 << 20;
+    static constexpr std::size_t Huge = 2 << 20;
+    struct Free {
+        void operator()(char *p) const { std::free(p); }
+    };
+    std::vector<std::unique_ptr<char, Free>> blocks;
     std::size_t used = Block;
     std::vector<const char *> rowStart;
 
     char *room(std::size_t n)
     {
         if (used + n > Block) {
-            blocks.emplace_back(new char[std::max(n, Block)]);
+            const std::size_t size = (std::max(n, Block) + Huge - 1) & ~(Huge - 1);
+            char *b = static_cast<char *>(std::aligned_alloc(Huge, size));
+            if (!b)
+                std::abort();
+            ::madvise(b, size, MADV_HUGEPAGE);
+            blocks.emplace_back(b);
             used = 0;
         }
         char *at = blocks.back().get() + used;
@@ -54,6 +65,10 @@ bool ReadTable(const char *file, Rows &out)
         return false;
     }
     sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT max(id) FROM rows", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        out.rowStart.reserve(std::size_t(std::clamp<sqlite3_int64>(sqlite3_column_int64(st, 0), 0, 1 << 22)));
+    sqlite3_finalize(st);
+    st = nullptr;
     std::string row;
     if (sqlite3_prepare_v2(db, "SELECT * FROM rows ORDER BY id", -1, &st, nullptr) == SQLITE_OK) {
         const int cols = sqlite3_column_count(st);

@@ -16,12 +16,28 @@ struct TablePreload::Impl {
         QString path;
         QString canonical;
         FieldDefList layout;
+        QString index;
         std::promise<std::shared_ptr<RowStore>> promise;
         std::future<std::shared_ptr<RowStore>> rows;
         bool taken = false;
     };
     std::vector<Entry> entries;
     std::thread worker;
+
+    static void Presort(RowStore &s, const QString &names)
+    {
+        QList<int> index;
+        for (const QString &part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            int f = -1;
+            for (int i = 0; i < s.defs.size() && f < 0; ++i)
+                if (s.defs[i].name.compare(part.trimmed(), Qt::CaseInsensitive) == 0)
+                    f = i;
+            if (f < 0)
+                return;
+            index.append(f);
+        }
+        s.presort(index);
+    }
 
     static bool NoJournal(const QString &path)
     {
@@ -35,6 +51,8 @@ struct TablePreload::Impl {
             try {
                 if (filecheck::KindOf(e.path) == filecheck::Kind::Regular && NoJournal(e.path))
                     s = RowStore::readOwn(e.path, e.layout);
+                if (s && !e.index.isEmpty())
+                    Presort(*s, e.index);
             } catch (...) {
                 s.reset();   // the open reads the file again and reports what is wrong
             }
@@ -51,6 +69,7 @@ TablePreload::TablePreload(const QList<File> &files) : d(std::make_unique<Impl>(
         e.path = f.path;
         e.canonical = RowStore::canonical(f.path);
         e.layout = f.layout;
+        e.index = f.index;
         e.rows = e.promise.get_future();
         d->entries.push_back(std::move(e));
     }

@@ -16,6 +16,7 @@ public:
     struct File {
         QString path;
         FieldDefList layout;
+        QString index;   // field names joined by ";": the order the rows are also put in ahead
     };
     // Starts reading the files, in this order. One preload at a time.
     explicit TablePreload(const QList<File> &files);

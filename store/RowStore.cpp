@@ -162,8 +162,26 @@ void RowStore::attach(TClientTable *t)
 
 void RowStore::detach(TClientTable *t) { cursors.removeAll(t); }
 
+void RowStore::presort(const QList<int> &index)
+{
+    presorted.index = index;
+    presorted.generation = collation::Generation();
+    SortRows(*this, index, presorted.order);
+}
+
+bool RowStore::takePresorted(const QList<int> &index, std::vector<Row *> &order)
+{
+    if (presorted.order.empty() || presorted.order.size() != rows.size() || presorted.index != index
+        || presorted.generation != collation::Generation())
+        return false;
+    order = std::move(presorted.order);
+    presorted = Presorted{};
+    return true;
+}
+
 Row *RowStore::insert(QByteArray &&data, TClientTable *origin)
 {
+    presorted = Presorted{};
     RowPtr r(new Row);
     r->key = nextKey++;
     r->slot = takeSlot();
@@ -182,6 +200,7 @@ Row *RowStore::insert(QByteArray &&data, TClientTable *origin)
 
 void RowStore::update(Row *row, QByteArray &&data, TClientTable *origin)
 {
+    presorted = Presorted{};
     dropKeys(row);
     row->data = std::move(data);
     markDirty(row->key);
@@ -194,6 +213,7 @@ void RowStore::update(Row *row, QByteArray &&data, TClientTable *origin)
 
 void RowStore::remove(Row *row, TClientTable *origin)
 {
+    presorted = Presorted{};
     const QList<TClientTable *> cs = cursors;
     for (TClientTable *c : cs)
         if (cursors.contains(c))   // a slot may have closed it
@@ -454,6 +474,7 @@ void RowStore::reload()
     rows.swap(fresh);
     arena.swap(freshArena);
     keyColumns.clear();
+    presorted = Presorted{};
     dirty.clear();
     deleted.clear();
     nextIdDirty = false;

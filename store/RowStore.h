@@ -14,6 +14,10 @@
 // Same fields with the same names, types, sizes and flags, in the same order.
 bool SameLayout(const FieldDefList &a, const FieldDefList &b);
 
+class RowStore;
+// The rows of the store in the order of the index fields (by number; none: the stored order).
+void SortRows(RowStore &store, const QList<int> &index, std::vector<Row *> &order);
+
 class Row {
 public:
     qint64 key = 0;      // row id in the file; also the stored order
@@ -114,6 +118,11 @@ public:
     void attach(TClientTable *t);
     void detach(TClientTable *t);
 
+    // The order of an index worked out ahead (TablePreload, on its thread): the first cursor
+    // that sorts by that index while the rows and the collation are as they were takes it.
+    void presort(const QList<int> &index);
+    bool takePresorted(const QList<int> &index, std::vector<Row *> &order);
+
 private:
     RowStore() = default;
     static std::shared_ptr<RowStore> read(const QString &path, const FieldDefList &expected, TableFile::Mode mode,
@@ -137,4 +146,9 @@ private:
     void dropKeys(const Row *row);
     quint32 takeSlot() { return nextSlot++; }
     bool dropped = false;
+    struct Presorted {
+        QList<int> index;
+        int generation = -1;
+        std::vector<Row *> order;
+    } presorted;
 };

@@ -73,6 +73,7 @@ private slots:
     void fileLayoutWhenNoFieldDefs();
     void rowsReadAhead_data();
     void rowsReadAhead();
+    void orderWorkedOutAhead();
     void saveRewritesOnlyChanges();
     void lazyBlobsAreReadOnUse();
     void saveOverLiveFileReloadsIt();
@@ -230,6 +231,65 @@ void TestTableFile::rowsReadAhead()
     t.Open();
     QCOMPARE(t.RecordCount(), meanwhile == "replaced" ? 4 : 3);
     QCOMPARE(t.RowValue(0, 1).toString(), meanwhile == "written" ? QStringLiteral("changed") : QStringLiteral("row 0"));
+}
+
+// The order of the index given to a read ahead is the order the first cursor sorting by it shows;
+// a change to the rows before that sort, or another index, sorts again.
+void TestTableFile::orderWorkedOutAhead()
+{
+    auto names = [](TClientTable &t) {
+        QStringList out;
+        for (int r = 0; r < t.RecordCount(); ++r)
+            out << t.RowValue(r, 1).toString();
+        return out.join(QLatin1Char(','));
+    };
+    for (const QString change : {"none", "post", "edit", "other index"}) {
+        const QString path = dir.filePath(QStringLiteral("order ahead %1.cds").arg(change));
+        {
+            TClientTable t(layout());
+            t.SetFileName(path);
+            t.CreateDataSet();
+            for (const char *n : {"cc", "aa", "Bb", "ab"}) {
+                t.Append();
+                t.Fields(1).SetAsString(QString::fromLatin1(n));
+                t.Post();
+            }
+            t.Close();
+        }
+        const TablePreload ahead({{path, layout(), QStringLiteral("Name")}});
+        TClientTable t(layout());
+        t.SetFileName(path);
+        t.Open();
+        QCOMPARE(names(t), QStringLiteral("cc,aa,Bb,ab"));
+        QString want = QStringLiteral("aa,ab,Bb,cc");
+        if (change == "post") {
+            t.Append();
+            t.Fields(1).SetAsString(QStringLiteral("ba"));
+            t.Post();
+            want = QStringLiteral("aa,ab,ba,Bb,cc");
+        } else if (change == "edit") {
+            t.First();
+            t.Edit();
+            t.Fields(1).SetAsString(QStringLiteral("a"));
+            t.Post();
+            want = QStringLiteral("a,aa,ab,Bb");
+        } else if (change == "other index") {
+            want = QStringLiteral("cc,aa,Bb,ab");
+        }
+        t.SetIndexFieldNames(change == "other index" ? QStringLiteral("ID") : QStringLiteral("Name"));
+        QCOMPARE(names(t), want);
+    }
+    // The order is there to be taken, once, for its index only.
+    const QString path = dir.filePath(QStringLiteral("order ahead none.cds"));
+    const TablePreload ahead({{path, layout(), QStringLiteral("Name")}});
+    const std::shared_ptr<RowStore> rows = TablePreload::Take(RowStore::canonical(path), layout());
+    QVERIFY(rows);
+    std::vector<Row *> order;
+    QVERIFY(!rows->takePresorted({0}, order));
+    QVERIFY(rows->takePresorted({1}, order));
+    QCOMPARE(order.size(), size_t(4));
+    QCOMPARE(packed::cell(order.front()->data, 1).text(), QStringLiteral("aa"));
+    QVERIFY(!rows->takePresorted({1}, order));
 }
 
 void TestTableFile::fileLayoutWhenNoFieldDefs()
