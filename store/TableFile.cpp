@@ -839,9 +839,6 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
     packed::Writer w(n);
     qint64 rowNo = 0, lastId = 0;
     bool idsAscending = true;
-    std::vector<qint64> ids;   // in stored order
-    if (idField >= 0)
-        ids.reserve(size_t(rowCountHint()));
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
         ++rowNo;
@@ -885,7 +882,6 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
                     if (v <= lastId)
                         idsAscending = false;   // checked for duplicates after the last row
                     lastId = std::max(lastId, v);
-                    ids.push_back(v);
                 }
                 w.integer(v);
                 break;
@@ -958,14 +954,17 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
     sqlite3_db_release_memory(db);
     if (!idsAscending) {
         // The IDs the program gives ascend in stored order; others must at least differ.
+        Stmt ids;
+        ids.s = prepare(QStringLiteral("SELECT c%1 FROM rows ORDER BY id").arg(idField));
         std::unordered_set<qint64> seen;
-        seen.reserve(ids.size() * 2);
-        for (size_t r = 0; r < ids.size(); ++r)
-            if (!seen.insert(ids[r]).second)
+        for (qint64 r = 1; sqlite3_step(ids.s) == SQLITE_ROW; ++r) {
+            const qint64 id = sqlite3_column_int64(ids.s, 0);
+            if (!seen.insert(id).second)
                 fail(QStringLiteral("row %1 (ID %2) breaks the layout: its %3 %2 is also the ID of an earlier row")
-                         .arg(qint64(r) + 1)
-                         .arg(ids[r])
+                         .arg(r)
+                         .arg(id)
                          .arg(fieldWords(defs[idField])));
+        }
     }
 }
 

@@ -74,6 +74,8 @@ private slots:
     void rowsReadAhead_data();
     void rowsReadAhead();
     void orderWorkedOutAhead();
+    void largeTableRows_data();
+    void largeTableRows();
     void saveRewritesOnlyChanges();
     void lazyBlobsAreReadOnUse();
     void saveOverLiveFileReloadsIt();
@@ -290,6 +292,68 @@ void TestTableFile::orderWorkedOutAhead()
     QCOMPARE(order.size(), size_t(4));
     QCOMPARE(packed::cell(order.front()->data, 1).text(), QStringLiteral("aa"));
     QVERIFY(!rows->takePresorted({1}, order));
+}
+
+// A large table's rows come in stored order (IDs need not ascend, but none may repeat), and a file
+// that breaks the layout far down is refused naming the row, counted in the whole table.
+void TestTableFile::largeTableRows_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refusal");   // empty: opens
+    QTest::newRow("none") << "" << "";
+    QTest::newRow("IDs swapped") << "UPDATE rows SET c0 = 70001 - c0 WHERE id IN (10, 69991)" << "";
+    QTest::newRow("ID repeated far down")
+        << "UPDATE rows SET c0 = 5 WHERE id = 50000"
+        << "row 50000 (ID 5) breaks the layout: its field 'ID' 5 is also the ID of an earlier row";
+    QTest::newRow("bad text late") << "UPDATE rows SET c1 = CAST(x'ff41' AS TEXT) WHERE id = 55555"
+                                   << "row 55555 (ID 55555) breaks the layout: field 'Name' holds text that is not valid UTF-8";
+    QTest::newRow("stored order broken") << "UPDATE rows SET id = 0 WHERE id = 40000"
+                                         << "its rows are damaged (their order is broken)";
+}
+
+void TestTableFile::largeTableRows()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
+    constexpr int n = 70000;
+    const QString path = dir.filePath(QStringLiteral("large %1.cds").arg(QTest::currentDataTag()));
+    makeTable(path, layout(), 0);
+    sql(path, qPrintable(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                                        "INSERT INTO rows(id, c0, c1, c2) SELECT i, i, 'row ' || i, NULL FROM k; "
+                                        "UPDATE info SET next_id = %2;")
+                             .arg(n)
+                             .arg(n + 1)));
+    if (!change.isEmpty())
+        sql(path, qPrintable(change));
+    TClientTable t(layout());
+    t.SetFileName(path);
+    try {
+        t.Open();
+    } catch (const TableError &e) {
+        QVERIFY2(!refusal.isEmpty() && e.text.contains(refusal), qPrintable(e.text));
+        return;
+    }
+    QVERIFY2(refusal.isEmpty(), "opened");
+    QCOMPARE(t.RecordCount(), n);
+    const bool swapped = change.contains("70001");
+    for (int row : {0, 9, 17499, 17500, 17501, 34999, 35000, 52499, 52500, 69990, n - 1}) {
+        const int id = swapped && row == 9 ? 69991 : swapped && row == 69990 ? 10 : row + 1;
+        QCOMPARE(t.RowValue(row, 0).toInt(), id);
+        QCOMPARE(t.RowValue(row, 1).toString(), QStringLiteral("row %1").arg(row + 1));
+    }
+    // new records number on from the file's next ID, and the rows are saved as they were read
+    t.Last();
+    t.Append();
+    t.Fields(1).SetAsString(QStringLiteral("new"));
+    t.Post();
+    QCOMPARE(t.Fields(0).AsInteger(), n + 1);
+    t.Close();
+    TClientTable again(layout());
+    again.SetFileName(path);
+    again.Open();
+    QCOMPARE(again.RecordCount(), n + 1);
+    QCOMPARE(again.RowValue(n, 1).toString(), QStringLiteral("new"));
+    QCOMPARE(again.RowValue(n / 2, 1).toString(), QStringLiteral("row %1").arg(n / 2 + 1));
 }
 
 void TestTableFile::fileLayoutWhenNoFieldDefs()
