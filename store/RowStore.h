@@ -42,15 +42,28 @@ using RowPtr = std::unique_ptr<Row, RowFree>;
 // allocations instead of two per row.
 class RowArena {
 public:
-    RowArena() = default;
+    RowArena();
     RowArena(const RowArena &) = delete;
     RowArena &operator=(const RowArena &) = delete;
     ~RowArena();
     Row *make(qint64 key, const QByteArray &packed);
 
+    // About this many rows are coming (a file being read). Once the first of them tell their
+    // size, the memory for the rest is taken in one block whose pages are faulted in on a thread
+    // of its own, a little ahead of the rows written into it (fresh memory costs a page fault per
+    // page on first touch, the larger part of reading a large table).
+    void Expect(qint64 rows);
+    // The rows are all in: that thread stops, and the block's memory past the last row goes back.
+    void Finish();
+
 private:
+    void newBlock(size_t need);
     std::vector<std::pair<void *, size_t>> blocks;   // bigbuffer blocks and their sizes
     size_t used = 0, cap = 0, nextSize = 256 * 1024;
+    qint64 expected = 0, made = 0;
+    size_t madeBytes = 0;
+    struct Ahead;
+    std::unique_ptr<Ahead> ahead;   // makes the pages of the last block ready
 };
 
 class RowStore : public std::enable_shared_from_this<RowStore> {
