@@ -16,6 +16,7 @@ class TWorkspace;
 class TLanSender : public QObject {
 public:
     explicit TLanSender(TLanShare &share);
+    ~TLanSender() override;   // the files of sends still under way go
 
     void SendBtnClick();
     void SendAddressesToLAN();
@@ -25,7 +26,8 @@ public:
     void ZipAddressTransfer(const QString &archive);
     // Sends one file to the user chosen in CMBUSERS. The outcome is written when the
     // receiver has checked the stream: sentText into the progress line (when given)
-    // and "Data Sent ..." into the result line, or a failure naming `what`.
+    // and "Data Sent ..." into the result line, or a failure naming `what`. True when the
+    // stream is under way: the file is then removed once the send has ended.
     bool SendFileToLANUser(const QString &description, const QString &fileName, const QString &sentText,
                            const QString &what);
 
@@ -39,6 +41,7 @@ private:
     struct Pending {
         QString sentText;
         QString what;
+        QString file;   // removed when the send ends
     };
     void StreamSent(int stream, bool ok, const QString &error);
     void Failed(const QString &what, const QString &why);

@@ -114,15 +114,19 @@ QStringList Entries(QAbstractItemView *list)
     return out;
 }
 
-// Files this process holds open in a folder (a temporary file may have no name yet).
+// Files this process holds open under a folder, a link's lock aside (a temporary file may have
+// no name yet).
 int FilesOpenIn(const QString &folder)
 {
     int n = 0;
     const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
-        n += QFile::symLinkTarget(fds.filePath(fd)).startsWith(folder + QLatin1Char('/'));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        n += target.startsWith(folder + QLatin1Char('/')) && QFileInfo(target).fileName() != QLatin1String("lock");
+    }
     return n;
 }
+
 
 } // namespace
 
@@ -290,7 +294,8 @@ private slots:
         QCOMPARE(n.FieldByName("NoteDescription").AsString(), QStringLiteral("typed in b"));
         QCOMPARE(Column(b->File(layouts::NoteFile), layouts::Notes(), "NoteName", "NoteName"),
                  QStringLiteral("Alpha|Beta|Yankee|Zulu"));
-        QVERIFY(QFile::exists(a->File(layouts::TranNoteFile)));
+        // The sender's transfer file goes once the send has ended.
+        QVERIFY(!QFile::exists(a->File(layouts::TranNoteFile)));
         QVERIFY(QFile::exists(b->File(layouts::TranNoteFile)));
         QVERIFY(!b->w->SKIP_FLG);
         QVERIFY(Entries(b->w->Share->TreeView3).size() == 4);
@@ -325,6 +330,21 @@ private slots:
         a->w->Share->TabControl3->setCurrentIndex(0);
         a->w->Share->CHKALL->setChecked(true);
         QCOMPARE(CheckedCount(a->w->Share->TreeView1), 2);
+        // A transfer file of an earlier run, readable by others, is not what goes.
+        {
+            QFile old(a->File("TranAddr.zip"));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+            old.close();
+            QVERIFY(old.setPermissions(old.permissions() | QFileDevice::ReadOther));
+        }
+        // What b received, as it came.
+        QByteArray received;
+        QObject ctx;
+        connect(b->w->Lan->TetheringAppProfile1, &TLanProfile::ResourceReceived, &ctx, [&](const TLanResource &r) {
+            QVERIFY(r.Value->seek(0));
+            received = r.Value->readAll();
+        });
         fixture::Scripted().AnswerQuestion(true);
         SendFromA(0);
         QVERIFY(!a->w->Share->CHKALL->isChecked());
@@ -333,9 +353,17 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return b->Result() == QStringLiteral("Address Book Data Completely Received from Mobile Device or PC on LAN."); }, 5000));
         QCOMPARE(fixture::Scripted().questions, QStringList{AskedOfB("TranAddr.zip")});
 
+        // The files of the send are gone once it has ended.
+        for (const QString &f : {QStringLiteral("TranAddr.zip"), layouts::TranAddrFile, layouts::TranBookFile})
+            QVERIFY2(!QFile::exists(a->File(f)), qPrintable(f));
         // The archive holds exactly the two transfer tables, deflated.
         {
-            ZipReader zip(a->File("TranAddr.zip"));
+            QTemporaryDir copy;
+            QFile sent(copy.filePath("sent.zip"));
+            QVERIFY(sent.open(QIODevice::WriteOnly));
+            sent.write(received);
+            sent.close();
+            ZipReader zip(sent.fileName());
             const QList<ZipMember> members = zip.Members();
             QCOMPARE(members.size(), 2);
             QCOMPARE(members[0].name, QStringLiteral("TranAddr.cds"));
@@ -362,6 +390,29 @@ private slots:
         QCOMPARE(Entries(b->w->Share->TreeView1).size(), 2);
         QCOMPARE(b->w->CMBADDRBOOK->currentText(), QStringLiteral("Family"));
         QVERIFY(!b->w->SKIP_FLG);
+    }
+
+    void transferArchiveIsOwnerOnly()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("TranAddr.zip");
+        const QString member = dir.filePath("member");
+        QFile m(member);
+        QVERIFY(m.open(QIODevice::WriteOnly));
+        m.write("member");
+        m.close();
+        const mode_t previous = ::umask(022);
+        for (int pass = 0; pass < 2; ++pass) {   // new, then over a file others could read
+            if (pass == 1)
+                QVERIFY(QFile::setPermissions(archive, QFile::permissions(archive) | QFileDevice::ReadOther));
+            ZipWriter zip(archive);
+            zip.AddFile(member, "member");
+            zip.Close();
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(archive).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0600);
+        }
+        ::umask(previous);
     }
 
     void answerNoWritesNothing()
@@ -444,7 +495,7 @@ private slots:
         QComboBox *users = a->w->Share->CMBUSERS;
         if (kind == "password") {
             QVERIFY(QTest::qWaitFor([&] { return a->Progress().startsWith(QStringLiteral("Pairing with")); }, 10000));
-            QVERIFY2(a->Progress().contains(QStringLiteral("passwords may differ")), qPrintable(a->Progress()));
+            QVERIFY2(a->Progress().contains(QStringLiteral("wrong key: the share passwords differ")), qPrintable(a->Progress()));
             QCOMPARE(users->count(), 0);
             QVERIFY(!a->w->Share->SendBtn->isEnabled());
             QCOMPARE(b->w->Share->CMBUSERS->count(), 0);
@@ -532,7 +583,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return b->w->Share->CMBUSERS->count() == 0; }, 5000));
         QVERIFY(!b->w->Share->SendBtn->isEnabled());
         QCOMPARE(FilesOpenIn(held.path()), 0);
-        QVERIFY(QDir(held.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY2(FilesLeftIn(held.path()).isEmpty(), qPrintable(FilesLeftIn(held.path()).join(", ")));
         QVERIFY(fixture::Scripted().questions.isEmpty());
         QCOMPARE(b->TableBytes(), before);
         QVERIFY(!QFile::exists(b->File(layouts::TranNoteFile)));
@@ -631,7 +682,8 @@ private slots:
                 // Refused by its declared size, before any of it is kept.
                 QVERIFY2(!ok && error.contains(QStringLiteral("8 MiB")), qPrintable(error));
             } else {
-                QVERIFY2(ok, qPrintable(error));
+                // Refused before it is acknowledged: the sender hears why.
+                QVERIFY2(!ok && error.contains(QLatin1String(c.why)), qPrintable(error));
                 QVERIFY2(QTest::qWaitFor([&] { return b->Progress().startsWith(QStringLiteral("The data sent from ")
                                                                              + a->w->Lan->LanProfileText + ' '); }, 10000),
                          c.name);
