@@ -244,6 +244,48 @@ private slots:
         QVERIFY(!a->w->Share->SendBtn->isEnabled());
     }
 
+    void sharingTurnedOffAtRunTime_data()
+    {
+        QTest::addColumn<bool>("readableByOthers");
+        QTest::newRow("password emptied") << false;
+        QTest::newRow("settings file readable by others") << true;
+    }
+
+    void sharingTurnedOffAtRunTime()
+    {
+        QFETCH(bool, readableByOthers);
+        StartAndPair();
+        const quint16 oldPort = a->Manager().BoundStreamPort();
+        QVERIFY(oldPort != 0);
+        const QString settings = installsettings::FilePath();
+        const QFileDevice::Permissions mode = QFile::permissions(settings);
+        if (readableByOthers)
+            QVERIFY(QFile::setPermissions(settings, mode | QFileDevice::ReadOther));
+        else
+            SharingOff();
+        fixture::Click(a->w.get(), "ConnectBtn");
+        QVERIFY(!a->Manager().Listening());
+        QCOMPARE(a->Manager().BoundStreamPort(), quint16(0));
+        QCOMPARE(a->w->Share->CMBUSERS->count(), 0);
+        QVERIFY(!a->w->Share->SendBtn->isEnabled());
+        QVERIFY(!a->w->Connected);
+        const QString why = readableByOthers ? QStringLiteral("others than its owner can read or write the settings file")
+                                             : QStringLiteral("no share password is set");
+        QVERIFY2(a->Progress().startsWith(QStringLiteral("LAN sharing is off: ") + why), qPrintable(a->Progress()));
+        // The other end hears the goodbye; a peer with the old password finds nothing there.
+        QVERIFY(QTest::qWaitFor([&] { return b->w->Share->CMBUSERS->count() == 0; }, 5000));
+        RawPeer old(oldPort, lancrypto::DeriveShareKey(kPassword));
+        QVERIFY(old.WaitClosed(5000));
+        QVERIFY(!old.sock.isEncrypted());
+        if (readableByOthers) {
+            // At the next start the reason is the file's mode, too.
+            Stop(a->w);
+            a->Start();
+            QVERIFY2(a->Progress().startsWith(QStringLiteral("LAN sharing is off: ") + why), qPrintable(a->Progress()));
+            QVERIFY(QFile::setPermissions(settings, mode));
+        }
+    }
+
     void notesEndToEnd()
     {
         WriteTable(a->File(layouts::NoteFile), layouts::Notes(),
@@ -413,6 +455,96 @@ private slots:
             QCOMPARE(int(st.st_mode & 0777), 0600);
         }
         ::umask(previous);
+    }
+
+    void refusedTransferIsNotSent()
+    {
+        // A contacts archive small enough to be taken that unpacks to more than b takes.
+        WriteTable(a->File(layouts::AddressFile), layouts::Contacts(),
+                   {{{"LastName", "Long"}, {"FirstName", "One"}, {"ADBookid", "*DEFAULT"},
+                     {"Comments", QString(700 * 1024, QLatin1Char('a'))}},
+                    {{"LastName", "Long"}, {"FirstName", "Two"}, {"ADBookid", "*DEFAULT"},
+                     {"Comments", QString(700 * 1024, QLatin1Char('b'))}}});
+        StartAndPair();
+        b->Manager().Options.MaxStreamBytes = 1 << 20;
+        const auto before = b->TableBytes();
+        a->w->Share->TabControl3->setCurrentIndex(0);
+        CheckEntries(a->w->Share->TreeView1);
+        QCOMPARE(CheckedCount(a->w->Share->TreeView1), 2);
+        SendFromA(0);
+        QVERIFY(WaitSent());
+        QVERIFY2(a->Result().startsWith(QStringLiteral("Address Data was not Sent: "))
+                     && a->Result().contains(QStringLiteral("the archive unpacks to more than 1 MiB")),
+                 qPrintable(a->Result()));
+        QCOMPARE(a->Progress(), a->Result());
+        QVERIFY(QTest::qWaitFor([&] { return b->Progress().contains(QStringLiteral("unpacks to more than 1 MiB")); }, 5000));
+        QVERIFY(fixture::Scripted().questions.isEmpty());
+        QCOMPARE(b->TableBytes(), before);
+        QVERIFY(!QFile::exists(a->File("TranAddr.zip")));
+    }
+
+    void secondLinkClaimingAPairedPeerIsRefused()
+    {
+        WriteTable(b->File(layouts::NoteFile), layouts::Notes(),
+                   {{{"NoteName", "From b"}, {"NoteDescription", "d"}, {"LastUpdated", "1/1/2020 1:00:00 AM"}}});
+        StartAndPair();
+        const QByteArray aId = b->Manager().PairedManagers().value(0).ManagerId;
+        QCOMPARE(aId.size(), 16);
+        // Anyone holding the key may claim a's id, which the probes' answers tell.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            b->w->Share->Label29->clear();
+            RawPeer impostor(b->Manager().BoundStreamPort(), lancrypto::DeriveShareKey(kPassword));
+            impostor.managerId = aId;
+            QVERIFY(impostor.Encrypted());
+            QVERIFY(!impostor.ReadHelloProfileId().isEmpty());
+            impostor.Hello();
+            QVERIFY(impostor.WaitClosed(5000));
+            QTest::qWait(50);
+            if (attempt == 0)
+                QVERIFY2(b->Progress().startsWith(QStringLiteral("A second link claiming to be Larkdex1")), qPrintable(b->Progress()));
+            else
+                QCOMPARE(b->Progress(), QString());   // said once
+        }
+        QCOMPARE(b->w->Share->CMBUSERS->count(), 1);
+        QCOMPARE(b->w->Share->CMBUSERS->currentText(), a->w->Lan->LanProfileText);
+        // b's next send reaches a.
+        b->w->Share->TabControl3->setCurrentIndex(2);
+        CheckEntries(b->w->Share->TreeView3);
+        fixture::Scripted().AnswerQuestion(true);
+        fixture::Click(b->w.get(), "SendBtn");
+        QVERIFY(QTest::qWaitFor([&] { return b->Result() == QStringLiteral("Data Sent to Mobile or Desktop Device on LAN."); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return a->Result() == QStringLiteral("Notes Data Completely Received from Mobile Device or PC on LAN."); }, 5000));
+        QVERIFY(a->w->ClientDataSet3.Locate("NoteName", "From b"));
+    }
+
+    void receivedRecordsWithoutTheirNameSkipped()
+    {
+        StartAndPair();
+        QTemporaryDir work;
+        const QString addr = work.filePath("TranAddr.cds");
+        const QString book = work.filePath("TranBook.cds");
+        WriteTable(addr, layouts::Contacts(),
+                   {{{"FirstName", "No last name"}, {"ADBookid", "*DEFAULT"}},
+                    {{"LastName", "   "}, {"FirstName", "Blank last name"}, {"ADBookid", "*DEFAULT"}},
+                    {{"LastName", "Kept"}, {"FirstName", "Whole"}, {"ADBookid", "*DEFAULT"}}});
+        WriteTable(book, layouts::AddrBooks(), {{{"AddrBookDesc", "a book without a name"}}, {{"AddrBookName", "Club"}}});
+        const QString archive = work.filePath("archive.zip");
+        {
+            ZipWriter zip(archive);
+            zip.AddFile(addr, "TranAddr.cds");
+            zip.AddFile(book, "TranBook.cds");
+            zip.Close();
+        }
+        auto file = std::make_unique<QFile>(archive);
+        QVERIFY(file->open(QIODevice::ReadOnly));
+        fixture::Scripted().AnswerQuestion(true);
+        QVERIFY(a->w->Lan->TetheringAppProfile1->SendStream(a->w->Lan->Users[0], "Addr", std::move(file)));
+        QVERIFY(QTest::qWaitFor([&] { return b->Result().startsWith(QStringLiteral("Address Book Data Completely Received")); }, 10000));
+        QVERIFY2(b->Result().contains(QStringLiteral(" 3 received records could not be added")), qPrintable(b->Result()));
+        const QString contacts = b->File(layouts::AddressFile);
+        QCOMPARE(Column(contacts, layouts::Contacts(), "LastName", "ID"), QStringLiteral("Kept"));
+        QCOMPARE(Column(b->File(layouts::AddrBookFile), layouts::AddrBooks(), "AddrBookName", "ID"),
+                 QStringLiteral("*DEFAULT|Club"));
     }
 
     void answerNoWritesNothing()
