@@ -108,7 +108,7 @@ void ReopenAfterMerge(TClientTable &live, Open open)
 TLanReceiver::TLanReceiver(TLanShare &share) : QObject(&share), lan(share), ws(share.ws)
 {
     lan.TetheringAppProfile1->AcceptedDescriptions = {kAddr, kSchd, kNote};
-    lan.TetheringAppProfile1->OnCheckResource = [this](const TLanResource &r) { return CheckBeforeAnswer(r); };
+    lan.TetheringAppProfile1->OnCheckResource = [this](TLanResource &r) { return CheckBeforeAnswer(r); };
     connect(lan.TetheringAppProfile1, &TLanProfile::ResourceReceived, this,
             [this](const TLanResource &r) { Guarded([&] { TetheringAppProfile1ResourceReceived(r); }); });
 }
@@ -180,10 +180,13 @@ void TLanReceiver::CheckReceived(const TLanResource &r, QTemporaryDir &work)
 {
     const QString stream = r.Value->fileName();
     if (r.Hint == kAddr) {
-        CheckArchive(stream, work);
-        extracted = work.path();
-        const QString addr = work.filePath(layouts::TranAddrFile);
-        const QString book = work.filePath(layouts::TranBookFile);
+        const auto checked = std::static_pointer_cast<QTemporaryDir>(r.Checked);
+        if (!checked)
+            CheckArchive(stream, work);
+        const QTemporaryDir &members = checked ? *checked : work;
+        extracted = members.path();
+        const QString addr = members.filePath(layouts::TranAddrFile);
+        const QString book = members.filePath(layouts::TranBookFile);
         OpenReceived(ws.ClientDataSet7, QFile::exists(addr) ? addr : QString(), QStringLiteral("LastName"));
         OpenReceived(ws.ClientDataSet0Trn, QFile::exists(book) ? book : QString(), QString());
     } else if (r.Hint == kSchd) {
@@ -193,37 +196,45 @@ void TLanReceiver::CheckReceived(const TLanResource &r, QTemporaryDir &work)
     }
 }
 
-QString TLanReceiver::Refusal(const std::exception &e, const TLanResource &r, const QTemporaryDir &work)
+QString TLanReceiver::Refusal(const std::exception &e, const TLanResource &r, const QString &folder)
 {
     QString why = QString::fromUtf8(e.what());
     why.replace(QDir::toNativeSeparators(r.Value->fileName()), QStringLiteral("the received file"));
-    why.replace(QDir::toNativeSeparators(work.path()) + QDir::separator(), QString());
+    why.replace(QDir::toNativeSeparators(folder) + QDir::separator(), QString());
     return why;
 }
 
-QString TLanReceiver::CheckBeforeAnswer(const TLanResource &r)
+QString TLanReceiver::CheckBeforeAnswer(TLanResource &r)
 {
     const QString &kind = r.Hint;
     if ((kind != kAddr && kind != kSchd && kind != kNote) || !r.Value)
         return {};
-    QTemporaryDir work;
+    auto work = std::make_shared<QTemporaryDir>();
     QString why;
     try {
-        if (!work.isValid())
+        if (!work->isValid())
             throw TableError(QStringLiteral("no temporary folder could be made"));
         const QString stream = r.Value->fileName();
         if (kind == kAddr) {
-            CheckArchive(stream, work);
+            CheckArchive(stream, *work);
             const std::pair<QString, const TClientTable *> members[] = {{layouts::TranAddrFile, &ws.ClientDataSet7},
                                                                          {layouts::TranBookFile, &ws.ClientDataSet0Trn}};
-            for (const auto &[name, table] : members)
-                if (QFile::exists(work.filePath(name)))
-                    TClientTable::CheckFile(work.filePath(name), table->FieldDefs);
+            qint64 bytes = 0;
+            for (const auto &[name, table] : members) {
+                const QString path = work->filePath(name);
+                if (!QFile::exists(path))
+                    continue;
+                TClientTable::CheckFile(path, table->FieldDefs);
+                bytes += QFileInfo(path).size();
+            }
+            // The members checked are the ones the handler merges: unpacked once.
+            r.Checked = work;
+            r.CheckedBytes = bytes;
         } else {
             TClientTable::CheckFile(stream, (kind == kSchd ? ws.ClientDataSet8 : ws.ClientDataSet9).FieldDefs);
         }
     } catch (const std::exception &e) {
-        why = Refusal(e, r, work);
+        why = Refusal(e, r, work->path());
     }
     if (!why.isEmpty())
         lan.SetProgressAndResult(QStringLiteral("The data sent from %1 was not added: %2").arg(r.From.ProfileText, why));
@@ -276,7 +287,9 @@ void TLanReceiver::TetheringAppProfile1ResourceReceived(const TLanResource &r)
             throw TableError(QStringLiteral("no temporary folder could be made"));
         CheckReceived(r, work);
     } catch (const std::exception &e) {
-        lan.SetProgressAndResult(QStringLiteral("The data sent from %1 was not added: %2").arg(sender, Refusal(e, r, work)));
+        const auto checked = std::static_pointer_cast<QTemporaryDir>(r.Checked);
+        lan.SetProgressAndResult(QStringLiteral("The data sent from %1 was not added: %2")
+                                     .arg(sender, Refusal(e, r, checked ? checked->path() : work.path())));
         return;
     }
 

@@ -33,11 +33,13 @@ public:
 private:
     // Asked by the link before it acknowledges a stream: the checks that can refuse it (size,
     // archive members, unpacked size, layouts), on copies of its own. The reason, or nothing.
-    QString CheckBeforeAnswer(const TLanResource &resource);
+    // The members of an archive stay with the resource for its handler.
+    QString CheckBeforeAnswer(TLanResource &resource);
     // What went wrong with a received stream, in words without its temporary paths.
-    static QString Refusal(const std::exception &e, const TLanResource &resource, const QTemporaryDir &work);
+    static QString Refusal(const std::exception &e, const TLanResource &resource, const QString &folder);
     // Checks a received stream and opens its transfer tables (read-only, layouts
-    // checked); throws with the reason when it is not a transfer of its kind.
+    // checked); throws with the reason when it is not a transfer of its kind. The members of an
+    // archive checked before the answer are taken from there.
     void CheckReceived(const TLanResource &resource, QTemporaryDir &work);
     void CheckArchive(const QString &archive, QTemporaryDir &work);
     void OpenReceived(TClientTable &t, const QString &path, const QString &index);

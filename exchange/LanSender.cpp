@@ -140,10 +140,20 @@ void TLanSender::CopyRecords(TClientTable &live, TClientTable &transfer, const Q
 void TLanSender::SendAddressesToLAN()
 {
     lan.SetProgress(QStringLiteral("Sending Address Data to PC on LAN or Mobile Device"));
+    TRemoveAtEnd sent;
     const QString archive = ws.TablePath(QStringLiteral("TranAddr.zip"));
-    TRemoveAtEnd sent;   // goes after the tables are closed
-    for (const QString &f : {ws.TablePath(layouts::TranAddrFile), ws.TablePath(layouts::TranBookFile), archive})
-        sent.Add(f);
+    sent.Add(archive);
+    BuildAddressTransfer(archive);
+    if (SendFileToLANUser(QStringLiteral("Addr"), archive, QStringLiteral("Address Data Sent to PC on LAN or Mobile Device"),
+                          QStringLiteral("Address Data")))
+        sent.Keep(archive);
+}
+
+void TLanSender::BuildAddressTransfer(const QString &archive)
+{
+    TRemoveAtEnd packed;   // the tables packed into the archive; goes after they are closed
+    for (const QString &f : {ws.TablePath(layouts::TranAddrFile), ws.TablePath(layouts::TranBookFile)})
+        packed.Add(f);
     TCloseAtEnd closing{&ws.ClientDataSet7, &ws.ClientDataSet0Trn};
     OpenTranAddrFile();
     OpenTranBookFile();
@@ -158,9 +168,6 @@ void TLanSender::SendAddressesToLAN()
     ws.ClientDataSet7.Close();
     ws.ClientDataSet0Trn.Close();
     ZipAddressTransfer(archive);
-    if (SendFileToLANUser(QStringLiteral("Addr"), archive, QStringLiteral("Address Data Sent to PC on LAN or Mobile Device"),
-                          QStringLiteral("Address Data")))
-        sent.Keep(archive);
 }
 
 void TLanSender::CopyBookToTransfer(const QString &bookName)
@@ -190,19 +197,33 @@ void TLanSender::ZipAddressTransfer(const QString &archive)
     zip.Close();
 }
 
-void TLanSender::SendTable(TClientTable &live, TClientTable &transfer, void (TLanSender::*open)(),
-                           const QList<int> &ids, QAbstractItemView *list, const QString &description,
-                           const QString &sentText, const QString &what)
+QString TLanSender::BuildTableTransfer(TClientTable &live, TClientTable &transfer, void (TLanSender::*open)(),
+                                      const QList<int> &ids, QAbstractItemView *list)
 {
-    TRemoveAtEnd sent;   // goes after the table is closed
+    TRemoveAtEnd unfinished;   // a file half made goes, after the table is closed
     TCloseAtEnd closing{&transfer};
     (this->*open)();
     const QString file = transfer.FileName();
-    sent.Add(file);
+    unfinished.Add(file);
     CopyRecords(live, transfer, ids, [](int) {});
     lan.Share.SetAllChecked(list, false);
     transfer.SaveToFile();
     transfer.Close();
+    unfinished.Keep(file);
+    return file;
+}
+
+QString TLanSender::BuildNoteTransfer()
+{
+    return BuildTableTransfer(ws.ClientDataSet3, ws.ClientDataSet9, &TLanSender::OpenTranNoteFile,
+                              lan.Share.CheckedNoteIds(), lan.Share.TreeView3);
+}
+
+void TLanSender::SendTable(const QString &file, const QString &description, const QString &sentText,
+                           const QString &what)
+{
+    TRemoveAtEnd sent;
+    sent.Add(file);
     if (SendFileToLANUser(description, file, sentText, what))
         sent.Keep(file);
 }
@@ -210,16 +231,15 @@ void TLanSender::SendTable(TClientTable &live, TClientTable &transfer, void (TLa
 void TLanSender::SendSchedulesToLAN()
 {
     lan.SetProgress(QStringLiteral("Sending Schedule Data to PC on LAN or Mobile Device"));
-    SendTable(ws.ClientDataSet2, ws.ClientDataSet8, &TLanSender::OpenTranSchdFile, lan.Share.CheckedScheduleIds(),
-              lan.Share.TreeView2, QStringLiteral("Schd"), QStringLiteral("Schedule Info Sent to Mobile Device"),
-              QStringLiteral("Schedule Info"));
+    SendTable(BuildTableTransfer(ws.ClientDataSet2, ws.ClientDataSet8, &TLanSender::OpenTranSchdFile,
+                                 lan.Share.CheckedScheduleIds(), lan.Share.TreeView2),
+              QStringLiteral("Schd"), QStringLiteral("Schedule Info Sent to Mobile Device"), QStringLiteral("Schedule Info"));
 }
 
 void TLanSender::SendNotesToLAN()
 {
     lan.SetProgress(QStringLiteral("Sending Note Data to Mobile Device"));
-    SendTable(ws.ClientDataSet3, ws.ClientDataSet9, &TLanSender::OpenTranNoteFile, lan.Share.CheckedNoteIds(),
-              lan.Share.TreeView3, QStringLiteral("Note"), QString(), QStringLiteral("Note Data"));
+    SendTable(BuildNoteTransfer(), QStringLiteral("Note"), QString(), QStringLiteral("Note Data"));
 }
 
 void TLanSender::Failed(const QString &what, const QString &why)

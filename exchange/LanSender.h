@@ -22,6 +22,9 @@ public:
     void SendAddressesToLAN();
     void SendSchedulesToLAN();
     void SendNotesToLAN();
+    // The transfers of the checked entries, built but not sent (the entries unchecked).
+    void BuildAddressTransfer(const QString &archive);
+    QString BuildNoteTransfer();   // the transfer file's path
     void CopyBookToTransfer(const QString &bookName);
     void ZipAddressTransfer(const QString &archive);
     // Sends one file to the user chosen in CMBUSERS. The outcome is written when the
@@ -46,10 +49,11 @@ private:
     void StreamSent(int stream, bool ok, const QString &error);
     void Failed(const QString &what, const QString &why);
     void OpenNewTransfer(TClientTable &t, const QString &file, const QString &index);
-    // A schedule or notes transfer: the checked records copied, the table saved and sent.
-    void SendTable(TClientTable &live, TClientTable &transfer, void (TLanSender::*open)(), const QList<int> &ids,
-                   QAbstractItemView *list, const QString &description, const QString &sentText,
-                   const QString &what);
+    // A schedule or notes transfer: the checked records copied and the table saved.
+    QString BuildTableTransfer(TClientTable &live, TClientTable &transfer, void (TLanSender::*open)(),
+                               const QList<int> &ids, QAbstractItemView *list);
+    // Sends a transfer file; it is removed once the send has ended.
+    void SendTable(const QString &file, const QString &description, const QString &sentText, const QString &what);
     // Copies the live records with these IDs (visible ones, in the order given) into the
     // transfer table, non-null fields only; after(row) runs for each. The live table ends
     // on the last record found.

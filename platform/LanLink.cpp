@@ -1509,7 +1509,7 @@ qint64 TLanManager::Impl::HeldBytes() const
     for (const LanSession *s : sessions)
         n += s->Holding();
     for (const Delivery &d : deliveries)
-        n += d.resource.Size;
+        n += d.resource.Size + d.resource.CheckedBytes;
     return n;
 }
 
@@ -1567,10 +1567,11 @@ void TLanManager::Impl::DeliverNext()
     delivering = true;
     Delivery next = std::move(deliveries.front());
     deliveries.pop_front();
-    deliveringBytes = next.resource.Size;
+    deliveringBytes = next.resource.Size + next.resource.CheckedBytes;
     if (next.to && next.to->Enabled())
         emit next.to->ResourceReceived(next.resource);
     next.resource.Value.reset();
+    next.resource.Checked.reset();
     deliveringBytes = 0;
     delivering = false;
     ScheduleDelivery();

@@ -57,6 +57,10 @@ struct TLanResource {
     TLanRemoteProfile From;        // the profile that sent it, on the session it came over
     std::shared_ptr<QFile> Value;  // the stream's bytes, open for reading at the start
     qint64 Size = 0;
+    // What the profile's check (OnCheckResource) made for the handler, kept with the resource,
+    // and the bytes it holds on disk, counted with the stream's against the cap.
+    std::shared_ptr<void> Checked;
+    qint64 CheckedBytes = 0;
 };
 
 // End points, time-outs and limits (installation settings, see the README).
@@ -143,7 +147,7 @@ public:
     // Asked when a stream has arrived whole and intact, before it is acknowledged: an empty
     // answer takes it, any other text refuses it and goes back to the sender as the reason.
     // It must not wait for the user.
-    std::function<QString(const TLanResource &resource)> OnCheckResource;
+    std::function<QString(TLanResource &resource)> OnCheckResource;
 
     void SetEnabled(bool on);
     bool Enabled() const;
