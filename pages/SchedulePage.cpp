@@ -490,11 +490,11 @@ void TSchedulePage::DeleteScheduleRecord()
     }
 }
 
-void TSchedulePage::WriteItemTimes(TPlannerItem *item)
+void TSchedulePage::WriteItemTimes(const QDateTime &start, const QDateTime &end, TPlannerItem *item)
 {
     TClientTable &t = ws.ClientDataSet2;
-    const SplitTime s = Split(item->StartTime());
-    const SplitTime e = Split(item->EndTime());
+    const SplitTime s = Split(start);
+    const SplitTime e = Split(end);
     t.Fields(fDate).SetAsString(s.date);
     t.Fields(fDispDate).SetAsString(s.date);
     t.Fields(fBTime).SetAsString(s.time);
@@ -580,17 +580,7 @@ void TSchedulePage::Planner1AfterInsertItem(const QDateTime &AStartTime, const Q
         TClientTable &t = ws.ClientDataSet2;
         StoreChange([&] {
             t.Append();
-            t.Fields(fDate).SetAsString(s.date);
-            t.Fields(fDispDate).SetAsString(s.date);
-            t.Fields(fBTime).SetAsString(ws.BEG_TIME);
-            t.Fields(fETime).SetAsString(ws.END_TIME);
-            t.Fields(fEventDescription).SetAsString(AItem->Title());
-            t.Fields(fEvent).SetAsString(AItem->Text());
-            QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
-            for (int i = 0; i < 4; ++i)
-                if (colours[i])
-                    t.Fields(fTitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
-            t.Fields(fLastUpdated).SetAsString(datetext::NowText());
+            WriteItemTimes(AStartTime, AEndTime, AItem);   // BTime and ETime as BEG_TIME and END_TIME
             t.Post();
             t.SaveToFile();
         });
@@ -616,7 +606,7 @@ void TSchedulePage::Planner1ItemChanged(TPlannerItem *AItem)
                 return;
             TClientTable &t = ws.ClientDataSet2;
             t.Edit();
-            WriteItemTimes(AItem);
+            WriteItemTimes(AItem->StartTime(), AItem->EndTime(), AItem);
             t.Post();
             t.SaveToFile();
         });

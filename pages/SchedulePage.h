@@ -109,7 +109,8 @@ private:
     void RunQueuedRebuild();
     bool LocateRecord(qint64 id);
     void DeleteScheduleRecord();
-    void WriteItemTimes(TPlannerItem *item);
+    // Date, times, title, text, colours and LastUpdated of the record being edited.
+    void WriteItemTimes(const QDateTime &start, const QDateTime &end, TPlannerItem *item);
     void ColourMenuClick(ItemColour which);
 
     TWorkspace &ws;

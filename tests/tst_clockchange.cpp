@@ -53,6 +53,7 @@ private slots:
 private:
     void WriteSchedule(const QList<QStringList> &records);   // DispDate, BTime, ETime, title
     void StartOnSchedule(const QDate &day);
+    void Connect(fixture::BrowserStandIn &browser);   // signs in to the fake server the settings name
     TDayPlanner *P() const { return w->Schedule->Planner1; }
     TPlannerItem *ItemTitled(const QString &title) const;
     void Select(TPlannerItem *item);
@@ -89,20 +90,10 @@ void TestClockChange::cleanup()
 
 void TestClockChange::WriteSchedule(const QList<QStringList> &records)
 {
-    TClientTable t(layouts::Schedule());
-    t.SetFileName(folder->File("Schedules.cds"));
-    t.CreateDataSet();
-    for (const QStringList &r : records) {
-        t.Append();
-        t.FieldByName("Date").SetAsString(r[0]);
-        t.FieldByName("DispDate").SetAsString(r[0]);
-        t.FieldByName("BTime").SetAsString(r[1]);
-        t.FieldByName("ETime").SetAsString(r[2]);
-        t.FieldByName("EventDescription").SetAsString(r[3]);
-        t.Post();
-    }
-    t.SaveToFile();
-    t.Close();
+    QList<QVariantList> rows;
+    for (const QStringList &r : records)
+        rows << QVariantList{"Date", r[0], "DispDate", r[0], "BTime", r[1], "ETime", r[2], "EventDescription", r[3]};
+    SeedTable(folder->File("Schedules.cds"), layouts::Schedule(), rows);
 }
 
 void TestClockChange::StartOnSchedule(const QDate &day)
@@ -113,6 +104,14 @@ void TestClockChange::StartOnSchedule(const QDate &day)
     w->Schedule->Calendar1->SetDate(day);
     w->Schedule->Calendar1DaySelect(day);
     P()->SetViewRow(0);
+}
+
+void TestClockChange::Connect(fixture::BrowserStandIn &browser)
+{
+    w->CloudExchange->CloudGCalendar1.OpenBrowser = [&browser](const QUrl &url) { return browser.Open(url); };
+    fixture::Click(w.get(), "TGConnectBtn");
+    QTRY_VERIFY_WITH_TIMEOUT(w->Share->ExportFileBtn->isEnabled() || !fixture::Scripted().warnings.isEmpty(), 10000);
+    QVERIFY2(w->Share->ExportFileBtn->isEnabled(), qPrintable(fixture::Scripted().warnings.join(" | ")));
 }
 
 TPlannerItem *TestClockChange::ItemTitled(const QString &title) const
@@ -320,11 +319,7 @@ void TestClockChange::cloudMoveIntoTheGap()
     server.UseInSettings();
     w = Start();
     w->Schedule->Calendar1->SetDate(Spring);
-    TCloudGCalendar &c = w->CloudExchange->CloudGCalendar1;
-    c.OpenBrowser = [&browser](const QUrl &url) { return browser.Open(url); };
-    fixture::Click(w.get(), "TGConnectBtn");
-    QTRY_VERIFY_WITH_TIMEOUT(w->Share->ImportFileBtn->isEnabled() || !fixture::Scripted().warnings.isEmpty(), 10000);
-    QVERIFY(w->Share->ImportFileBtn->isEnabled());
+    Connect(browser);
     w->TabControl1->setCurrentWidget(w->Schedule);
     P()->SetViewRow(0);
     QCOMPARE(P()->Items().Count(), 1);
@@ -367,11 +362,7 @@ void TestClockChange::exportAcrossChanges()
                    {"10/25/2026", T(2, 30), T(3, 15), "Doubled start"},
                    {"10/25/2026", T(2, 15), T(2, 45), "Doubled both"}});
     w = Start();
-    TCloudGCalendar &c = w->CloudExchange->CloudGCalendar1;
-    c.OpenBrowser = [&browser](const QUrl &url) { return browser.Open(url); };
-    fixture::Click(w.get(), "TGConnectBtn");
-    QTRY_VERIFY_WITH_TIMEOUT(w->Share->ExportFileBtn->isEnabled() || !fixture::Scripted().warnings.isEmpty(), 10000);
-    QVERIFY(w->Share->ExportFileBtn->isEnabled());
+    Connect(browser);
     QAbstractItemModel *m = w->Share->TreeView2->model();
     QCOMPARE(m->rowCount(), 3);
     for (int i = 0; i < m->rowCount(); ++i)
