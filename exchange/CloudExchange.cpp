@@ -255,7 +255,7 @@ void TCloudExchange::LoadGCalendarToPlanner(bool keepView)
         colours.insert(c.ID, c.BackgroundColor);
     const QDate day = schedule->Calendar1->SelectedDay();
     schedule->LoadCloudView([items = CloudGCalendar1.Items, colours, day](TDayPlanner &p) {
-        const QDateTime dayStart(day, QTime(0, 0));
+        const QDateTime dayStart = wallclock::ToInstant(day, QTime(0, 0));
         p.BeginUpdate();
         struct EndUpdate {
             TDayPlanner &p;
