@@ -131,9 +131,7 @@ void BareLoop(const fixture::RecordingCanvas &rec, const QString &file)
     writer.setResolution(kCanvasUnitsPerInch);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferNoShaping));
+    QFont font = CanvasFont();
     int size = -1;
     int page = 1;
     qreal ascent = 0;

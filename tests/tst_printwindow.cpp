@@ -266,11 +266,13 @@ void TestPrintWindow::emptyChoiceTakesEveryField()
     QCOMPARE(p->Engine.PRINT_Y, 1.24_in);
     QCOMPARE(canvas.Find("Solo").size(), 1);
     QCOMPARE(canvas.Find("*DEFAULT").size(), 1);   // ADBookid, beyond the header slots
-    // The schedule and notes tabs fill their own lists the same way.
+    // The schedule and notes tabs fill their own lists the same way; with no note there is
+    // nothing to print, and the status line says so.
     p->TabControl1->setCurrentWidget(p->TabItem3);
     fixture::Click(p, "OKBtn");
     QCOMPARE(Items(p->ListBox6), Items(p->ListBox5));
-    QCOMPARE(canvas.title, QStringLiteral("Clipboard Notes Report"));
+    QCOMPARE(canvas.begun, 1);
+    QCOMPARE(w->Label34->text(), QStringLiteral("Nothing printed: there is no note."));
 }
 
 void TestPrintWindow::recipientsOfTheShownBook()
@@ -326,12 +328,16 @@ void TestPrintWindow::recipientsUncheckedAtEveryShow()
     p->CHKLTRALL->setChecked(true);
     p->hide();
     p->show();
-    // Rebuilt lists start unchecked, whatever "Select All" shows.
-    QVERIFY(p->CHKLTRALL->isChecked());
+    // Rebuilt lists start unchecked, and "Select All" shows it; a click on it checks them all.
+    QVERIFY(!p->CHKLTRALL->isChecked());
+    QVERIFY(!p->CHKLBLALL->isChecked());
     for (int i = 0; i < 3; ++i) {
         QVERIFY(!p->Recipients7->Checked(i));
         QVERIFY(!p->Recipients8->Checked(i));
     }
+    p->CHKLTRALL->click();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(p->Recipients7->Checked(i));
     QVERIFY(p->Recipients7->flags(p->Recipients7->index(0)) & Qt::ItemIsUserCheckable);
 }
 
