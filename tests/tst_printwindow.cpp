@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -51,8 +52,11 @@ private:
     const bool &flag;
 };
 
+// A button's opacity effect, or an arrow image's own opacity.
 qreal Opacity(const QWidget *w)
 {
+    if (qobject_cast<const QLabel *>(w))
+        return w->property("opacity").toReal();
     auto *e = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
     return e ? e->opacity() : -1;
 }
@@ -235,6 +239,9 @@ void TestPrintWindow::pickerArrows()
 void TestPrintWindow::arrowHover()
 {
     StartWith();
+    p->show();
+    // Hovered arrows paint their glyph, and nothing complains of two painters on one device.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
     for (QToolButton *b : {p->SelBtn1, p->DelBtn, p->DelAllBtn, p->SelBtn2, p->DelBtn2, p->DelAllBtn2, p->SelBtn3,
                            p->DelBtn3, p->DelAllBtn3}) {
         auto *image = b->findChild<QLabel *>();
@@ -245,6 +252,10 @@ void TestPrintWindow::arrowHover()
         QCoreApplication::sendEvent(b, &enter);
         QCOMPARE(Opacity(b), 1.0);
         QCOMPARE(Opacity(image), 1.0);
+        p->TabControl1->setCurrentWidget(b->parentWidget());
+        const QImage shot = b->grab().toImage();
+        const QRgb glyph = shot.pixel(shot.width() / 2, shot.height() / 2);
+        QVERIFY2(qBlue(glyph) > qRed(glyph) + 40, qPrintable(QString::number(glyph, 16)));   // the arrow's blue
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(b, &leave);
         QCOMPARE(Opacity(image), 0.5);
