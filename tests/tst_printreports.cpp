@@ -68,6 +68,7 @@ private slots:
     void valuesAsPrinted();
     void lastNameRange_data();
     void lastNameRange();
+    void defaultRangePrintsEveryone();
     void cardAndGiftBoxes_data();
     void cardAndGiftBoxes();
     void skippedContactsStartNoPage();
@@ -75,6 +76,7 @@ private slots:
     void multiplierIsTakenAtEveryJob();
     void reportToPdfEndToEnd();
     void failedPdfLeavesTheOlderFile();
+    void secondPdfOfTheSameTitle();
     void scheduleReportRows();
     void notesReportLines();
     void longNoteGoesOnOnTheNextPage();
@@ -384,6 +386,29 @@ void TestPrintReports::lastNameRange()
     QCOMPARE(Column(w->ClientDataSet1, "LastName"), (QStringList{"Adams", "O'Hara", "Zebra"}));
 }
 
+void TestPrintReports::defaultRangePrintsEveryone()
+{
+    const QStringList names{"Zimmermann", "\u00c4rger", "\u738b", "\u0639\u0628\u062f \u0627\u0644\u0644\u0647",
+                            "\u05db\u05d4\u05df", "\u0936\u0930\u094d\u092e\u093e", "\u0e2a\u0e21\u0e0a\u0e32\u0e22",
+                            "\uae40", "Adams"};
+    QList<QVariantMap> rows;
+    for (const QString &n : names)
+        rows << Contact(n);
+    StartWith(rows);
+    Choose({"LastName"});
+    // "" to "z", as the window starts: every one of them.
+    PrintAddresses();
+    QStringList printed = Texts(Rows(1));
+    QCOMPARE(printed.size(), names.size());
+    for (const QString &n : names)
+        QVERIFY2(printed.contains(n), qPrintable(n));
+    // Up to "Zim": the Latin names (Ärger with the A names) and the one that begins with it.
+    canvas = std::make_unique<RecordingCanvas>();
+    p->Edit2->setText("Zim");
+    PrintAddresses();
+    QCOMPARE(Texts(Rows(1)), (QStringList{"Adams", "\u00c4rger", "Zimmermann"}));
+}
+
 void TestPrintReports::cardAndGiftBoxes_data()
 {
     QTest::addColumn<QStringList>("boxes");
@@ -538,6 +563,34 @@ void TestPrintReports::failedPdfLeavesTheOlderFile()
              qPrintable(fixture::Scripted().errors[0]));
     QVERIFY(p->OKBtn->isEnabled());
     QCOMPARE(w->ClientDataSet1.Filter(), QStringLiteral("[ADBookid] = '*DEFAULT'"));
+}
+
+void TestPrintReports::secondPdfOfTheSameTitle()
+{
+    StartWith(Numbered("C", 3));
+    p->MakeCanvas = [this](const QString &title) { return CanvasForJob(nullptr, w->ROOTPATH + "/" + title + ".pdf"); };
+    Choose({"LastName"});
+    PrintAddresses();
+    const QString first = folder->File("Name and Address Report.pdf");
+    const QByteArray firstBytes = FileBytes(first);
+    QVERIFY(firstBytes.startsWith("%PDF"));
+    // The next printouts of that title go beside it, each under a name of its own.
+    for (int n : {2, 3}) {
+        PrintAddresses();
+        const QString next = folder->File(QStringLiteral("Name and Address Report (%1).pdf").arg(n));
+        QCOMPARE(w->Label34->text(),
+                 QStringLiteral("Name and Address Report: 1 page. No printer found: saved as %1.").arg(next));
+        QCOMPARE(fixture::PdfInfo(next, "Pages"), QStringLiteral("1"));
+        // Owner-only, as the data files.
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(next) & others, QFile::Permissions());
+        QVERIFY(QFile::permissions(next).testFlags(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    QCOMPARE(FileBytes(first), firstBytes);
+    QCOMPARE(QDir(folder->Path()).entryList({"*.pdf*"}, QDir::Files | QDir::Hidden),
+             (QStringList{"Name and Address Report (2).pdf", "Name and Address Report (3).pdf",
+                          "Name and Address Report.pdf"}));
 }
 
 // ---- schedule and notes reports ----
