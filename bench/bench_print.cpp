@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QListWidget>
@@ -21,7 +22,10 @@
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <algorithm>
+#include <climits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -186,6 +190,59 @@ void BM_NameReport10000Recorded(benchmark::State &state)
         f.Record(f.p->TabItem1);
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// What telling the progress costs a job: form letters to all 10,000 contacts to a PDF, with
+// the progress as the window shows it (its dialog painted, the window's events handled
+// every 50 ms) and with the progress never handled, in pairs, the order turning each pair.
+// Counters: the medians of each and of the pairs' ratios.
+void BM_ProgressCost(benchmark::State &state)
+{
+    Fixture &f = Shared();
+    f.p->Recipients7->SetAllChecked(true);
+    const int pairs = int(state.range(0));
+    std::vector<double> with, without, ratio;
+    auto run = [&](bool progress) {
+        f.p->ProgressAfterMs = progress ? 500 : INT_MAX;
+        f.p->ProgressStepMs = progress ? 50 : INT_MAX;
+        QElapsedTimer clock;
+        clock.start();
+        f.PrintToPdf(f.p->TabItem4, f.Pdf("progress.pdf"));
+        QFile::remove(f.Pdf("progress.pdf"));
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < pairs; ++i) {
+            double a, b;
+            if (i % 2 == 0) {
+                a = run(true);
+                b = run(false);
+            } else {
+                b = run(false);
+                a = run(true);
+            }
+            with.push_back(a);
+            without.push_back(b);
+            ratio.push_back(a / b);
+        }
+    }
+    f.p->ProgressAfterMs = 500;
+    f.p->ProgressStepMs = 50;
+    f.p->Recipients7->SetAllChecked(false);
+    for (int i = 0; i < 1000; ++i)
+        f.p->Recipients7->SetChecked(i, true);
+    state.counters["with_ms"] = Median(with);
+    state.counters["without_ms"] = Median(without);
+    state.counters["ratio"] = Median(ratio);
+    state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
+    state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
+}
+
 // The recipient lists of the letters and labels as the print window shows them, over a
 // contacts table of 100,000 rows.
 void BM_Recipients100000(benchmark::State &state)
@@ -217,5 +274,6 @@ BENCHMARK(BM_FormLetters1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FormLetters1000BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Labels10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Labels10000BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProgressCost)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 LARKDEX_WIDGET_BENCH_MAIN()

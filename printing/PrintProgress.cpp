@@ -120,6 +120,12 @@ void TPrintProgress::Pump(const QString &text, int value)
     loop.exec();
 }
 
+void TPrintProgress::Hide()
+{
+    if (dialog)
+        dialog->hide();
+}
+
 void TPrintProgress::Finish()
 {
     // A click that came while the job ran is handled now, while it is still dropped.

@@ -27,6 +27,8 @@ public:
     void At(int n) override;
     // The finished document goes to the printer, page of pages: that is no longer stopped.
     void Sending(int page, int pages);
+    // The job failed: its progress no longer shows (a message about it may follow).
+    void Hide();
     // The job is over: what came in while it ran is handled (input dropped), the progress
     // goes.
     void Finish();

@@ -365,6 +365,8 @@ void TPrntPrmpt1::RunJob(const QString &title, const std::function<TJobDone(TCan
         done = {QStringLiteral("Printing cancelled: nothing was sent."), false};
     } catch (...) {
         canvas->Abort();
+        if (job)
+            job->Hide();
         throw;
     }
     if (Host.ShowResult) {

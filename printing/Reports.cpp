@@ -5,6 +5,8 @@
 #include "store/DateText.h"
 #include "store/FilterText.h"
 
+#include <functional>
+
 namespace {
 
 const QString kNameIndex = QStringLiteral("LastName;FirstName;Phone1");
@@ -30,6 +32,28 @@ void SetHeaders(TReportEngine &e, const TReportColumns &columns, TInch step)
 {
     e.Headers = columns.Headers;
     e.HeaderStep = step;
+}
+
+// One record's values on the line below y, in columns from x 0.4, step apart, and on the
+// next line when x passes the page; each value ends where its column does. y ends on the
+// record's last line.
+void PrintColumns(TReportEngine &e, TInch &y, TInch step, const QList<int> &fields,
+                  const std::function<std::optional<QString>(int field)> &value)
+{
+    const TInch lineStep = e.Step(0.2_in);
+    TInch x = 0.4_in;
+    y += lineStep;
+    e.LineRoom(y, lineStep);
+    for (int field : fields) {
+        if (const std::optional<QString> v = value(field))
+            e.PrintTextAt(x, y, *v, e.ColumnRight(x, step));
+        x += step;
+        if (x > e.PageX) {
+            x = 0.4_in;
+            y += lineStep;
+            e.LineRoom(y, lineStep);
+        }
+    }
 }
 
 } // namespace
@@ -125,20 +149,11 @@ int PrintAddressReport(TReportEngine &e, TCanvas &canvas, TClientTable &t, const
             for (int row : rows) {
                 e.Record(printed + 1);
                 e.PageTest(y, 1.0_in);
-                const TInch lineStep = e.Step(0.2_in);
-                TInch x = 0.4_in;
-                y += lineStep;
-                e.LineRoom(y, lineStep);
-                for (int field : in.Columns.Fields) {
+                PrintColumns(e, y, step, in.Columns.Fields, [&](int field) -> std::optional<QString> {
                     if (const std::optional<QString> v = ValueText(t, row, field))
-                        e.PrintTextAt(x, y, FirstCharacters(*v, 15), e.ColumnRight(x, step));
-                    x += step;
-                    if (x > e.PageX) {
-                        x = 0.4_in;
-                        y += lineStep;
-                        e.LineRoom(y, lineStep);
-                    }
-                }
+                        return FirstCharacters(*v, 15);
+                    return std::nullopt;
+                });
                 ++printed;
             }
             e.EndJob();
@@ -169,20 +184,7 @@ int PrintScheduleReport(TReportEngine &e, TCanvas &canvas, TClientTable &t, cons
     for (int row = 0; row < n; ++row) {
         e.Record(row + 1);
         e.PageTest(y, 1.1_in);
-        const TInch lineStep = e.Step(0.2_in);
-        TInch x = 0.4_in;
-        y += lineStep;
-        e.LineRoom(y, lineStep);
-        for (int field : columns.Fields) {
-            if (const std::optional<QString> v = ValueText(t, row, field))
-                e.PrintTextAt(x, y, *v, e.ColumnRight(x, step));
-            x += step;
-            if (x > e.PageX) {
-                x = 0.4_in;
-                y += lineStep;
-                e.LineRoom(y, lineStep);
-            }
-        }
+        PrintColumns(e, y, step, columns.Fields, [&](int field) { return ValueText(t, row, field); });
     }
     e.EndJob();
     return n;

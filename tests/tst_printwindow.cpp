@@ -129,6 +129,8 @@ private slots:
 
 private:
     void StartWith(const QList<QVariantMap> &contacts = {});
+    // n numbered contacts and a letter, the window shown, progress at every record.
+    void StartForJobs(int n);
     std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
     TPrntPrmpt1 *p = nullptr;
@@ -159,6 +161,15 @@ void TestPrintWindow::StartWith(const QList<QVariantMap> &contacts)
     w->CreateSecondaryWindows();
     p = w->PrntPrmpt1;
     p->MakeCanvas = [this](const QString &) { return std::make_unique<fixture::CanvasRef>(canvas); };
+}
+
+void TestPrintWindow::StartForJobs(int n)
+{
+    WriteLetter(folder->File(layouts::LetterFile));
+    StartWith(Numbered(n));
+    p->show();
+    p->ProgressAfterMs = 0;
+    p->ProgressStepMs = 0;
 }
 
 void TestPrintWindow::windowAndControls()
@@ -417,11 +428,7 @@ void TestPrintWindow::helpShowsThePrintingTopic()
 
 void TestPrintWindow::secondClickDuringAJob()
 {
-    WriteLetter(folder->File(layouts::LetterFile));
-    StartWith(Numbered(30));
-    p->show();
-    p->ProgressAfterMs = 0;
-    p->ProgressStepMs = 0;
+    StartForJobs(30);
     int jobs = 0;
     QString label;
     bool shown = false, enabled = true;
@@ -475,11 +482,7 @@ void TestPrintWindow::cancelHalfWay()
 {
     QFETCH(int, tab);
     QFETCH(bool, printer);
-    WriteLetter(folder->File(layouts::LetterFile));
-    StartWith(Numbered(60));
-    p->show();
-    p->ProgressAfterMs = 0;
-    p->ProgressStepMs = 0;
+    StartForJobs(60);
     TClientTable &t = w->ClientDataSet1;
     t.SetIndexFieldNames("City");
     QVERIFY(t.Locate("LastName", "C07"));
@@ -548,11 +551,7 @@ void TestPrintWindow::cancelHalfWay()
 
 void TestPrintWindow::signalDuringAJob()
 {
-    WriteLetter(folder->File(layouts::LetterFile));
-    StartWith(Numbered(30));
-    p->show();
-    p->ProgressAfterMs = 0;
-    p->ProgressStepMs = 0;
+    StartForJobs(30);
     p->MakeCanvas = [&](const QString &title) {
         auto c = std::make_unique<fixture::Hooked<TPdfCanvas>>(w->ROOTPATH + "/" + title + ".pdf");
         c->BeforeDraw = [](int drawn, const QString &) {
