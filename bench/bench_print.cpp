@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <ctime>
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -197,50 +198,57 @@ double Median(std::vector<double> v)
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// What telling the progress costs a job: form letters to all 10,000 contacts to a PDF, with
-// the progress as the window shows it (its dialog painted, the window's events handled
+// Processor time of this process, in ms.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// What telling the progress costs a job: form letters to the first 1,000 contacts to a PDF,
+// with the progress as the window shows it (its dialog painted, the window's events handled
 // every 50 ms) and with the progress never handled, in pairs, the order turning each pair.
-// Counters: the medians of each and of the pairs' ratios.
+// Counters: the medians of each run's real and processor time, and of the pairs' ratios.
 void BM_ProgressCost(benchmark::State &state)
 {
     Fixture &f = Shared();
-    f.p->Recipients7->SetAllChecked(true);
     const int pairs = int(state.range(0));
-    std::vector<double> with, without, ratio;
-    auto run = [&](bool progress) {
+    std::vector<double> with, without, ratio, withCpu, withoutCpu, ratioCpu;
+    auto run = [&](bool progress, std::vector<double> &real, std::vector<double> &cpu) {
         f.p->ProgressAfterMs = progress ? 500 : INT_MAX;
         f.p->ProgressStepMs = progress ? 50 : INT_MAX;
         QElapsedTimer clock;
+        const double cpu0 = CpuMs();
         clock.start();
         f.PrintToPdf(f.p->TabItem4, f.Pdf("progress.pdf"));
+        real.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpu.push_back(CpuMs() - cpu0);
         QFile::remove(f.Pdf("progress.pdf"));
-        return double(clock.nsecsElapsed()) / 1e6;
     };
     for (auto _ : state) {
         for (int i = 0; i < pairs; ++i) {
-            double a, b;
             if (i % 2 == 0) {
-                a = run(true);
-                b = run(false);
+                run(true, with, withCpu);
+                run(false, without, withoutCpu);
             } else {
-                b = run(false);
-                a = run(true);
+                run(false, without, withoutCpu);
+                run(true, with, withCpu);
             }
-            with.push_back(a);
-            without.push_back(b);
-            ratio.push_back(a / b);
+            ratio.push_back(with.back() / without.back());
+            ratioCpu.push_back(withCpu.back() / withoutCpu.back());
         }
     }
     f.p->ProgressAfterMs = 500;
     f.p->ProgressStepMs = 50;
-    f.p->Recipients7->SetAllChecked(false);
-    for (int i = 0; i < 1000; ++i)
-        f.p->Recipients7->SetChecked(i, true);
     state.counters["with_ms"] = Median(with);
     state.counters["without_ms"] = Median(without);
     state.counters["ratio"] = Median(ratio);
     state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
     state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
+    state.counters["with_cpu_ms"] = Median(withCpu);
+    state.counters["without_cpu_ms"] = Median(withoutCpu);
+    state.counters["ratio_cpu"] = Median(ratioCpu);
 }
 
 // The recipient lists of the letters and labels as the print window shows them, over a
@@ -274,6 +282,6 @@ BENCHMARK(BM_FormLetters1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FormLetters1000BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Labels10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Labels10000BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ProgressCost)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ProgressCost)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 LARKDEX_WIDGET_BENCH_MAIN()
