@@ -100,7 +100,12 @@ QString TReportEngine::Fit(const QString &s, int width) const
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, s);
     for (qsizetype pos = graphemes.toNextBoundary(); pos != -1 && pos < s.size(); pos = graphemes.toNextBoundary())
         ends << pos;
-    auto cut = [&](qsizetype end) { return s.left(end).trimmed() + mark; };
+    auto cut = [&](qsizetype end) {
+        QString head = s.left(end);
+        while (!head.isEmpty() && head.back().isSpace())
+            head.chop(1);
+        return head + mark;
+    };
     qsizetype lo = 0, hi = ends.size() - 1, best = -1;
     while (lo <= hi) {
         const qsizetype mid = (lo + hi) / 2;
