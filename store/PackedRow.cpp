@@ -49,32 +49,19 @@ Writer::Writer(int fieldCount) : n(fieldCount)
     offsets.resize(n + 1);
     room = size_t(1 + 4 * (n + 1));
     out.resize(qsizetype(room + size_t(n) * 16 + 64));
+    buf = out.data();
+    capacity = size_t(out.size());
     len = room;
 }
 
 void Writer::grow(size_t need)
 {
-    if (len + need > size_t(out.size()))
-        out.resize(qsizetype(std::max(len + need, size_t(out.size()) * 2)));
+    if (len + need <= capacity)
+        return;
+    out.resize(qsizetype(std::max(len + need, capacity * 2)));
+    buf = out.data();
+    capacity = size_t(out.size());
 }
-
-void Writer::put(const void *p, size_t count)
-{
-    grow(count);
-    if (count)
-        std::memcpy(out.data() + len, p, count);
-    len += count;
-}
-
-void Writer::start(Tag t)
-{
-    Q_ASSERT(next < n);
-    grow(1);
-    offsets[next++] = quint32(len - room);
-    out.data()[len++] = char(t);
-}
-
-void Writer::null() { start(Null); }
 
 void Writer::integer(qint64 v)
 {
@@ -93,28 +80,10 @@ void Writer::integer(qint64 v)
     }
 }
 
-void Writer::text(const char *utf8, int count)
-{
-    start(Text);
-    put(utf8, size_t(count));
-}
-
-void Writer::bytes(const char *data, int count)
-{
-    start(Bytes);
-    put(data, size_t(count));
-}
-
 void Writer::lazy(qint64 length)
 {
     start(Lazy);
     put(&length, 8);
-}
-
-void Writer::date(const char *utf8, int count)
-{
-    start(Date);
-    put(utf8, size_t(count));
 }
 
 void Writer::finish()
@@ -134,7 +103,7 @@ void Writer::finish()
     }
     const size_t table = 1 + size_t(width) * size_t(n + 1);
     begin = room - table;
-    char *p = out.data() + begin;
+    char *p = buf + begin;
     *p = char(width);
     for (int i = 0; i <= n; ++i)
         writeOffset(p + 1 + size_t(width) * size_t(i), width, quint32(table + offsets[i]));
@@ -146,13 +115,15 @@ QByteArray Writer::take()
     finish();
     QByteArray r = out.mid(qsizetype(begin), qsizetype(len - begin));
     out = QByteArray();
+    buf = nullptr;
+    capacity = 0;
     return r;
 }
 
 const QByteArray &Writer::row()
 {
     finish();
-    view = QByteArray::fromRawData(out.constData() + begin, qsizetype(len - begin));
+    view = QByteArray::fromRawData(buf + begin, qsizetype(len - begin));
     return view;
 }
 

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <cstring>
+
 // Blob bytes still in the file; the value is their length.
 struct LazyBlob {
     qint64 length = 0;
@@ -30,12 +32,12 @@ enum Tag : quint8 {
 class Writer {
 public:
     explicit Writer(int fieldCount);
-    void null();
+    void null() { start(Null); }
     void integer(qint64 v);
-    void text(const char *utf8, int len);
-    void bytes(const char *data, int len);
+    void text(const char *utf8, int len) { field(Text, utf8, size_t(len)); }
+    void bytes(const char *data, int len) { field(Bytes, data, size_t(len)); }
     void lazy(qint64 length);
-    void date(const char *utf8, int len);
+    void date(const char *utf8, int len) { field(Date, utf8, size_t(len)); }
     QByteArray take();
     // The row written so far, in the writer's own buffer (valid until restart); restart starts
     // the next row in the same buffer.
@@ -46,10 +48,35 @@ private:
     // The payload is written after room for the widest table; finish puts the table of the
     // width the row needs right before the payload, where the row then starts.
     void finish();
-    void start(Tag t);
-    void put(const void *p, size_t len);
+    void start(Tag t)
+    {
+        if (len + 1 > capacity)
+            grow(1);
+        offsets[next++] = quint32(len - room);
+        buf[len++] = char(t);
+    }
+    void put(const void *p, size_t count)
+    {
+        if (len + count > capacity)
+            grow(count);
+        if (count)
+            std::memcpy(buf + len, p, count);
+        len += count;
+    }
+    void field(Tag t, const char *p, size_t count)
+    {
+        if (len + 1 + count > capacity)
+            grow(1 + count);
+        offsets[next++] = quint32(len - room);
+        buf[len++] = char(t);
+        if (count)
+            std::memcpy(buf + len, p, count);
+        len += count;
+    }
     void grow(size_t need);
     QByteArray out;    // the buffer: room for the table, then the payload up to len
+    char *buf = nullptr;   // out's bytes
+    size_t capacity = 0;
     QByteArray view;   // row(): the row as a view on out
     QVarLengthArray<quint32, 64> offsets;   // field starts, relative to the payload
     size_t room;       // bytes before the payload

@@ -210,6 +210,28 @@ QByteArray immutableUri(const QString &path)
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF); counts code points.
 bool validUtf8(const unsigned char *p, int n, int *codePoints)
 {
+    // Most text is ASCII: eight bytes at a time, the last eight overlapping the ones before.
+    if (n >= 8) {
+        quint64 any = 0, w;
+        for (int k = 0; k + 8 <= n; k += 8) {
+            std::memcpy(&w, p + k, 8);
+            any |= w;
+        }
+        std::memcpy(&w, p + n - 8, 8);
+        any |= w;
+        if (!(any & 0x8080808080808080ULL)) {
+            *codePoints = n;
+            return true;
+        }
+    } else {
+        unsigned char any = 0;
+        for (int k = 0; k < n; ++k)
+            any |= p[k];
+        if (!(any & 0x80)) {
+            *codePoints = n;
+            return true;
+        }
+    }
     int cps = 0, i = 0;
     while (i < n) {
         // eight ASCII bytes at a time
@@ -859,7 +881,9 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
         for (int i = 0; i < n; ++i) {
             const int c = i + 1;
             const Col &col = colsOf[i];
-            const int ct = sqlite3_column_type(st.s, c);
+            // The column's value, read through its handle (this connection is used by one thread).
+            sqlite3_value *val = sqlite3_column_value(st.s, c);
+            const int ct = sqlite3_value_type(val);
             if (ct == SQLITE_NULL) {
                 if (col.type == FieldType::AutoInc)
                     bad(QStringLiteral("its %1 is empty").arg(fieldWords(defs[i])));
@@ -870,7 +894,7 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
                 bad(QStringLiteral("%1 holds a value of the wrong type").arg(fieldWords(defs[i])));
             switch (col.type) {
             case FieldType::AutoInc: {
-                const qint64 v = sqlite3_column_int64(st.s, c);
+                const qint64 v = sqlite3_value_int64(val);
                 if (v < 1)
                     bad(QStringLiteral("its %1 is %2, below 1").arg(fieldWords(defs[i])).arg(v));
                 if (v > MaxId)
@@ -891,7 +915,7 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
             case FieldType::Int32:
             case FieldType::Int64:
             case FieldType::Boolean: {
-                const qint64 v = sqlite3_column_int64(st.s, c);
+                const qint64 v = sqlite3_value_int64(val);
                 if (col.type == FieldType::Int32 && (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()))
                     bad(QStringLiteral("%1 holds %2, beyond a 32-bit number").arg(fieldWords(defs[i])).arg(v));
                 if (col.type == FieldType::Boolean && v != 0 && v != 1)
@@ -901,8 +925,8 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
             }
             case FieldType::Text:
             case FieldType::Memo: {
-                const auto *t = sqlite3_column_text(st.s, c);
-                const int len = sqlite3_column_bytes(st.s, c);
+                const auto *t = sqlite3_value_text(val);
+                const int len = sqlite3_value_bytes(val);
                 int cps = 0;
                 if (!t || !validUtf8(t, len, &cps))
                     bad(QStringLiteral("%1 holds text that is not valid UTF-8").arg(fieldWords(defs[i])));
@@ -919,15 +943,15 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
                 break;
             }
             case FieldType::DateTime: {
-                const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st.s, c));
-                const int len = sqlite3_column_bytes(st.s, c);
+                const char *t = reinterpret_cast<const char *>(sqlite3_value_text(val));
+                const int len = sqlite3_value_bytes(val);
                 if (!t || !validDateText(t, len))
                     bad(QStringLiteral("%1 holds text that is not a date and time").arg(fieldWords(defs[i])));
                 w.date(t, len);
                 break;
             }
             case FieldType::Blob: {
-                const qint64 length = sqlite3_column_int64(st.s, c);
+                const qint64 length = sqlite3_value_int64(val);
                 if (length < 0 || length > MaxValueLength)
                     bad(QStringLiteral("%1 gives the length %2 for its bytes").arg(fieldWords(defs[i])).arg(length));
                 if (loadBlobs) {
