@@ -114,6 +114,7 @@ protected:
 TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName("Lark1");
+    earlyStyle = ApplyStoredStyleEarly(QDir::currentPath());
     // Client area of the window's definition, at the screen's top-left corner.
     move(0, 0);
     resize(985, 788);

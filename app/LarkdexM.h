@@ -154,6 +154,10 @@ public:
     // named in the status bar and the look stays.
     styles::Outcome ApplyChosenStyle();
     void ReapplyStyle() override { ApplyChosenStyle(); }
+    // The style sheet the options record names, set before the windows are made (set after,
+    // it is applied again to every control made so far). True when one was set.
+    static bool ApplyStoredStyleEarly(const QString &folder);
+    bool earlyStyle = false;   // LoadOptions takes the early sheet back when its own is not applied
     void ShowHelpWindow() override;
     void Edit36Click();
     void Edit37Click();

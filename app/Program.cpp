@@ -34,6 +34,9 @@ int StartRefused(const TSignalClose &signalClose, const QString &text, bool warn
 
 int ProgramMain(int argc, char **argv)
 {
+    // The large tables are read on a thread of their own while the application and the
+    // windows are built; the opens of the start take their rows.
+    const TablePreload preload(TWorkspace::StartTables(QDir::currentPath()));
     QApplication app(argc, argv);
     QApplication::setApplicationName("larkdex");
     // Style files are style sheets over the Fusion style, the same on every desktop.
@@ -50,10 +53,6 @@ int ProgramMain(int argc, char **argv)
                             true);
     if (!lock.Problem().isEmpty())
         PrintErrorLine(lock.Problem());
-
-    // The large tables are read on a thread of their own while the windows are built; the
-    // opens of the start take their rows.
-    const TablePreload preload(TWorkspace::StartTables(QDir::currentPath()));
 
     // The installation settings are read at start (the file is created when missing); what is
     // wrong with them is said once, and the program goes on.
