@@ -9,7 +9,9 @@
 // The two run in turn, pair by pair; the summary gives the medians, the median of the pairs'
 // ratios and the peak resident memory of each whole process (the kernel's count at its end).
 //
-//     bench_start [--contacts N] [--pairs N]
+//     bench_start [--contacts N] [--pairs N] [--program PATH]
+//
+// --program: another build of the program to start in the place of build/larkdex.
 
 #include "DataFolder.h"
 
@@ -107,11 +109,14 @@ int main(int argc, char **argv)
 {
     benchfolder::Content content;
     int pairs = 9;
+    std::string program;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--contacts") == 0)
             content.contacts = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--pairs") == 0)
             pairs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--program") == 0)
+            program = argv[i + 1];
     }
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -119,7 +124,7 @@ int main(int argc, char **argv)
         return 1;
     self[n] = 0;
     const std::string benchDir = std::string(self).substr(0, std::string(self).rfind('/'));
-    const std::string larkdex = benchDir + "/../larkdex";
+    const std::string larkdex = program.empty() ? benchDir + "/../larkdex" : program;
     const std::string bare = benchDir + "/bare_read";
     const std::string probe = benchDir + "/liblarkdex_startprobe.so";
 

@@ -4,6 +4,7 @@
 #include "store/RowStore.h"
 
 #include <future>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,20 +45,38 @@ struct TablePreload::Impl {
         return filecheck::KindOf(path + QStringLiteral("-journal")) == filecheck::Kind::Missing;
     }
 
+    // Each file's rows are put in order on a thread of their own while the next file is read.
     void Read()
     {
+        std::vector<std::thread> sorts;
         for (Entry &e : entries) {
             std::shared_ptr<RowStore> s;
             try {
                 if (filecheck::KindOf(e.path) == filecheck::Kind::Regular && NoJournal(e.path))
                     s = RowStore::readOwn(e.path, e.layout);
-                if (s && !e.index.isEmpty())
-                    Presort(*s, e.index);
             } catch (...) {
                 s.reset();   // the open reads the file again and reports what is wrong
             }
-            e.promise.set_value(std::move(s));
+            if (!s || e.index.isEmpty()) {
+                e.promise.set_value(std::move(s));
+                continue;
+            }
+            auto sort = [&e](std::shared_ptr<RowStore> rows) {
+                try {
+                    Presort(*rows, e.index);
+                } catch (...) {
+                    rows.reset();
+                }
+                e.promise.set_value(std::move(rows));
+            };
+            try {
+                sorts.emplace_back(sort, s);
+            } catch (const std::system_error &) {
+                sort(std::move(s));   // no thread to be had: sorted here
+            }
         }
+        for (std::thread &t : sorts)
+            t.join();
     }
 };
 
