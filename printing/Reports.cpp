@@ -3,6 +3,7 @@
 #include "store/ClientTable.h"
 #include "store/DateText.h"
 #include "store/FilterText.h"
+#include "store/Layouts.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ std::optional<qint64> CurrentId(const TClientTable &t)
     const int row = t.CurrentRow();
     if (row < 0)
         return std::nullopt;
-    const QVariant id = t.RowValue(row, 0);
+    const QVariant id = t.RowValue(row, layouts::IdField);
     if (id.isNull())
         return std::nullopt;
     return id.toLongLong();
@@ -146,7 +147,6 @@ void PrintScheduleReport(TReportEngine &e, TCanvas &canvas, TClientTable &t, con
 
 void PrintNotesReport(TReportEngine &e, TCanvas &canvas, TClientTable &t, const TReportColumns &columns)
 {
-    constexpr int kNoteField = 3;
     const TInch bottomMargin = 1.2_in;
     PostWrittenEdit(t);
     SetHeaders(e, columns, 1.4_in);
@@ -167,7 +167,7 @@ void PrintNotesReport(TReportEngine &e, TCanvas &canvas, TClientTable &t, const 
         y += 0.2_in;
         for (int field : columns.Fields) {
             if (const std::optional<QString> v = ValueText(t, row, field)) {
-                if (field == kNoteField) {
+                if (field == layouts::NoteField::Note) {
                     for (const QString &line : MemoLines(*v)) {
                         room(y);
                         e.PrintTextAt(x, y, line);
