@@ -62,7 +62,6 @@ int ProgramMain(int argc, char **argv)
         // A data folder the program cannot use: say why and stop before anything runs on it.
         return StartRefused(signalClose, QString::fromLocal8Bit(e.what()), false);
     }
-    Lark1 = main.get();
     try {
         main->CreateSecondaryWindows();
     } catch (const std::exception &e) {

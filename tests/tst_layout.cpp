@@ -289,7 +289,6 @@ void TestLayout::smallWindows()
     QFETCH(QString, window);
     QFETCH(QSize, size);
     auto w = Start();
-    Lark1 = w.get();
     w->CreateSecondaryWindows();
     QWidget *win = window == "HelpWin1" ? static_cast<QWidget *>(w->HelpWin1) : w->QuikStart1;
     if (win == w->HelpWin1)
@@ -302,7 +301,6 @@ void TestLayout::smallWindows()
     const QStringList problems = layoutcheck::LayoutProblems(win);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     Stop(w);
-    Lark1 = nullptr;
 }
 
 LARKDEX_TEST_MAIN(TestLayout)
