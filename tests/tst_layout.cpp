@@ -154,7 +154,7 @@ void TestLayout::contactPanelFollowsItsSize_data()
     QTest::newRow("even panel width") << QSize(1600, 900) << 531;
 }
 
-// The Part's widths and offsets, with M rounded half to even.
+// Widths and offsets of the contacts panel's controls, with M rounded half to even.
 void TestLayout::contactPanelFollowsItsSize()
 {
     QFETCH(QSize, window);
@@ -230,7 +230,7 @@ void TestLayout::pagesFollowTheWindow_data()
 }
 
 // The notes panel, the style list, the label settings and the backup panels follow the
-// window's size with the Part's numbers (halves rounded to even).
+// window's size by their layout rules (halves rounded to even).
 void TestLayout::pagesFollowTheWindow()
 {
     QFETCH(QSize, window);
