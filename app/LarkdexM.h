@@ -187,6 +187,3 @@ private:
     void PickScheduleColour(QLineEdit *field);
     bool shown = false;
 };
-
-// The program's one main window.
-extern TLark1 *Lark1;
