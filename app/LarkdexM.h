@@ -193,6 +193,3 @@ private:
     bool shown = false;
     std::unique_ptr<QPrinter> printer;
 };
-
-// The program's one main window.
-extern TLark1 *Lark1;
