@@ -8,6 +8,7 @@
 #include "platform/FieldBinding.h"
 #include "platform/TableGrid.h"
 #include "store/DateText.h"
+#include "store/FileCheck.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -229,10 +230,12 @@ QString TLettersPage::LetterBodyText(const QByteArray &bytes)
 
 QString TLettersPage::ReadLetterBodyFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    QString why;
+    // A named pipe or a device is refused before anything waits on it.
+    if (!filecheck::OpenPicked(path, &f, &why))
         throw std::runtime_error(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()).toStdString());
+            QStringLiteral("Cannot open file \"%1\": %2.").arg(QDir::toNativeSeparators(path), why).toStdString());
     if (f.size() > MaxValueBytes)
         throw std::runtime_error(QStringLiteral("The file \"%1\" is larger than a letter can hold.")
                                      .arg(QDir::toNativeSeparators(path)).toStdString());

@@ -15,7 +15,10 @@ TMemoEdit::TMemoEdit(QWidget *parent) : QPlainTextEdit(parent)
 
 void TMemoEdit::DocumentChanged(int pos, int removed, int added)
 {
-    if (setting || soft.empty())
+    if (setting)
+        return;
+    knownValid = false;
+    if (soft.empty())
         return;
     // Soft breaks in the replaced range are gone (their pieces join); later ones move.
     const int end = pos + removed;
@@ -40,6 +43,8 @@ void TMemoEdit::SetText(const QString &text)
         longLine = lineEnd(s) - s > kLongLine;
     setting = true;
     soft.clear();
+    known = text;
+    knownValid = true;
     if (!longLine) {
         document()->setUndoRedoEnabled(true);
         setPlainText(text);
@@ -56,9 +61,12 @@ void TMemoEdit::SetText(const QString &text)
         if (nl - s > kLongLine) {
             while (nl - p > kPiece) {
                 qsizetype cut = p + kPiece;
-                const qsizetype blank = text.lastIndexOf(QLatin1Char(' '), cut - 1);
-                if (blank >= p + kPiece * 3 / 4)
-                    cut = blank + 1;
+                // Only the last quarter of the piece is looked at: a line without a blank
+                // costs one look per character, not one per character and piece.
+                const QStringView tail = QStringView(text).mid(p + kPiece * 3 / 4, cut - (p + kPiece * 3 / 4));
+                const qsizetype blank = tail.lastIndexOf(QLatin1Char(' '));
+                if (blank >= 0)
+                    cut = p + kPiece * 3 / 4 + blank + 1;
                 shown += QStringView(text).mid(p, cut - p);
                 soft.push_back(int(shown.size()));
                 shown += QLatin1Char('\n');
@@ -94,9 +102,11 @@ QString TMemoEdit::Plain(int from, int to) const
 
 QString TMemoEdit::Text() const
 {
-    if (soft.empty())
-        return toPlainText();
-    return Plain(0, document()->characterCount());
+    if (!knownValid) {
+        known = soft.empty() ? toPlainText() : Plain(0, document()->characterCount());
+        knownValid = true;
+    }
+    return known;
 }
 
 QMimeData *TMemoEdit::createMimeDataFromSelection() const

@@ -4,6 +4,7 @@
 // in the same units.
 
 #include <QFont>
+#include <QRegularExpression>
 #include <QString>
 #include <memory>
 #include <stdexcept>
@@ -111,6 +112,8 @@ public:
     void BeginDoc(const QString &title) override;
     QString OutputFile() const override { return path; }
     QString Where() const override;
+    // The names of the files written meanwhile (".<name>.pdf.XXXXXX"), whole names.
+    static QRegularExpression TemporaryName();
 
 protected:
     void Discard() override;

@@ -291,7 +291,8 @@ private slots:
         QCOMPARE(Column(b->File(layouts::NoteFile), layouts::Notes(), "NoteName", "NoteName"),
                  QStringLiteral("Alpha|Beta|Yankee|Zulu"));
         QVERIFY(QFile::exists(a->File(layouts::TranNoteFile)));
-        QVERIFY(QFile::exists(b->File(layouts::TranNoteFile)));
+        // The receiver's transfer file went once the notes were merged.
+        QVERIFY(!QFile::exists(b->File(layouts::TranNoteFile)));
         QVERIFY(!b->w->SKIP_FLG);
         QVERIFY(Entries(b->w->Share->TreeView3).size() == 4);
     }
@@ -362,6 +363,10 @@ private slots:
         QCOMPARE(Entries(b->w->Share->TreeView1).size(), 2);
         QCOMPARE(b->w->CMBADDRBOOK->currentText(), QStringLiteral("Family"));
         QVERIFY(!b->w->SKIP_FLG);
+        // Nothing of the receipt is left in the receiver's data folder.
+        for (const QString &f : layouts::TransferFiles())
+            QVERIFY2(!QFile::exists(b->File(f)), qPrintable(f));
+        QCOMPARE(QDir(b->dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList());
     }
 
     void answerNoWritesNothing()

@@ -43,6 +43,7 @@ private slots:
     void editsAtTheSeams();
     void copyLeavesTheSeamsOut();
     void megabyteOnOneLineInARecord();
+    void twentyMegabytesWithoutABlank();
 };
 
 void TestMemoEdit::textComesBackAsSet_data()
@@ -185,6 +186,40 @@ void TestMemoEdit::megabyteOnOneLineInARecord()
     Stop(w);
     FileCopy copy(folder.File("Notes.cds"), layouts::Notes());
     QCOMPARE(copy->FieldByName("Note").AsString(), big + QStringLiteral(" end"));
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+}
+
+// A contact whose comments are one line of 20 MB with no blank to break at (from a file or a
+// peer): the start completes with the text shown whole, and an edit of it is kept.
+void TestMemoEdit::twentyMegabytesWithoutABlank()
+{
+    fixture::TempDataFolder folder;
+    const QString big(20 << 20, QLatin1Char('x'));
+    {
+        TClientTable contacts(layouts::Contacts());
+        contacts.SetFileName(folder.File("Addresses.cds"));
+        contacts.CreateDataSet();
+        contacts.Append();
+        contacts.FieldByName("LastName").SetAsString("Long");
+        contacts.FieldByName("ADBookid").SetAsString("*DEFAULT");
+        contacts.FieldByName("Comments").SetAsString(big);
+        contacts.Post();
+        contacts.SaveToFile();
+    }
+    auto w = Start();
+    auto *memo = static_cast<TMemoEdit *>(w->Contacts->Memo1);
+    QCOMPARE(MemoText(memo), big);
+    // In pieces of the size kept, cut where no blank is.
+    QCOMPARE(memo->SoftBreaks().size(), size_t(big.size() / TMemoEdit::kPiece - 1));
+    QCOMPARE(memo->document()->firstBlock().length(), TMemoEdit::kPiece + 1);
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(memo, "A");
+    QCOMPARE(MemoText(memo).size(), big.size() + 1);
+    QVERIFY(MemoText(memo).startsWith(QStringLiteral("Axx")));
+    Stop(w);
+    FileCopy copy(folder.File("Addresses.cds"), layouts::Contacts());
+    QCOMPARE(copy->FieldByName("Comments").AsString(), QStringLiteral("A") + big);
     QVERIFY(fixture::Scripted().errors.isEmpty());
 }
 
