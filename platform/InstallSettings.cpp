@@ -144,8 +144,8 @@ ReadResult Read(const QString &path)
         return r;
     }
     QHash<QString, QString> values;
-    QStringList repeated;
-    if (!Parse(text, &values, &why, &repeated)) {
+    QStringList repeated, keys;
+    if (!Parse(text, &values, &why, &repeated, &keys)) {
         r.problems << QStringLiteral("The settings file %1 is not used: %2. The program goes on with empty settings.")
                           .arg(Named(path), why);
         return r;
@@ -153,7 +153,8 @@ ReadResult Read(const QString &path)
     for (const QString &line : repeated)
         r.problems << QStringLiteral("The settings file %1: %2.").arg(Named(path), line);
     // A value that cannot be used is said, with what is used in its place.
-    for (auto it = values.begin(); it != values.end(); ++it) {
+    for (const QString &key : keys) {
+        const auto it = values.find(key);
         const QString shown = ShownKey(it.key());
         if (it.value().contains(QChar(0))) {
             const QString instead = DefaultFor(it.key()).isEmpty() ? QStringLiteral("it counts as empty")
@@ -197,9 +198,12 @@ ReadResult Read(const QString &path)
 
 } // namespace
 
-bool Parse(const QByteArray &file, QHash<QString, QString> *values, QString *error, QStringList *repeated)
+bool Parse(const QByteArray &file, QHash<QString, QString> *values, QString *error, QStringList *repeated,
+           QStringList *keys)
 {
     values->clear();
+    if (keys)
+        keys->clear();
     // The byte-order mark some editors put first is no part of the text.
     const QByteArray text = file.startsWith("\xEF\xBB\xBF") ? file.mid(3) : file;
     if (QString::fromUtf8(text).toUtf8() != text) {
@@ -280,6 +284,8 @@ bool Parse(const QByteArray &file, QHash<QString, QString> *values, QString *err
                              .arg(ShownKey(name))
                              .arg(lineOf.value(name))
                              .arg(n + 1);
+        if (keys && !lineOf.contains(name))
+            *keys << name;
         lineOf.insert(name, n + 1);
         values->insert(name, value);
     }
