@@ -1,5 +1,7 @@
 #include "platform/CloudCalendar.h"
 
+#include "store/WallClock.h"
+
 #include <QCryptographicHash>
 #include <QCursor>
 #include <QDesktopServices>
@@ -194,8 +196,8 @@ QJsonObject TimeJson(const QDateTime &when, bool allDay, bool change)
         }
         return o;
     }
-    const QDateTime local = when.toLocalTime();
-    o.insert(QLatin1String("dateTime"), local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate));
+    // The point in time with the offset the zone has at that very point.
+    o.insert(QLatin1String("dateTime"), wallclock::WithOwnOffset(when).toString(Qt::ISODate));
     const QString zone = ZoneId();
     if (!zone.isEmpty())
         o.insert(QLatin1String("timeZone"), zone);
