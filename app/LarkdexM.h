@@ -189,6 +189,3 @@ private:
     void PickScheduleColour(QLineEdit *field);
     bool shown = false;
 };
-
-// The program's one main window.
-extern TLark1 *Lark1;
