@@ -198,7 +198,7 @@ bool KeepDialogHistoryIn(const QString &folder, QString *why)
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok && (st.st_mode & 077) != 0)
+    if (ok && (st.st_mode & 0777) != 0600)   // the umask may have taken the owner's bits too
         ok = ::fchmod(fd, 0600) == 0;
     ::close(fd);
     if (!ok)

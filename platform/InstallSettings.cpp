@@ -337,6 +337,8 @@ bool EnsureFile()
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return QFileInfo::exists(path);
+    // The umask may have taken the owner's own bits: 0600 whatever it is.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray text = Template();
     const bool ok = file.write(text) == text.size();
     file.close();

@@ -199,8 +199,14 @@ bool MakeOwnFolder(const QString &path, QString *why)
     const QString parent = QFileInfo(absolute).path();
     if (parent != absolute && !MakeOwnFolder(parent, why))
         return false;
-    // 0700 asked for: the umask can only take bits away.
-    if (::mkdir(QFile::encodeName(absolute).constData(), 0700) != 0 && errno != EEXIST) {
+    const QByteArray name = QFile::encodeName(absolute);
+    if (::mkdir(name.constData(), 0700) == 0) {
+        // The umask may have taken the owner's own bits too: 0700 whatever it is.
+        if (::chmod(name.constData(), 0700) != 0) {
+            *why = QStringLiteral("it cannot be made owner-only (%1)").arg(errnoWords());
+            return false;
+        }
+    } else if (errno != EEXIST) {
         *why = QStringLiteral("it cannot be made (%1)").arg(errnoWords());
         return false;
     }

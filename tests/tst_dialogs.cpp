@@ -256,11 +256,19 @@ private slots:
     }
 
     // The folders a file dialog was used in are kept where only the owner can read them.
+    void fileDialogHistoryIsOwnerOnly_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 000") << 0;
+        QTest::newRow("umask 277, the owner's bits too") << 0277;
+    }
+
     void fileDialogHistoryIsOwnerOnly()
     {
+        QFETCH(int, mask);
         fixture::TempDataFolder folder;
         const QString settings = folder.File(QStringLiteral("config"));
-        const mode_t old = ::umask(0);
+        const mode_t old = ::umask(mode_t(mask));
         QString why;
         const bool kept = KeepDialogHistoryIn(settings, &why);
         QVERIFY2(kept, qPrintable(why));

@@ -653,12 +653,16 @@ void TestHostileFiles::pickedFilesFollowLinksToFilesOnly()
     QString why;
     QVERIFY(!filecheck::MakeOwnFolder(path(QStringLiteral("to-zero/Styles")), &why));
     QVERIFY2(why.contains(QStringLiteral("device")), qPrintable(why));
-    const mode_t old = ::umask(0);
-    const bool made = filecheck::MakeOwnFolder(path(QStringLiteral("a/b")), &why);
-    ::umask(old);
-    QVERIFY(made);
-    QCOMPARE(modeOf(path(QStringLiteral("a"))), 0700);
-    QCOMPARE(modeOf(path(QStringLiteral("a/b"))), 0700);
+    // Owner-only whatever the umask: one that takes nothing, one that takes the owner's bits.
+    for (const mode_t mask : {mode_t(0), mode_t(0277)}) {
+        const QString top = path(QStringLiteral("made-%1").arg(mask, 0, 8));
+        const mode_t old = ::umask(mask);
+        const bool made = filecheck::MakeOwnFolder(top + QStringLiteral("/b"), &why);
+        ::umask(old);
+        QVERIFY2(made, qPrintable(why));
+        QCOMPARE(modeOf(top), 0700);
+        QCOMPARE(modeOf(top + QStringLiteral("/b")), 0700);
+    }
 }
 
 void TestHostileFiles::pictureThatCannotBeReadNamesTheFile()

@@ -278,17 +278,22 @@ private slots:
     // Made owner-only whatever the umask, each folder on the way that was missing.
     void settingsFolderIsOwnerOnly()
     {
-        fixture::TempDataFolder folder;
-        const QString path = folder.File(QStringLiteral("config/larkdex/larkdex.conf"));
-        is::SetFilePath(path);
-        const mode_t old = ::umask(0);
-        const bool made = is::EnsureFile();
-        ::umask(old);
-        QVERIFY(made);
-        for (const char *dir : {"config", "config/larkdex"}) {
-            struct stat st {};
-            QCOMPARE(::stat(QFile::encodeName(folder.File(QLatin1String(dir))).constData(), &st), 0);
-            QCOMPARE(int(st.st_mode & 0777), 0700);
+        // Whatever the umask: one that takes nothing, one that takes the owner's bits too.
+        for (const mode_t mask : {mode_t(0), mode_t(0277)}) {
+            fixture::TempDataFolder folder;
+            const QString path = folder.File(QStringLiteral("config/larkdex/larkdex.conf"));
+            is::SetFilePath(path);
+            const mode_t old = ::umask(mask);
+            const bool made = is::EnsureFile();
+            ::umask(old);
+            QVERIFY(made);
+            auto modeOf = [&](const QString &name) {
+                struct stat st {};
+                return ::stat(QFile::encodeName(folder.File(name)).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+            };
+            for (const char *dir : {"config", "config/larkdex"})
+                QCOMPARE(modeOf(QLatin1String(dir)), 0700);
+            QCOMPARE(modeOf(QStringLiteral("config/larkdex/larkdex.conf")), 0600);
         }
     }
 
