@@ -6,6 +6,7 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "platform/MemoEdit.h"
 #include "platform/TableGrid.h"
 #include "store/DateText.h"
 #include "store/FileCheck.h"
@@ -67,7 +68,7 @@ TLettersPage::TLettersPage(TWorkspace &workspace, QWidget *parent) : QWidget(par
     Edit14 = line("Edit14", "LetterDesc");
     AddCaption(g, 1, 0, "Letter Description:", Edit14);
     g->addWidget(Edit14, 1, 1);
-    Memo2 = Named(new QPlainTextEdit(panel), "Memo2");
+    Memo2 = Named(new TMemoEdit(panel), "Memo2");
     Memo2->setToolTip("Enter or paste Letter Text Here.");
     Memo2->setAccessibleName("Letter Text");
     FieldBinding::Bind(Memo2, t, "LetterBody", WriteMoment::OnLeaving);
@@ -266,7 +267,7 @@ void TLettersPage::Memo2DblClick()
             return;
         const QString text = ReadLetterBodyFile(path);
         // Reaches the letter's field like typed text, when the memo is left.
-        Memo2->setPlainText(text);
+        SetMemoText(Memo2, text);
     });
 }
 
