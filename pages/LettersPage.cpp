@@ -141,6 +141,35 @@ void TLettersPage::FocusField(const QString &name)
         w->setFocus();
 }
 
+namespace {
+
+QString ChosenText(const QComboBox *combo)
+{
+    return combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
+}
+
+} // namespace
+
+TLetter TLettersPage::CurrentLetter() const
+{
+    TLetter letter;
+    letter.Date = DateEdit1x->Date();
+    letter.TopInches = SPNINCHTOP->value();
+    letter.ReturnLastName = Edit43->text().trimmed();
+    letter.ReturnFirstName = Edit44->text().trimmed();
+    letter.ReturnAddress = Edit45->text().trimmed();
+    letter.ReturnCity = Edit47->text().trimmed();
+    letter.ReturnState = Edit46->text().trimmed();
+    letter.ReturnZip = Edit48->text().trimmed();
+    letter.Greeting = ChosenText(CMBGRTCLN).trimmed();
+    letter.NameFormat = CMBSALTNFMT->currentIndex();
+    letter.Punctuation = ChosenText(CMBSALPNC);
+    letter.Body = Memo2->toPlainText();
+    letter.Closing = CMBCLOSE->currentText().trimmed();
+    letter.Signature = Edit50->text().trimmed();
+    return letter;
+}
+
 void TLettersPage::SelectFirstComboItems()
 {
     CMBGRTCLN->setCurrentIndex(0);

@@ -2,6 +2,8 @@
 // "Letters" page: the letters grid, the bound fields of the current form letter,
 // the letters record rules and the page's "Save".
 
+#include "pages/Letter.h"
+
 #include <QByteArray>
 #include <QWidget>
 
@@ -37,6 +39,9 @@ public:
     QComboBox *CMBCLOSE = nullptr;     // FrmLtrClose
     DateEdit *DateEdit1x = nullptr;    // date printed on the letters
     QDoubleSpinBox *SPNINCHTOP = nullptr;
+
+    // The letter as shown now: texts trimmed (the punctuation and the body as they are).
+    TLetter CurrentLetter() const;
 
     // The return address: the contact chosen in the "Styles/Options" tab's CMBADDR.
     void CMBADDRChange();

@@ -148,10 +148,7 @@ void TestPrintLayout::nothingCrossesItsSpace()
     labels->SPNFNTSZE->setValue(50);
     QWidget *tabs[] = {p->TabItem1, p->TabItem2, p->TabItem3, p->TabItem4, p->TabItem5};
     if (job == Addresses) {
-        for (const char *f : {"LastName", "FirstName", "MiddleName", "Address", "City", "Email1"}) {
-            p->ListBox1->setCurrentItem(p->ListBox1->findItems(QString::fromLatin1(f), Qt::MatchExactly).first());
-            p->SelBtn1->click();
-        }
+        fixture::ChooseFields(p->AddressFields(), {"LastName", "FirstName", "MiddleName", "Address", "City", "Email1"});
     }
     p->CHKLTRALL->setChecked(true);
     p->CHKLBLALL->setChecked(true);
@@ -243,10 +240,7 @@ void TestPrintLayout::rightToLeftDrawnShaped()
     StartWith({{{"LastName", arabic}, {"FirstName", QStringLiteral("محمد")}, {"City", QStringLiteral("Ελληνικά")}},
                {{"LastName", QStringLiteral("Ærøskøbing")}, {"FirstName", QStringLiteral("Zoë")}}});
     p->MakeCanvas = [this](const QString &title) { return CanvasForJob(nullptr, w->ROOTPATH + "/" + title + ".pdf"); };
-    for (const char *f : {"LastName", "FirstName", "City"}) {
-        p->ListBox1->setCurrentItem(p->ListBox1->findItems(QString::fromLatin1(f), Qt::MatchExactly).first());
-        p->SelBtn1->click();
-    }
+    fixture::ChooseFields(p->AddressFields(), {"LastName", "FirstName", "City"});
     fixture::Click(p, "OKBtn");
     const QString text = fixture::PdfText(folder->File("Name and Address Report.pdf"));
     QVERIFY(!text.isEmpty());

@@ -122,13 +122,8 @@ void TestPrintReports::StartWith(const QList<QVariantMap> &contacts)
 
 void TestPrintReports::Choose(const QStringList &fields)
 {
-    for (const QString &f : fields) {
-        const QList<QListWidgetItem *> found = p->ListBox1->findItems(f, Qt::MatchExactly);
-        QCOMPARE(found.size(), 1);
-        p->ListBox1->setCurrentItem(found.first());
-        p->SelBtn1->click();
-    }
-    QCOMPARE(p->ListBox2->count(), fields.size());
+    fixture::ChooseFields(p->AddressFields(), fields);
+    QCOMPARE(p->AddressFields().Chosen->count(), fields.size());
 }
 
 void TestPrintReports::PrintAddresses()
@@ -609,11 +604,8 @@ void TestPrintReports::scheduleReportRows()
     QVERIFY(t.Locate("ID", 1));
     const DataSetState state = t.State();
     p->TabControl1->setCurrentWidget(p->TabItem2);
-    for (const QString &f : {"ID", "Date", "DispDate", "BTime", "ETime", "EventDescription", "Event", "TitleBkClr",
-                             "SchdBkClr"}) {
-        p->ListBox3->setCurrentItem(p->ListBox3->findItems(f, Qt::MatchExactly).first());
-        p->SelBtn2->click();
-    }
+    fixture::ChooseFields(p->ScheduleFields(), {"ID", "Date", "DispDate", "BTime", "ETime", "EventDescription", "Event",
+                                                "TitleBkClr", "SchdBkClr"});
     fixture::Click(p, "OKBtn");
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
     QCOMPARE(canvas->title, QStringLiteral("Schedule Report"));
@@ -642,10 +634,7 @@ void TestPrintReports::notesReportLines()
     QVERIFY(t.Locate("NoteName", "Beta"));
     QCOMPARE(w->Notes->Edit12->text(), QStringLiteral("Beta"));
     p->TabControl1->setCurrentWidget(p->TabItem3);
-    for (const QString &f : {"NoteName", "Note", "URL1"}) {
-        p->ListBox5->setCurrentItem(p->ListBox5->findItems(f, Qt::MatchExactly).first());
-        p->SelBtn3->click();
-    }
+    fixture::ChooseFields(p->NoteFields(), {"NoteName", "Note", "URL1"});
     fixture::Click(p, "OKBtn");
     QCOMPARE(canvas->title, QStringLiteral("Clipboard Notes Report"));
     QStringList got;
@@ -668,10 +657,7 @@ void TestPrintReports::longNoteGoesOnOnTheNextPage()
                         {{{"NoteName", "Long"}, {"Note", lines.join('\n')}}, {{"NoteName", "Next"}}});
     StartWith({});
     p->TabControl1->setCurrentWidget(p->TabItem3);
-    for (const QString &f : {"NoteName", "Note"}) {
-        p->ListBox5->setCurrentItem(p->ListBox5->findItems(f, Qt::MatchExactly).first());
-        p->SelBtn3->click();
-    }
+    fixture::ChooseFields(p->NoteFields(), {"NoteName", "Note"});
     fixture::Click(p, "OKBtn");
     QCOMPARE(canvas->pages, 2);
     auto place = [&](const QString &s) {
