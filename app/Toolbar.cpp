@@ -87,7 +87,7 @@ void TToolbar::ConnectWindows()
     if (w.TextVew1) {
         w.TextVew1->OnWriteBack = [this](std::optional<int> id, const QString &text) { WriteBackComments(id, text); };
         connect(w.Contacts, &TContactsPage::NewContactStored, w.TextVew1, &TTextVew1::NewContactStored);
-        w.TextVew1->OnHelp = [this] { w.ShowHelpWindow(); };
+        connect(w.TextVew1, &TTextVew1::HelpAsked, this, [this] { w.ShowHelpWindow(); });
     }
 }
 

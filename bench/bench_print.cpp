@@ -75,7 +75,7 @@ struct Fixture {
         w = std::make_unique<TLark1>();
         w->CreateSecondaryWindows();
         p = w->PrntPrmpt1;
-        p->Host.ShowResult = nullptr;
+        QObject::disconnect(p, &TPrntPrmpt1::ResultShown, nullptr, nullptr);
         fixture::ChooseFields(p->AddressFields(), {"LastName", "FirstName", "Address", "City", "ZipCode", "Phone1"});
         // Letters to the first 1,000 contacts, labels for all of them.
         p->FormShow();

@@ -131,8 +131,8 @@ TLettersPage::TLettersPage(TWorkspace &workspace, QWidget *parent) : QWidget(par
 
     Memo2->viewport()->installEventFilter(this);
 
-    t->OnNewRecord = [this](TClientTable &) { ClientDataSet10NewRecord(); };
-    t->BeforePost = [this](TClientTable &) { ClientDataSet10BeforePost(); };
+    rules = std::make_unique<TRecordRules>(*t, [this](TClientTable &) { ClientDataSet10NewRecord(); },
+                                           [this](TClientTable &) { ClientDataSet10BeforePost(); });
 }
 
 void TLettersPage::FocusField(const QString &name)

@@ -3,9 +3,11 @@
 // the letters record rules and the page's "Save".
 
 #include "pages/Letter.h"
+#include "store/ClientTable.h"
 
 #include <QByteArray>
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -64,5 +66,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::unique_ptr<TRecordRules> rules;   // the page's record rules on its table
     TWorkspace &ws;
 };

@@ -86,12 +86,12 @@ TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     ViewPhtBtn2 = Named(new QPushButton("View", Panel2), "ViewPhtBtn2");
     panel->OnResize = [this] { PlaceNoteControls(); };
 
-    t->OnNewRecord = [this](TClientTable &) { ClientDataSet3NewRecord(); };
-    t->BeforePost = [this](TClientTable &) { ClientDataSet3BeforePost(); };
-    t->AfterPost = [this](TClientTable &) {
-        Image1->MarkStored();
-        shownKey = RecordKey(ws.ClientDataSet3);
-    };
+    rules = std::make_unique<TRecordRules>(
+        *t, [this](TClientTable &) { ClientDataSet3NewRecord(); }, [this](TClientTable &) { ClientDataSet3BeforePost(); },
+        [this](TClientTable &) {
+            Image1->MarkStored();
+            shownKey = RecordKey(ws.ClientDataSet3);
+        });
     for (QLineEdit *e : {Edit19, Edit20, Edit21})
         e->installEventFilter(this);
     connect(Image1, &TPictureControl::doubleClicked, this, [this] { Image1DblClick(); });
@@ -141,8 +141,7 @@ void TNotesPage::Image1DblClick()
 void TNotesPage::ViewPhtBtn2Click()
 {
     Guarded([this] {
-        if (ShowPhotoViewer)
-            ShowPhotoViewer(Image1->Picture());
+        emit PhotoViewAsked(Image1->Picture());
     });
 }
 
@@ -181,8 +180,7 @@ void TNotesPage::OpenWebField(QLineEdit *field)
 
 void TNotesPage::RefuseAddress(const QString &text)
 {
-    if (ShowStatus)
-        ShowStatus(QStringLiteral("Not opened: \"%1\" is no http or https web address.").arg(text));
+    emit StatusShown(QStringLiteral("Not opened: \"%1\" is no http or https web address.").arg(text));
 }
 
 void TNotesPage::Edit19DblClick() { OpenWebField(Edit19); }

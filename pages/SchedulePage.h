@@ -4,10 +4,12 @@
 // stands for no record). The planner's events turn into changes of Schedules.cds.
 
 #include "platform/DayPlanner.h"
+#include "store/ClientTable.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QWidget>
+#include <memory>
 #include <functional>
 
 class QAction;
@@ -95,6 +97,7 @@ public:
     void MenuItem10Click();
 
 private:
+    std::unique_ptr<TRecordRules> rules;   // the page's record rules on its table
     enum class ItemColour { Title, TitleFont, Fill, Font };
     class EventScope;
 
@@ -111,6 +114,8 @@ private:
     void DeleteScheduleRecord();
     // Date, times, title, text, colours and LastUpdated of the record being edited.
     void WriteItemTimes(const QDateTime &start, const QDateTime &end, TPlannerItem *item);
+    // The four colours chosen in Edit36-Edit39 into the record being edited.
+    void WriteChosenColours();
     void ColourMenuClick(ItemColour which);
 
     TWorkspace &ws;

@@ -261,8 +261,7 @@ void TPrntPrmpt1::CancelBtnClick()
 void TPrntPrmpt1::HelpBtnClick()
 {
     ws.FRMPRNT_FLG = true;
-    if (Host.ShowHelp)
-        Host.ShowHelp();
+    emit HelpAsked();
 }
 
 void TPrntPrmpt1::CHKLTRALLChange()
@@ -334,10 +333,8 @@ void TPrntPrmpt1::RunJob(const QString &title, const std::function<TJobDone(TCan
             job->Hide();
         throw;
     }
-    if (Host.ShowResult) {
-        const QString where = done.printed ? canvas->Where() : QString();
-        Host.ShowResult(where.isEmpty() ? done.text : done.text + QLatin1Char(' ') + where);
-    }
+    const QString where = done.printed ? canvas->Where() : QString();
+    emit ResultShown(where.isEmpty() ? done.text : done.text + QLatin1Char(' ') + where);
 }
 
 void TPrntPrmpt1::RunReport(const QString &title, const QString &nothing, const std::function<int(TCanvas &)> &report)

@@ -29,8 +29,6 @@ class TWorkspace;
 // What the print window uses of the main window beyond the shared state.
 struct TPrintHost {
     QPrinter *Printer = nullptr;                      // the printer "Print Setup" set up
-    std::function<void(const QString &)> ShowResult;  // the status bar's result line
-    std::function<void()> ShowHelp;                   // shows the help window
     TLabelSettings *LabelSettings = nullptr;          // "Styles/Options" tab
 };
 
@@ -39,6 +37,12 @@ class TPrntPrmpt1 : public QWidget {
 public:
     TPrntPrmpt1(TWorkspace &workspace, QWidget *parent = nullptr);
     ~TPrntPrmpt1() override;
+
+signals:
+    void ResultShown(const QString &text);   // for the status bar's result line
+    void HelpAsked();                        // the help window is wanted (FRMPRNT_FLG is set)
+
+public:
 
     QTabWidget *TabControl1 = nullptr;
     QWidget *TabItem1 = nullptr;  // "Addresses"
