@@ -5,7 +5,7 @@
 #include "fixture/Fixture.h"
 #include "fixture/PrintFixture.h"
 #include "fixture/RecordingCanvas.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/LettersPage.h"
 #include "platform/DateEdit.h"
@@ -55,7 +55,7 @@ QString Where(const RecordingCanvas::Text &t)
 
 } // namespace
 
-class TestPrintLayout : public QObject {
+class TestPrintLayout : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -66,7 +66,6 @@ private slots:
 
 private:
     void StartWith(const QList<QVariantMap> &contacts);
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
     TPrntPrmpt1 *p = nullptr;
     std::unique_ptr<RecordingCanvas> canvas;
@@ -74,8 +73,7 @@ private:
 
 void TestPrintLayout::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     canvas = std::make_unique<RecordingCanvas>();
 }
 

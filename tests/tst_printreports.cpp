@@ -5,7 +5,7 @@
 #include "fixture/Fixture.h"
 #include "fixture/PrintFixture.h"
 #include "fixture/RecordingCanvas.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/NotesPage.h"
 #include "printing/PrntPrmpt.h"
@@ -54,7 +54,7 @@ QStringList Texts(const QList<RecordingCanvas::Text> &texts)
 
 } // namespace
 
-class TestPrintReports : public QObject {
+class TestPrintReports : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -88,7 +88,6 @@ private:
     void PrintAddresses();
     // The rows' texts of one page (below the header rule).
     QList<RecordingCanvas::Text> Rows(int page) const;
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
     TPrntPrmpt1 *p = nullptr;
     std::unique_ptr<RecordingCanvas> canvas;
@@ -96,8 +95,7 @@ private:
 
 void TestPrintReports::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     canvas = std::make_unique<RecordingCanvas>();
 }
 
@@ -105,8 +103,7 @@ void TestPrintReports::cleanup()
 {
     Stop(w);
     p = nullptr;
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestPrintReports::StartWith(const QList<QVariantMap> &contacts)

@@ -4,7 +4,7 @@
 #include "fixture/Fixture.h"
 #include "fixture/PrintFixture.h"
 #include "fixture/RecordingCanvas.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/HelpWin.h"
 #include "app/SignalClose.h"
@@ -106,7 +106,7 @@ qreal Opacity(const QWidget *w)
 
 } // namespace
 
-class TestPrintWindow : public QObject {
+class TestPrintWindow : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -131,7 +131,6 @@ private:
     void StartWith(const QList<QVariantMap> &contacts = {});
     // n numbered contacts and a letter, the window shown, progress at every record.
     void StartForJobs(int n);
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
     TPrntPrmpt1 *p = nullptr;
     fixture::RecordingCanvas canvas;
@@ -139,8 +138,7 @@ private:
 
 void TestPrintWindow::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     canvas = fixture::RecordingCanvas();
 }
 
@@ -148,8 +146,7 @@ void TestPrintWindow::cleanup()
 {
     Stop(w);
     p = nullptr;
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
 }
 

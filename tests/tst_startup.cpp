@@ -2,7 +2,7 @@
 // restart, refused table files, and closing on a termination signal.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/AddrBook.h"
 #include "app/HelpWin.h"
@@ -26,7 +26,7 @@
 
 using namespace mainfixture;
 
-class TestStartup : public QObject {
+class TestStartup : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -44,19 +44,16 @@ private slots:
 
 private:
     QString Path(const QString &name) const { return folder->File(name); }
-    std::unique_ptr<fixture::TempDataFolder> folder;
 };
 
 void TestStartup::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
 }
 
 void TestStartup::cleanup()
 {
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestStartup::firstStartCreatesAndSeedsFiles()
