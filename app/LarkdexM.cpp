@@ -410,16 +410,9 @@ void TLark1::TSaveBtnClick()
 {
     CommitFocusedField();
     Guarded([this] {
-        QWidget *page = TabControl1->currentWidget();
-        if (page == Contacts)
-            Contacts->TSaveBtnClick();
-        else if (page == Schedule)
-            Schedule->TSaveBtnClick();
-        else if (page == Notes)
-            Notes->TSaveBtnClick();
-        else if (page == Letters)
-            Letters->TSaveBtnClick();
-        else if (page == TabOptions) {
+        if (TRecordPage *page = Toolbar->ShownRecordPage())
+            page->TSaveBtnClick();
+        else if (TabControl1->currentWidget() == TabOptions) {
             SetGridFontColor();
             SaveOptions();
         }

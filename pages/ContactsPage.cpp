@@ -396,6 +396,22 @@ void TContactsPage::ClientDataSet1AfterPost()
     }
 }
 
+TClientTable &TContactsPage::Table() const { return ws.ClientDataSet1; }
+
+void TContactsPage::AddRecord()
+{
+    ws.ClientDataSet1.Append();
+    FocusFirstField();
+}
+
+void TContactsPage::EditRecord()
+{
+    ws.ClientDataSet1.Edit();
+    Edit2->setFocus(Qt::OtherFocusReason);
+}
+
+void TContactsPage::FocusFirstField() { Edit1->setFocus(Qt::OtherFocusReason); }
+
 void TContactsPage::TSaveBtnClick()
 {
     TClientTable &t = ws.ClientDataSet1;

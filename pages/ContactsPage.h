@@ -3,6 +3,7 @@
 // the contact record rules and the page's "Save", the address-book and type selectors,
 // the photo, the comments close-up and the sort menu.
 
+#include "pages/RecordPage.h"
 #include "store/ClientTable.h"
 
 #include <QImage>
@@ -26,7 +27,7 @@ class TableGrid;
 class TPictureControl;
 class TWorkspace;
 
-class TContactsPage : public QWidget {
+class TContactsPage : public QWidget, public TRecordPage {
     Q_OBJECT
 public:
     TContactsPage(TWorkspace &workspace, QWidget *parent = nullptr);
@@ -90,7 +91,12 @@ public:
     void ClientDataSet1BeforePost();
     void ClientDataSet1AfterPost();
     // "Save" while this page is shown.
-    void TSaveBtnClick();
+    // The toolbar's record commands on this page.
+    TClientTable &Table() const override;
+    void AddRecord() override;
+    void EditRecord() override;
+    void FocusFirstField() override;
+    void TSaveBtnClick() override;
     // Shows the photo of the current contact; runs when the current record changes.
     void Edit1ChangeTracking();
     void FocusField(const QString &name);

@@ -301,6 +301,22 @@ void TLettersPage::ClientDataSet10BeforePost()
     ws.ClientDataSet10.Fields(LetterField::LastUpdated).SetAsDateTime(QDateTime::currentDateTime());
 }
 
+TClientTable &TLettersPage::Table() const { return ws.ClientDataSet10; }
+
+void TLettersPage::AddRecord()
+{
+    ws.ClientDataSet10.Append();
+    FocusFirstField();
+}
+
+void TLettersPage::EditRecord()
+{
+    ws.ClientDataSet10.Edit();
+    Edit14->setFocus(Qt::OtherFocusReason);
+}
+
+void TLettersPage::FocusFirstField() { Edit42->setFocus(Qt::OtherFocusReason); }
+
 void TLettersPage::TSaveBtnClick()
 {
     TClientTable &t = ws.ClientDataSet10;

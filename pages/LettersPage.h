@@ -3,6 +3,7 @@
 // the letters record rules and the page's "Save".
 
 #include "pages/Letter.h"
+#include "pages/RecordPage.h"
 #include "store/ClientTable.h"
 
 #include <QByteArray>
@@ -18,7 +19,7 @@ class DateEdit;
 class TableGrid;
 class TWorkspace;
 
-class TLettersPage : public QWidget {
+class TLettersPage : public QWidget, public TRecordPage {
     Q_OBJECT
 public:
     TLettersPage(TWorkspace &workspace, QWidget *parent = nullptr);
@@ -57,7 +58,12 @@ public:
 
     void ClientDataSet10NewRecord();
     void ClientDataSet10BeforePost();
-    void TSaveBtnClick();
+    // The toolbar's record commands on this page.
+    TClientTable &Table() const override;
+    void AddRecord() override;
+    void EditRecord() override;
+    void FocusFirstField() override;
+    void TSaveBtnClick() override;
     // The four letter combos select their first entry.
     void SelectFirstComboItems();
     void FocusField(const QString &name);

@@ -223,6 +223,23 @@ void TNotesPage::ClientDataSet3BeforePost()
     t.Fields(NoteField::LastUpdated).SetAsString(datetext::NowText());
 }
 
+TClientTable &TNotesPage::Table() const { return ws.ClientDataSet3; }
+
+void TNotesPage::AddRecord()
+{
+    Image1->ClearPicture(0);
+    ws.ClientDataSet3.Append();
+    FocusFirstField();
+}
+
+void TNotesPage::EditRecord()
+{
+    ws.ClientDataSet3.Edit();
+    Edit13->setFocus(Qt::OtherFocusReason);
+}
+
+void TNotesPage::FocusFirstField() { Edit12->setFocus(Qt::OtherFocusReason); }
+
 void TNotesPage::TSaveBtnClick()
 {
     TClientTable &t = ws.ClientDataSet3;

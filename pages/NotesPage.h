@@ -2,6 +2,7 @@
 // "Notes" page: the notes grid, the bound fields of the current note, its picture,
 // the notes record rules and the page's "Save".
 
+#include "pages/RecordPage.h"
 #include "store/ClientTable.h"
 
 #include <QImage>
@@ -19,7 +20,7 @@ class TableGrid;
 class TPictureControl;
 class TWorkspace;
 
-class TNotesPage : public QWidget {
+class TNotesPage : public QWidget, public TRecordPage {
     Q_OBJECT
 public:
     TNotesPage(TWorkspace &workspace, QWidget *parent = nullptr);
@@ -55,7 +56,12 @@ public:
 
     void ClientDataSet3NewRecord();
     void ClientDataSet3BeforePost();
-    void TSaveBtnClick();
+    // The toolbar's record commands on this page.
+    TClientTable &Table() const override;
+    void AddRecord() override;
+    void EditRecord() override;
+    void FocusFirstField() override;
+    void TSaveBtnClick() override;
     // Shows the picture of the current note; runs when the current record changes.
     void Edit12Change();
     void FocusField(const QString &name);

@@ -212,6 +212,13 @@ void TSchedulePage::WriteChosenColours()
     }
 }
 
+TClientTable &TSchedulePage::Table() const { return ws.ClientDataSet2; }
+
+// Items are added and edited in the planner.
+void TSchedulePage::AddRecord() {}
+void TSchedulePage::EditRecord() {}
+void TSchedulePage::FocusFirstField() { Planner1->setFocus(Qt::OtherFocusReason); }
+
 void TSchedulePage::TSaveBtnClick()
 {
     if (ws.USEGOGSCHD_FLG)

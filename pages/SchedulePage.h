@@ -4,6 +4,7 @@
 // stands for no record). The planner's events turn into changes of Schedules.cds.
 
 #include "platform/DayPlanner.h"
+#include "pages/RecordPage.h"
 #include "store/ClientTable.h"
 
 #include <QDate>
@@ -32,7 +33,7 @@ struct TScheduleCloudHooks {
     std::function<void(const QString &CloudEventId)> DeleteSelected;
 };
 
-class TSchedulePage : public QWidget {
+class TSchedulePage : public QWidget, public TRecordPage {
     Q_OBJECT
 public:
     TSchedulePage(TWorkspace &workspace, QWidget *parent = nullptr);
@@ -62,7 +63,12 @@ public:
 
     // Schedule record rule and the page's "Save".
     void ClientDataSet2NewRecord();
-    void TSaveBtnClick();
+    // The toolbar's record commands on this page.
+    TClientTable &Table() const override;
+    void AddRecord() override;
+    void EditRecord() override;
+    void FocusFirstField() override;
+    void TSaveBtnClick() override;
     void ClearEventTimes();
     // Rebuilds the planner's items from the schedule table. Called while one of the
     // planner's events is being handled, it runs once that event has finished.
