@@ -121,9 +121,9 @@ TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
     g->setRowStretch(3, 1);
     Edit1->setReadOnly(true);
 
-    t->OnNewRecord = [this](TClientTable &) { ClientDataSet0NewRecord(); };
-    t->BeforePost = [this](TClientTable &) { ClientDataSet0BeforePost(); };
-    t->AfterPost = [this](TClientTable &) { ClientDataSet0AfterPost(); };
+    rules = std::make_unique<TRecordRules>(
+        *t, [this](TClientTable &) { ClientDataSet0NewRecord(); }, [this](TClientTable &) { ClientDataSet0BeforePost(); },
+        [this](TClientTable &) { ClientDataSet0AfterPost(); });
     connect(t, &TClientTable::StateChanged, this, [this] {
         UpdateNameEditable();
         ShowCurrentIcon();
@@ -140,9 +140,7 @@ TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
 
 TAddrBook1::~TAddrBook1()
 {
-    ClientDataSet0.OnNewRecord = nullptr;
-    ClientDataSet0.BeforePost = nullptr;
-    ClientDataSet0.AfterPost = nullptr;
+    rules.reset();   // no rule runs on the closing table
     disconnect(&ClientDataSet0, nullptr, this, nullptr);
     // The controls go first, while the table they show is still there.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));

@@ -55,6 +55,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    std::unique_ptr<TRecordRules> rules;   // the window's record rules on ClientDataSet0
     // Shows the icon of the current book (none while a book is new).
     void ShowCurrentIcon();
     void UpdateNameEditable();

@@ -152,7 +152,7 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     CloseDown = new TCloseDown(*this);
     Lan = new TLanShare(*this, *Share, Label34, TabControl1, this);
     FieldClipboard = new TFieldClipboard(*this, this);
-    Notes->ShowStatus = [this](const QString &text) { Label34->setText(text); };
+    connect(Notes, &TNotesPage::StatusShown, Label34, &QLabel::setText);
 
     try {
         FormCreate();
@@ -194,12 +194,6 @@ void TLark1::ReleaseWindows()
     Letters = nullptr;
     Share = nullptr;
     CloudExchange = nullptr;   // went with the "Share" tab
-    TClientTable *const ruled[] = {&ClientDataSet1, &ClientDataSet2, &ClientDataSet3, &ClientDataSet10};
-    for (TClientTable *t : ruled) {
-        t->OnNewRecord = nullptr;
-        t->BeforePost = nullptr;
-        t->AfterPost = nullptr;
-    }
 }
 
 void TLark1::FormCreate()
@@ -293,14 +287,21 @@ void TLark1::CreateSecondaryWindows()
     PhotoFm1 = new TPhotoFm1(this);
     PrntPrmpt1 = new TPrntPrmpt1(*this, this);
     PrntPrmpt1->Host.Printer = [this] { return &Printer(); };
-    PrntPrmpt1->Host.ShowResult = [this](const QString &text) { Label34->setText(text); };
-    PrntPrmpt1->Host.ShowHelp = [this] { ShowHelpWindow(); };
+    connect(PrntPrmpt1, &TPrntPrmpt1::ResultShown, Label34, &QLabel::setText);
+    connect(PrntPrmpt1, &TPrntPrmpt1::HelpAsked, this, &TLark1::ShowHelpWindow);
     PrntPrmpt1->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
     SelColor1 = new TSelColor1(*this, this);
-    Contacts->ShowPhotoViewer = [this](const QImage &img) { PhotoFm1->Image1->SetPicture(img); PhotoFm1->show(); };
-    Notes->ShowPhotoViewer = Contacts->ShowPhotoViewer;
-    Contacts->ShowCloseUp = [this](std::optional<int> id, const QString &text) { TextVew1->OpenFor(id, text); };
-    Contacts->ShowAddrBook = [this] { AddrBook1->show(); AddrBook1->raise(); };
+    const auto viewPhoto = [this](const QImage &img) {
+        PhotoFm1->Image1->SetPicture(img);
+        PhotoFm1->show();
+    };
+    connect(Contacts, &TContactsPage::PhotoViewAsked, this, viewPhoto);
+    connect(Notes, &TNotesPage::PhotoViewAsked, this, viewPhoto);
+    connect(Contacts, &TContactsPage::CloseUpAsked, TextVew1, &TTextVew1::OpenFor);
+    connect(Contacts, &TContactsPage::AddrBookAsked, this, [this] {
+        AddrBook1->show();
+        AddrBook1->raise();
+    });
     // Colour picks of the real dialogs go to the program's own colour window.
     QPointer<TSelColor1> picker = SelColor1;
     SetColorPicker([this, picker](const QColor &, const QString &) -> std::optional<QColor> {
@@ -439,16 +440,9 @@ void TLark1::TSaveBtnClick()
 {
     CommitFocusedField();
     Guarded([this] {
-        QWidget *page = TabControl1->currentWidget();
-        if (page == Contacts)
-            Contacts->TSaveBtnClick();
-        else if (page == Schedule)
-            Schedule->TSaveBtnClick();
-        else if (page == Notes)
-            Notes->TSaveBtnClick();
-        else if (page == Letters)
-            Letters->TSaveBtnClick();
-        else if (page == TabOptions) {
+        if (TRecordPage *page = Toolbar->ShownRecordPage())
+            page->TSaveBtnClick();
+        else if (TabControl1->currentWidget() == TabOptions) {
             SetGridFontColor();
             SaveOptions();
         }

@@ -143,8 +143,7 @@ void TTextVew1::FindBtnClick() { FindMemoDialog1->Execute(); }
 void TTextVew1::HelpBtnClick()
 {
     flags.FRMMEMO_FLG = true;
-    if (OnHelp)
-        OnHelp();
+    emit HelpAsked();
 }
 
 void TTextVew1::writeBack()

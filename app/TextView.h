@@ -21,6 +21,11 @@ public:
     // parent: the main window (the close-up is a window of its own that goes with it).
     explicit TTextVew1(SharedFlags &flags, QWidget *parent = nullptr);
 
+signals:
+    void HelpAsked();   // the help window is wanted (FRMMEMO_FLG is already set)
+
+public:
+
     QPushButton *EditBtn = nullptr;   // "Edit" / "View"
     QPushButton *FindBtn = nullptr;   // "Find"
     QPushButton *HelpBtn = nullptr;   // "Help"
@@ -30,8 +35,6 @@ public:
     // Writes a changed text into the contact with that ID (the main window's table); no ID:
     // into the new contact of the page.
     std::function<void(std::optional<int> contactId, const QString &text)> OnWriteBack;
-    // Shows the help window (FRMMEMO_FLG is already set).
-    std::function<void()> OnHelp;
 
     // Fills the editor with the comments of the contact (none: the new contact of the page)
     // and shows the window, not modal. A changed text still open is written back first;

@@ -87,7 +87,7 @@ void TToolbar::ConnectWindows()
     if (w.TextVew1) {
         w.TextVew1->OnWriteBack = [this](std::optional<int> id, const QString &text) { WriteBackComments(id, text); };
         connect(w.Contacts, &TContactsPage::NewContactStored, w.TextVew1, &TTextVew1::NewContactStored);
-        w.TextVew1->OnHelp = [this] { w.ShowHelpWindow(); };
+        connect(w.TextVew1, &TTextVew1::HelpAsked, this, [this] { w.ShowHelpWindow(); });
     }
 }
 
@@ -105,21 +105,15 @@ TToolbar::Page TToolbar::Shown() const
     return Page::Options;
 }
 
-TClientTable *TToolbar::TableOf(Page page) const
+TRecordPage *TToolbar::ShownRecordPage() const
 {
-    switch (page) {
-    case Page::Contacts:
-        return &w.ClientDataSet1;
-    case Page::Schedule:
-        return &w.ClientDataSet2;
-    case Page::Notes:
-        return &w.ClientDataSet3;
-    case Page::Letters:
-        return &w.ClientDataSet10;
-    case Page::Options:
-        break;
-    }
-    return nullptr;
+    return dynamic_cast<TRecordPage *>(w.TabControl1->currentWidget());
+}
+
+TClientTable *TToolbar::ShownTable() const
+{
+    TRecordPage *page = ShownRecordPage();
+    return page ? &page->Table() : nullptr;
 }
 
 void TToolbar::Command(const std::function<void()> &body)
@@ -167,47 +161,16 @@ void TToolbar::TabControl1Change()
 void TToolbar::TAddBtnClick()
 {
     Command([this] {
-        switch (Shown()) {
-        case Page::Contacts:
-            w.ClientDataSet1.Append();
-            w.Contacts->Edit1->setFocus(Qt::OtherFocusReason);
-            break;
-        case Page::Notes:
-            w.Notes->Image1->ClearPicture(0);
-            w.ClientDataSet3.Append();
-            w.Notes->Edit12->setFocus(Qt::OtherFocusReason);
-            break;
-        case Page::Letters:
-            w.ClientDataSet10.Append();
-            w.Letters->Edit42->setFocus(Qt::OtherFocusReason);
-            break;
-        case Page::Schedule:   // items are added in the planner
-        case Page::Options:
-            break;
-        }
+        if (TRecordPage *page = ShownRecordPage())
+            page->AddRecord();
     });
 }
 
 void TToolbar::TEditBtnClick()
 {
     Command([this] {
-        switch (Shown()) {
-        case Page::Contacts:
-            w.ClientDataSet1.Edit();
-            w.Contacts->Edit2->setFocus(Qt::OtherFocusReason);
-            break;
-        case Page::Notes:
-            w.ClientDataSet3.Edit();
-            w.Notes->Edit13->setFocus(Qt::OtherFocusReason);
-            break;
-        case Page::Letters:
-            w.ClientDataSet10.Edit();
-            w.Letters->Edit14->setFocus(Qt::OtherFocusReason);
-            break;
-        case Page::Schedule:
-        case Page::Options:
-            break;
-        }
+        if (TRecordPage *page = ShownRecordPage())
+            page->EditRecord();
     });
 }
 
@@ -217,7 +180,7 @@ void TToolbar::TPreviousBtnClick()
         const Page page = Shown();
         if (page == Page::Schedule)
             return;
-        if (TClientTable *t = TableOf(page))
+        if (TClientTable *t = ShownTable())
             t->Prior();
     });
 }
@@ -228,7 +191,7 @@ void TToolbar::TNextBtnClick()
         const Page page = Shown();
         if (page == Page::Schedule)
             return;
-        if (TClientTable *t = TableOf(page))
+        if (TClientTable *t = ShownTable())
             t->Next();
     });
 }
@@ -236,7 +199,7 @@ void TToolbar::TNextBtnClick()
 QString TToolbar::DeleteQuestion() const
 {
     const Page page = Shown();
-    TClientTable *t = TableOf(page);
+    TClientTable *t = ShownTable();
     if (!t || !t->Active() || (t->IsEmpty() && t->State() != DataSetState::Insert))
         return kAskDelete;
     switch (page) {
@@ -271,7 +234,7 @@ void TToolbar::TDeleteBtnClick()
             DeleteOnSchedule();
             return;
         }
-        TClientTable *t = TableOf(page);
+        TClientTable *t = ShownTable();
         if (t && (!t->Active() || (t->IsEmpty() && t->State() != DataSetState::Insert)))
             return;   // no record to delete
         // A new record is only discarded, whatever happens while the question is open.

@@ -13,6 +13,7 @@ class QMenu;
 class QWidget;
 class TClientTable;
 class TLark1;
+class TRecordPage;
 
 class TToolbar : public QObject {
     Q_OBJECT
@@ -50,11 +51,13 @@ public:
 
     // Question of "Delete" on the page shown, before it is asked.
     QString DeleteQuestion() const;
+    // The record page shown; none on the options page.
+    TRecordPage *ShownRecordPage() const;
 
 private:
     enum class Page { Contacts, Schedule, Notes, Letters, Options };
     Page Shown() const;
-    TClientTable *TableOf(Page page) const;
+    TClientTable *ShownTable() const;   // none on the options page
     // The toolbar's command preamble: the focused field writes, then body runs guarded.
     void Command(const std::function<void()> &body);
     bool Ask(const QString &question);

@@ -75,11 +75,8 @@ struct Fixture {
         w = std::make_unique<TLark1>();
         w->CreateSecondaryWindows();
         p = w->PrntPrmpt1;
-        p->Host.ShowResult = nullptr;
-        for (const char *f : {"LastName", "FirstName", "Address", "City", "ZipCode", "Phone1"}) {
-            p->ListBox1->setCurrentItem(p->ListBox1->findItems(QString::fromLatin1(f), Qt::MatchExactly).first());
-            p->SelBtn1->click();
-        }
+        QObject::disconnect(p, &TPrntPrmpt1::ResultShown, nullptr, nullptr);
+        fixture::ChooseFields(p->AddressFields(), {"LastName", "FirstName", "Address", "City", "ZipCode", "Phone1"});
         // Letters to the first 1,000 contacts, labels for all of them.
         p->FormShow();
         for (int i = 0; i < 1000; ++i)

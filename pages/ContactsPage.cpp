@@ -154,9 +154,9 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     FieldBinding::Bind(Label10, t, "LastUpdated");
     panel->OnResize = [this] { Panel1Resize(); };
 
-    t->OnNewRecord = [this](TClientTable &) { ClientDataSet1NewRecord(); };
-    t->BeforePost = [this](TClientTable &) { ClientDataSet1BeforePost(); };
-    t->AfterPost = [this](TClientTable &) { ClientDataSet1AfterPost(); };
+    rules = std::make_unique<TRecordRules>(
+        *t, [this](TClientTable &) { ClientDataSet1NewRecord(); }, [this](TClientTable &) { ClientDataSet1BeforePost(); },
+        [this](TClientTable &) { ClientDataSet1AfterPost(); });
     // The photo follows the current record: the last-name binding tells of every move,
     // also to a neighbour with the same last name.
     connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowPictureIfMoved(); });
@@ -396,6 +396,22 @@ void TContactsPage::ClientDataSet1AfterPost()
     }
 }
 
+TClientTable &TContactsPage::Table() const { return ws.ClientDataSet1; }
+
+void TContactsPage::AddRecord()
+{
+    ws.ClientDataSet1.Append();
+    FocusFirstField();
+}
+
+void TContactsPage::EditRecord()
+{
+    ws.ClientDataSet1.Edit();
+    Edit2->setFocus(Qt::OtherFocusReason);
+}
+
+void TContactsPage::FocusFirstField() { Edit1->setFocus(Qt::OtherFocusReason); }
+
 void TContactsPage::TSaveBtnClick()
 {
     TClientTable &t = ws.ClientDataSet1;
@@ -625,8 +641,7 @@ void TContactsPage::mnuDeleteClick()
 void TContactsPage::ViewPhotoBtnClick()
 {
     Guarded([this] {
-        if (ShowPhotoViewer)
-            ShowPhotoViewer(ImageControl1->Picture());   // the picture at its own size
+        emit PhotoViewAsked(ImageControl1->Picture());   // the picture at its own size
     });
 }
 
@@ -638,8 +653,7 @@ void TContactsPage::Memo1DblClick()
         // A contact not yet posted (no ID): the close-up writes into the new record.
         if (t.Active() && t.State() != DataSetState::Insert && !t.IsEmpty())
             id = t.Fields(ContactField::ID).AsInteger();
-        if (ShowCloseUp)
-            ShowCloseUp(id, MemoText(Memo1));
+        emit CloseUpAsked(id, MemoText(Memo1));
     });
 }
 
@@ -664,8 +678,7 @@ void TContactsPage::SortBtnClick()
 void TContactsPage::AdBookBtnClick()
 {
     Guarded([this] {
-        if (ShowAddrBook)
-            ShowAddrBook();
+        emit AddrBookAsked();
     });
 }
 

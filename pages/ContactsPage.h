@@ -3,9 +3,13 @@
 // the contact record rules and the page's "Save", the address-book and type selectors,
 // the photo, the comments close-up and the sort menu.
 
+#include "pages/RecordPage.h"
+#include "store/ClientTable.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <functional>
 #include <optional>
 
@@ -23,7 +27,7 @@ class TableGrid;
 class TPictureControl;
 class TWorkspace;
 
-class TContactsPage : public QWidget {
+class TContactsPage : public QWidget, public TRecordPage {
     Q_OBJECT
 public:
     TContactsPage(TWorkspace &workspace, QWidget *parent = nullptr);
@@ -75,11 +79,6 @@ public:
     QAction *mnuSortDate = nullptr;
     QAction *mnuType = nullptr;
 
-    // Windows of the main window that the page opens; set by the main window.
-    std::function<void(const QImage &)> ShowPhotoViewer;
-    std::function<void(std::optional<int> contactId, const QString &comments)> ShowCloseUp;
-    std::function<void()> ShowAddrBook;
-
     // Places the controls of Panel1 by its width and height (the window's and the
     // splitter's resize); Panel1Resize is the panel's own resize event.
     void ResizeContactPanel();
@@ -92,7 +91,12 @@ public:
     void ClientDataSet1BeforePost();
     void ClientDataSet1AfterPost();
     // "Save" while this page is shown.
-    void TSaveBtnClick();
+    // The toolbar's record commands on this page.
+    TClientTable &Table() const override;
+    void AddRecord() override;
+    void EditRecord() override;
+    void FocusFirstField() override;
+    void TSaveBtnClick() override;
     // Shows the photo of the current contact; runs when the current record changes.
     void Edit1ChangeTracking();
     void FocusField(const QString &name);
@@ -128,11 +132,16 @@ public:
 signals:
     // A new contact was stored (its ID is known from here on).
     void NewContactStored(int contactId);
+    // Windows of the main window that the page opens.
+    void PhotoViewAsked(const QImage &picture);
+    void CloseUpAsked(std::optional<int> contactId, const QString &comments);
+    void AddrBookAsked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::unique_ptr<TRecordRules> rules;   // the page's record rules on its table
     void BuildMenus();
     void SortBy(const QString &field);
     bool PageShown() const;

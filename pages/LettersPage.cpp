@@ -133,14 +133,43 @@ TLettersPage::TLettersPage(TWorkspace &workspace, QWidget *parent) : QWidget(par
 
     Memo2->viewport()->installEventFilter(this);
 
-    t->OnNewRecord = [this](TClientTable &) { ClientDataSet10NewRecord(); };
-    t->BeforePost = [this](TClientTable &) { ClientDataSet10BeforePost(); };
+    rules = std::make_unique<TRecordRules>(*t, [this](TClientTable &) { ClientDataSet10NewRecord(); },
+                                           [this](TClientTable &) { ClientDataSet10BeforePost(); });
 }
 
 void TLettersPage::FocusField(const QString &name)
 {
     if (auto *w = findChild<QWidget *>(name))
         w->setFocus();
+}
+
+namespace {
+
+QString ChosenText(const QComboBox *combo)
+{
+    return combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
+}
+
+} // namespace
+
+TLetter TLettersPage::CurrentLetter() const
+{
+    TLetter letter;
+    letter.Date = DateEdit1x->Date();
+    letter.TopInches = SPNINCHTOP->value();
+    letter.ReturnLastName = Edit43->text().trimmed();
+    letter.ReturnFirstName = Edit44->text().trimmed();
+    letter.ReturnAddress = Edit45->text().trimmed();
+    letter.ReturnCity = Edit47->text().trimmed();
+    letter.ReturnState = Edit46->text().trimmed();
+    letter.ReturnZip = Edit48->text().trimmed();
+    letter.Greeting = ChosenText(CMBGRTCLN).trimmed();
+    letter.NameFormat = CMBSALTNFMT->currentIndex();
+    letter.Punctuation = ChosenText(CMBSALPNC);
+    letter.Body = MemoText(Memo2);
+    letter.Closing = CMBCLOSE->currentText().trimmed();
+    letter.Signature = Edit50->text().trimmed();
+    return letter;
 }
 
 void TLettersPage::SelectFirstComboItems()
@@ -275,6 +304,22 @@ void TLettersPage::ClientDataSet10BeforePost()
 {
     ws.ClientDataSet10.Fields(LetterField::LastUpdated).SetAsDateTime(QDateTime::currentDateTime());
 }
+
+TClientTable &TLettersPage::Table() const { return ws.ClientDataSet10; }
+
+void TLettersPage::AddRecord()
+{
+    ws.ClientDataSet10.Append();
+    FocusFirstField();
+}
+
+void TLettersPage::EditRecord()
+{
+    ws.ClientDataSet10.Edit();
+    Edit14->setFocus(Qt::OtherFocusReason);
+}
+
+void TLettersPage::FocusFirstField() { Edit42->setFocus(Qt::OtherFocusReason); }
 
 void TLettersPage::TSaveBtnClick()
 {

@@ -2,8 +2,13 @@
 // "Letters" page: the letters grid, the bound fields of the current form letter,
 // the letters record rules and the page's "Save".
 
+#include "pages/Letter.h"
+#include "pages/RecordPage.h"
+#include "store/ClientTable.h"
+
 #include <QByteArray>
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -14,7 +19,7 @@ class DateEdit;
 class TableGrid;
 class TWorkspace;
 
-class TLettersPage : public QWidget {
+class TLettersPage : public QWidget, public TRecordPage {
     Q_OBJECT
 public:
     TLettersPage(TWorkspace &workspace, QWidget *parent = nullptr);
@@ -38,6 +43,9 @@ public:
     DateEdit *DateEdit1x = nullptr;    // date printed on the letters
     QDoubleSpinBox *SPNINCHTOP = nullptr;
 
+    // The letter as shown now: texts trimmed (the punctuation and the body as they are).
+    TLetter CurrentLetter() const;
+
     // The return address: the contact chosen in the "Styles/Options" tab's CMBADDR.
     void CMBADDRChange();
     // Loads the letter body from a text file picked in the shared open dialog.
@@ -50,7 +58,12 @@ public:
 
     void ClientDataSet10NewRecord();
     void ClientDataSet10BeforePost();
-    void TSaveBtnClick();
+    // The toolbar's record commands on this page.
+    TClientTable &Table() const override;
+    void AddRecord() override;
+    void EditRecord() override;
+    void FocusFirstField() override;
+    void TSaveBtnClick() override;
     // The four letter combos select their first entry.
     void SelectFirstComboItems();
     void FocusField(const QString &name);
@@ -59,5 +72,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::unique_ptr<TRecordRules> rules;   // the page's record rules on its table
     TWorkspace &ws;
 };

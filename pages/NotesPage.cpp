@@ -86,12 +86,12 @@ TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     ViewPhtBtn2 = Named(new QPushButton("View", Panel2), "ViewPhtBtn2");
     panel->OnResize = [this] { PlaceNoteControls(); };
 
-    t->OnNewRecord = [this](TClientTable &) { ClientDataSet3NewRecord(); };
-    t->BeforePost = [this](TClientTable &) { ClientDataSet3BeforePost(); };
-    t->AfterPost = [this](TClientTable &) {
-        Image1->MarkStored();
-        shownKey = RecordKey(ws.ClientDataSet3);
-    };
+    rules = std::make_unique<TRecordRules>(
+        *t, [this](TClientTable &) { ClientDataSet3NewRecord(); }, [this](TClientTable &) { ClientDataSet3BeforePost(); },
+        [this](TClientTable &) {
+            Image1->MarkStored();
+            shownKey = RecordKey(ws.ClientDataSet3);
+        });
     for (QLineEdit *e : {Edit19, Edit20, Edit21})
         e->installEventFilter(this);
     connect(Image1, &TPictureControl::doubleClicked, this, [this] { Image1DblClick(); });
@@ -141,8 +141,7 @@ void TNotesPage::Image1DblClick()
 void TNotesPage::ViewPhtBtn2Click()
 {
     Guarded([this] {
-        if (ShowPhotoViewer)
-            ShowPhotoViewer(Image1->Picture());
+        emit PhotoViewAsked(Image1->Picture());
     });
 }
 
@@ -181,8 +180,7 @@ void TNotesPage::OpenWebField(QLineEdit *field)
 
 void TNotesPage::RefuseAddress(const QString &text)
 {
-    if (ShowStatus)
-        ShowStatus(QStringLiteral("Not opened: \"%1\" is no http or https web address.").arg(text));
+    emit StatusShown(QStringLiteral("Not opened: \"%1\" is no http or https web address.").arg(text));
 }
 
 void TNotesPage::Edit19DblClick() { OpenWebField(Edit19); }
@@ -224,6 +222,23 @@ void TNotesPage::ClientDataSet3BeforePost()
         t.Fields(NoteField::Picture1).SetAsImage(Image1->Picture());
     t.Fields(NoteField::LastUpdated).SetAsString(datetext::NowText());
 }
+
+TClientTable &TNotesPage::Table() const { return ws.ClientDataSet3; }
+
+void TNotesPage::AddRecord()
+{
+    Image1->ClearPicture(0);
+    ws.ClientDataSet3.Append();
+    FocusFirstField();
+}
+
+void TNotesPage::EditRecord()
+{
+    ws.ClientDataSet3.Edit();
+    Edit13->setFocus(Qt::OtherFocusReason);
+}
+
+void TNotesPage::FocusFirstField() { Edit12->setFocus(Qt::OtherFocusReason); }
 
 void TNotesPage::TSaveBtnClick()
 {

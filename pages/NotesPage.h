@@ -2,9 +2,13 @@
 // "Notes" page: the notes grid, the bound fields of the current note, its picture,
 // the notes record rules and the page's "Save".
 
+#include "pages/RecordPage.h"
+#include "store/ClientTable.h"
+
 #include <QImage>
 #include <QList>
 #include <QWidget>
+#include <memory>
 #include <functional>
 
 class QLabel;
@@ -16,7 +20,7 @@ class TableGrid;
 class TPictureControl;
 class TWorkspace;
 
-class TNotesPage : public QWidget {
+class TNotesPage : public QWidget, public TRecordPage {
     Q_OBJECT
 public:
     TNotesPage(TWorkspace &workspace, QWidget *parent = nullptr);
@@ -38,10 +42,6 @@ public:
     QPushButton *ViewPhtBtn2 = nullptr;
     QLabel *Label12 = nullptr;       // LastUpdated
 
-    // Windows and lines of the main window that the page uses; set by the main window.
-    std::function<void(const QImage &)> ShowPhotoViewer;
-    std::function<void(const QString &)> ShowStatus;   // the status bar's result line
-
     // Picture: load (double click of Image1, "Open"), view large.
     void Image1DblClick();
     void ViewPhtBtn2Click();
@@ -56,7 +56,12 @@ public:
 
     void ClientDataSet3NewRecord();
     void ClientDataSet3BeforePost();
-    void TSaveBtnClick();
+    // The toolbar's record commands on this page.
+    TClientTable &Table() const override;
+    void AddRecord() override;
+    void EditRecord() override;
+    void FocusFirstField() override;
+    void TSaveBtnClick() override;
     // Shows the picture of the current note; runs when the current record changes.
     void Edit12Change();
     void FocusField(const QString &name);
@@ -66,10 +71,16 @@ public:
     // The window's show: the time of the last change closer under the last web address.
     void ShowPlacement();
 
+signals:
+    // Windows and lines of the main window that the page uses.
+    void PhotoViewAsked(const QImage &picture);
+    void StatusShown(const QString &text);   // for the status bar's result line
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::unique_ptr<TRecordRules> rules;   // the page's record rules on its table
     void OpenWebField(QLineEdit *field);
     void RefuseAddress(const QString &text);
     void PlaceNoteControls();

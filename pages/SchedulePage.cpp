@@ -188,13 +188,10 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     connect(Planner1, &TDayPlanner::BeforeDeleteItem, this, &TSchedulePage::Planner1BeforeDeleteItem,
             Qt::DirectConnection);
 
-    ws.ClientDataSet2.OnNewRecord = [this](TClientTable &) { ClientDataSet2NewRecord(); };
+    rules = std::make_unique<TRecordRules>(ws.ClientDataSet2, [this](TClientTable &) { ClientDataSet2NewRecord(); });
 }
 
-TSchedulePage::~TSchedulePage()
-{
-    ws.ClientDataSet2.OnNewRecord = nullptr;
-}
+TSchedulePage::~TSchedulePage() = default;
 
 // ---------------------------------------------------------------- record rule and "Save"
 
@@ -202,6 +199,11 @@ void TSchedulePage::ClientDataSet2NewRecord()
 {
     if (ws.SKIP_FLG)
         return;
+    WriteChosenColours();
+}
+
+void TSchedulePage::WriteChosenColours()
+{
     TClientTable &t = ws.ClientDataSet2;
     QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
     for (int i = 0; i < 4; ++i) {
@@ -209,6 +211,13 @@ void TSchedulePage::ClientDataSet2NewRecord()
             t.Fields(ScheduleField::TitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
     }
 }
+
+TClientTable &TSchedulePage::Table() const { return ws.ClientDataSet2; }
+
+// Items are added and edited in the planner.
+void TSchedulePage::AddRecord() {}
+void TSchedulePage::EditRecord() {}
+void TSchedulePage::FocusFirstField() { Planner1->setFocus(Qt::OtherFocusReason); }
 
 void TSchedulePage::TSaveBtnClick()
 {
@@ -498,10 +507,7 @@ void TSchedulePage::WriteItemTimes(const QDateTime &start, const QDateTime &end,
     t.Fields(ScheduleField::ETime).SetAsString(e.time);
     t.Fields(ScheduleField::EventDescription).SetAsString(item->Title());
     t.Fields(ScheduleField::Event).SetAsString(item->Text());
-    QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
-    for (int i = 0; i < 4; ++i)
-        if (colours[i])
-            t.Fields(ScheduleField::TitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
+    WriteChosenColours();
     t.Fields(ScheduleField::LastUpdated).SetAsString(datetext::NowText());
 }
 

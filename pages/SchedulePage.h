@@ -4,10 +4,13 @@
 // stands for no record). The planner's events turn into changes of Schedules.cds.
 
 #include "platform/DayPlanner.h"
+#include "pages/RecordPage.h"
+#include "store/ClientTable.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QWidget>
+#include <memory>
 #include <functional>
 
 class QAction;
@@ -30,7 +33,7 @@ struct TScheduleCloudHooks {
     std::function<void(const QString &CloudEventId)> DeleteSelected;
 };
 
-class TSchedulePage : public QWidget {
+class TSchedulePage : public QWidget, public TRecordPage {
     Q_OBJECT
 public:
     TSchedulePage(TWorkspace &workspace, QWidget *parent = nullptr);
@@ -60,7 +63,12 @@ public:
 
     // Schedule record rule and the page's "Save".
     void ClientDataSet2NewRecord();
-    void TSaveBtnClick();
+    // The toolbar's record commands on this page.
+    TClientTable &Table() const override;
+    void AddRecord() override;
+    void EditRecord() override;
+    void FocusFirstField() override;
+    void TSaveBtnClick() override;
     void ClearEventTimes();
     // Rebuilds the planner's items from the schedule table. Called while one of the
     // planner's events is being handled, it runs once that event has finished.
@@ -95,6 +103,7 @@ public:
     void MenuItem10Click();
 
 private:
+    std::unique_ptr<TRecordRules> rules;   // the page's record rules on its table
     enum class ItemColour { Title, TitleFont, Fill, Font };
     class EventScope;
 
@@ -111,6 +120,8 @@ private:
     void DeleteScheduleRecord();
     // Date, times, title, text, colours and LastUpdated of the record being edited.
     void WriteItemTimes(const QDateTime &start, const QDateTime &end, TPlannerItem *item);
+    // The four colours chosen in Edit36-Edit39 into the record being edited.
+    void WriteChosenColours();
     void ColourMenuClick(ItemColour which);
 
     TWorkspace &ws;

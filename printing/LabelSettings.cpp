@@ -61,3 +61,18 @@ TLabelSettings::TLabelSettings(QWidget *parent) : QGroupBox(parent)
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
 }
+
+TLabelSheet TLabelSettings::Sheet() const
+{
+    TLabelSheet sheet;
+    sheet.Rows = SPNLBLROWS->value();
+    sheet.Columns = SPNLBLCOLS->value();
+    sheet.PageTop = SPNLBLCTOP->value();
+    sheet.LabelTop = SPNLBLLTOP->value();
+    sheet.PageLeft = SPNLBLCLFT->value();
+    sheet.LabelLeft = SPNLBLLLFT->value();
+    sheet.RowGap = SPNLBLROWSPC->value();
+    sheet.ColumnGap = SPNLBLCOLSPC->value();
+    sheet.FontSize = SPNFNTSZE->value();
+    return sheet;
+}

@@ -3,6 +3,8 @@
 // and gaps in millimetres, and the label font size. They start from their defaults at every
 // run and are read when labels are printed.
 
+#include "printing/Mailing.h"
+
 #include <QGroupBox>
 
 class QLabel;
@@ -24,4 +26,7 @@ public:
     QSpinBox *SPNLBLROWSPC = nullptr;  // mm between rows
     QSpinBox *SPNLBLCOLSPC = nullptr;  // mm between columns
     QSpinBox *SPNFNTSZE = nullptr;   // label font size before the printout multiplier
+
+    // The sheet as set now.
+    TLabelSheet Sheet() const;
 };

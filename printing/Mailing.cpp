@@ -93,9 +93,17 @@ TInch DrawBodyLine(TReportEngine &e, TInch y, TInch step, const QString &line, i
     return y;
 }
 
-void DrawLetter(TReportEngine &e, const TLetter &l, const QString &name)
+// A letter with its top and body as printed: the same for every recipient.
+struct TLetterLayout {
+    const TLetter &l;
+    TInch top;
+    QStringList body;
+};
+
+void DrawLetter(TReportEngine &e, const TLetterLayout &layout, const QString &name)
 {
-    const TInch t = l.Top;
+    const TLetter &l = layout.l;
+    const TInch t = layout.top;
     // Lines are 0.2 inch apart, or as far as the text is high; nothing is drawn closer to
     // the page's right edge than a quarter inch, the margin a printer keeps.
     const TInch step = e.Step(0.2_in);
@@ -123,7 +131,7 @@ void DrawLetter(TReportEngine &e, const TLetter &l, const QString &name)
     };
     const std::function<void(TInch &)> lineRoom = [&](TInch &at) { room(at, 0_in); };
     y += step;
-    for (const QString &line : l.Body) {
+    for (const QString &line : layout.body) {
         y = DrawBodyLine(e, y, step, line, right, lineRoom);
         y += step;
     }
@@ -208,11 +216,12 @@ TMailingCount PrintFormLetters(TReportEngine &e, TCanvas &canvas, const TClientT
     e.BeginJob(canvas, 8.3_in, 10.8_in, QStringLiteral("Print Form letters - Larkdex"));
     e.SetFontSize(12);
     e.Records(QStringLiteral("Letter"), int(rows.size()));
+    const TLetterLayout layout{letter, TInch::Of(letter.TopInches), MemoLines(letter.Body)};
     for (int row : rows) {
         e.Record(n.Printed + 1);
         if (n.Printed > 0)
             e.NewPage();
-        DrawLetter(e, letter,
+        DrawLetter(e, layout,
                    GreetingName(letter.NameFormat, Field(cursor, row, "Salutation"), Field(cursor, row, "LastName"),
                                 Field(cursor, row, "FirstName")));
         ++n.Printed;

@@ -2,9 +2,9 @@
 // Form letters and address labels for the checked recipients, each found by its ID in the
 // second contacts cursor (the live contacts of every book, posted ones included).
 
+#include "pages/Letter.h"
 #include "printing/ReportEngine.h"
 
-#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,24 +25,6 @@ int RowOfId(const TClientTable &cursor, qint64 id);
 
 // A stored salutation as printed: trimmed, and nothing for "none".
 QString SalutationText(const QVariant &salutation);
-
-// The letter as the "Letters" page shows it.
-struct TLetter {
-    QDate Date;
-    TInch Top;            // inches from the page top to the first line
-    QString ReturnLastName;
-    QString ReturnFirstName;
-    QString ReturnAddress;
-    QString ReturnCity;
-    QString ReturnState;
-    QString ReturnZip;
-    QString Greeting;     // "Dear", ...
-    int NameFormat = -1;  // 0 "Lastname, Firstname", 1 "Firstname Lastname", 2 "Salutation + Lastname"
-    QString Punctuation;  // after the name
-    QStringList Body;
-    QString Closing;
-    QString Signature;
-};
 
 // The recipient's name on the greeting line, in the letter's name format.
 QString GreetingName(int format, const QVariant &salutation, const QVariant &lastName, const QVariant &firstName);

@@ -2,10 +2,8 @@
 
 #include "pages/LettersPage.h"
 #include "pages/Workspace.h"
-#include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
-#include "platform/MemoEdit.h"
 #include "printing/FieldPicker.h"
 #include "printing/LabelSettings.h"
 #include "printing/Mailing.h"
@@ -14,19 +12,15 @@
 #include "printing/Reports.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -138,16 +132,6 @@ TPrntPrmpt1::TPrntPrmpt1(TWorkspace &workspace, QWidget *parent) : QWidget(paren
         TFieldPicker::Names{"Label1", "Label2", "ListBox1", "ListBox2", "SelBtn1", "DelBtn", "DelAllBtn", "Image1",
                             "Image2", "Image3"},
         QStringLiteral("Address Fields"));
-    Label1 = addresses->AvailableLabel;
-    Label2 = addresses->ChosenLabel;
-    ListBox1 = addresses->Available;
-    ListBox2 = addresses->Chosen;
-    SelBtn1 = addresses->AddButton;
-    DelBtn = addresses->RemoveButton;
-    DelAllBtn = addresses->ClearButton;
-    Image1 = addresses->AddImage;
-    Image2 = addresses->RemoveImage;
-    Image3 = addresses->ClearImage;
     auto *range = new QGridLayout;
     Edit1 = new QLineEdit(TabItem1);
     Edit1->setObjectName("Edit1");
@@ -182,16 +166,6 @@ TPrntPrmpt1::TPrntPrmpt1(TWorkspace &workspace, QWidget *parent) : QWidget(paren
         TFieldPicker::Names{"Label3", "Label4", "ListBox3", "ListBox4", "SelBtn2", "DelBtn2", "DelAllBtn2", "Image4",
                             "Image5", "Image6"},
         QStringLiteral("Schedule File"));
-    Label3 = schedules->AvailableLabel;
-    Label4 = schedules->ChosenLabel;
-    ListBox3 = schedules->Available;
-    ListBox4 = schedules->Chosen;
-    SelBtn2 = schedules->AddButton;
-    DelBtn2 = schedules->RemoveButton;
-    DelAllBtn2 = schedules->ClearButton;
-    Image4 = schedules->AddImage;
-    Image5 = schedules->RemoveImage;
-    Image6 = schedules->ClearImage;
 
     // "Notes"
     auto *g3 = new QGridLayout(TabItem3);
@@ -200,16 +174,6 @@ TPrntPrmpt1::TPrntPrmpt1(TWorkspace &workspace, QWidget *parent) : QWidget(paren
         TFieldPicker::Names{"Label5", "Label6", "ListBox5", "ListBox6", "SelBtn3", "DelBtn3", "DelAllBtn3", "Image7",
                             "Image8", "Image9"},
         QStringLiteral("Note File Fields"));
-    Label5 = notes->AvailableLabel;
-    Label6 = notes->ChosenLabel;
-    ListBox5 = notes->Available;
-    ListBox6 = notes->Chosen;
-    SelBtn3 = notes->AddButton;
-    DelBtn3 = notes->RemoveButton;
-    DelAllBtn3 = notes->ClearButton;
-    Image7 = notes->AddImage;
-    Image8 = notes->RemoveImage;
-    Image9 = notes->ClearImage;
 
     // "Letters" and "Labels": the recipients, with "Select All" on top.
     auto recipients = [&](QWidget *tabItem, const char *listName, const char *panelName, const char *boxName,
@@ -260,9 +224,9 @@ void TPrntPrmpt1::FormCreate()
     addresses->Offer(FieldNames(contacts, layouts::IdField, layouts::ContactField::ADType));
     schedules->Offer(FieldNames(schedule, layouts::IdField, layouts::ScheduleField::SchdFntClr));
     notes->Offer(FieldNames(ws.ClientDataSet3.FieldDefs, layouts::IdField, layouts::NoteField::URL3));
-    Fill(ADDR_ARR, ListBox1->count(), {});
-    Fill(SCHD_ARR, ListBox3->count(), {});
-    Fill(NOTE_ARR, ListBox5->count(), {});
+    Fill(ADDR_ARR, addresses->Available->count(), {});
+    Fill(SCHD_ARR, schedules->Available->count(), {});
+    Fill(NOTE_ARR, notes->Available->count(), {});
     ADDRHDR_ARR = HeaderSlots({"ID", "Last Name", "First Name", "Middle Name", "Salutation", "Address", "", "City",
                                "State/Prov.", "Zip Code", "Telephone 1", "Telephone 2", "EMail 1", "EMail 2"});
     SCHDHDR_ARR = HeaderSlots({"ID", "Date", "Date", "Begin Time", "End Time", "Description", "Event"});
@@ -297,8 +261,7 @@ void TPrntPrmpt1::CancelBtnClick()
 void TPrntPrmpt1::HelpBtnClick()
 {
     ws.FRMPRNT_FLG = true;
-    if (Host.ShowHelp)
-        Host.ShowHelp();
+    emit HelpAsked();
 }
 
 void TPrntPrmpt1::CHKLTRALLChange()
@@ -329,13 +292,13 @@ void TPrntPrmpt1::OKBtnClick()
         FieldBinding::CommitFocused(ws.MainWidget());
         QWidget *tab = TabControl1->currentWidget();
         if (tab == TabItem1) {
-            Fill(ADDR_ARR, ListBox1->count(), addresses->TakeChoice());
+            Fill(ADDR_ARR, addresses->Available->count(), addresses->TakeChoice());
             PrintAddressReport();
         } else if (tab == TabItem2) {
-            Fill(SCHD_ARR, ListBox3->count(), schedules->TakeChoice());
+            Fill(SCHD_ARR, schedules->Available->count(), schedules->TakeChoice());
             PrintScheduleReport();
         } else if (tab == TabItem3) {
-            Fill(NOTE_ARR, ListBox5->count(), notes->TakeChoice());
+            Fill(NOTE_ARR, notes->Available->count(), notes->TakeChoice());
             PrintNotesReport();
         } else if (tab == TabItem4) {
             PrintFormLetters();
@@ -353,7 +316,7 @@ void TPrntPrmpt1::OKBtnClick()
 
 void TPrntPrmpt1::RunJob(const QString &title, const std::function<TJobDone(TCanvas &)> &run)
 {
-    Engine.Style = Label1->font();
+    Engine.Style = addresses->AvailableLabel->font();
     std::unique_ptr<TCanvas> canvas = MakeCanvas(title);
     if (TPrintProgress *p = job)
         canvas->Sending = [p](int page, int pages) { p->Sending(page, pages); };
@@ -370,10 +333,8 @@ void TPrntPrmpt1::RunJob(const QString &title, const std::function<TJobDone(TCan
             job->Hide();
         throw;
     }
-    if (Host.ShowResult) {
-        const QString where = done.printed ? canvas->Where() : QString();
-        Host.ShowResult(where.isEmpty() ? done.text : done.text + QLatin1Char(' ') + where);
-    }
+    const QString where = done.printed ? canvas->Where() : QString();
+    emit ResultShown(where.isEmpty() ? done.text : done.text + QLatin1Char(' ') + where);
 }
 
 void TPrntPrmpt1::RunReport(const QString &title, const QString &nothing, const std::function<int(TCanvas &)> &report)
@@ -394,7 +355,7 @@ void TPrntPrmpt1::PrintAddressReport()
     in.XMasGift = CHKXMASGFT->isChecked();
     in.BirthCard = CHKBRTHCRD->isChecked();
     in.BirthGift = CHKBRTHGFT->isChecked();
-    in.Columns = Columns(ADDR_ARR, ListBox2->count(), ADDRHDR_ARR);
+    in.Columns = Columns(ADDR_ARR, addresses->Chosen->count(), ADDRHDR_ARR);
     // Why nothing is printed: the range (named when it is reversed), and the boxes.
     QStringList marks;
     for (QCheckBox *box : {CHKXMASCRD, CHKXMASGFT, CHKBRTHCRD, CHKBRTHGFT})
@@ -415,14 +376,14 @@ void TPrntPrmpt1::PrintAddressReport()
 
 void TPrntPrmpt1::PrintScheduleReport()
 {
-    const TReportColumns columns = Columns(SCHD_ARR, ListBox4->count(), SCHDHDR_ARR);
+    const TReportColumns columns = Columns(SCHD_ARR, schedules->Chosen->count(), SCHDHDR_ARR);
     RunReport(QStringLiteral("Schedule Report"), QStringLiteral("Nothing printed: the schedule is empty."),
               [&](TCanvas &canvas) { return reports::PrintScheduleReport(Engine, canvas, ws.ClientDataSet2, columns); });
 }
 
 void TPrntPrmpt1::PrintNotesReport()
 {
-    const TReportColumns columns = Columns(NOTE_ARR, ListBox6->count(), NOTEHDR_ARR);
+    const TReportColumns columns = Columns(NOTE_ARR, notes->Chosen->count(), NOTEHDR_ARR);
     RunReport(QStringLiteral("Clipboard Notes Report"), QStringLiteral("Nothing printed: there is no note."),
               [&](TCanvas &canvas) { return reports::PrintNotesReport(Engine, canvas, ws.ClientDataSet3, columns); });
 }
@@ -436,11 +397,6 @@ QList<qint64> CheckedTags(const TRecipientList &list)
         if (list.Checked(i))
             tags << list.Tag(i);
     return tags;
-}
-
-QString ChosenText(const QComboBox *combo)
-{
-    return combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
 }
 
 // What a letters or labels job printed (on follows "printed"), or why it printed nothing.
@@ -466,22 +422,7 @@ QString MailingDone(const QString &title, const TMailingCount &n, const QString 
 
 void TPrntPrmpt1::PrintFormLetters()
 {
-    const TLettersPage &page = *ws.Letters;
-    TLetter letter;
-    letter.Date = page.DateEdit1x->Date();
-    letter.Top = TInch::Of(page.SPNINCHTOP->value());
-    letter.ReturnLastName = page.Edit43->text().trimmed();
-    letter.ReturnFirstName = page.Edit44->text().trimmed();
-    letter.ReturnAddress = page.Edit45->text().trimmed();
-    letter.ReturnCity = page.Edit47->text().trimmed();
-    letter.ReturnState = page.Edit46->text().trimmed();
-    letter.ReturnZip = page.Edit48->text().trimmed();
-    letter.Greeting = ChosenText(page.CMBGRTCLN).trimmed();
-    letter.NameFormat = page.CMBSALTNFMT->currentIndex();
-    letter.Punctuation = ChosenText(page.CMBSALPNC);
-    letter.Body = MemoLines(MemoText(page.Memo2));
-    letter.Closing = page.CMBCLOSE->currentText().trimmed();
-    letter.Signature = page.Edit50->text().trimmed();
+    const TLetter letter = ws.Letters->CurrentLetter();
     const QList<qint64> recipients = CheckedTags(*Recipients7);
     const QString title = QStringLiteral("Print Form letters - Larkdex");
     RunJob(title, [&](TCanvas &canvas) {
@@ -493,18 +434,7 @@ void TPrntPrmpt1::PrintFormLetters()
 
 void TPrntPrmpt1::PrintLabels()
 {
-    TLabelSheet sheet;
-    if (const TLabelSettings *l = Host.LabelSettings) {
-        sheet.Rows = l->SPNLBLROWS->value();
-        sheet.Columns = l->SPNLBLCOLS->value();
-        sheet.PageTop = l->SPNLBLCTOP->value();
-        sheet.LabelTop = l->SPNLBLLTOP->value();
-        sheet.PageLeft = l->SPNLBLCLFT->value();
-        sheet.LabelLeft = l->SPNLBLLLFT->value();
-        sheet.RowGap = l->SPNLBLROWSPC->value();
-        sheet.ColumnGap = l->SPNLBLCOLSPC->value();
-        sheet.FontSize = l->SPNFNTSZE->value();
-    }
+    const TLabelSheet sheet = Host.LabelSettings ? Host.LabelSettings->Sheet() : TLabelSheet();
     const QList<qint64> recipients = CheckedTags(*Recipients8);
     const QString title = QStringLiteral("Print Labels - Larkdex");
     RunJob(title, [&](TCanvas &canvas) {

@@ -29,8 +29,6 @@ class TWorkspace;
 // What the print window uses of the main window beyond the shared state.
 struct TPrintHost {
     std::function<QPrinter *()> Printer;              // the printer "Print Setup" set up (made when first asked)
-    std::function<void(const QString &)> ShowResult;  // the status bar's result line
-    std::function<void()> ShowHelp;                   // shows the help window
     TLabelSettings *LabelSettings = nullptr;          // "Styles/Options" tab
 };
 
@@ -39,6 +37,12 @@ class TPrntPrmpt1 : public QWidget {
 public:
     TPrntPrmpt1(TWorkspace &workspace, QWidget *parent = nullptr);
     ~TPrntPrmpt1() override;
+
+signals:
+    void ResultShown(const QString &text);   // for the status bar's result line
+    void HelpAsked();                        // the help window is wanted (FRMPRNT_FLG is set)
+
+public:
 
     QTabWidget *TabControl1 = nullptr;
     QWidget *TabItem1 = nullptr;  // "Addresses"
@@ -50,17 +54,12 @@ public:
     QPushButton *CancelBtn = nullptr;
     QPushButton *HelpBtn = nullptr;
 
+    // The field pickers of the three reports: "Addresses", "Schedules" and "Notes".
+    TFieldPicker &AddressFields() const { return *addresses; }
+    TFieldPicker &ScheduleFields() const { return *schedules; }
+    TFieldPicker &NoteFields() const { return *notes; }
+
     // "Addresses"
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QListWidget *ListBox1 = nullptr;
-    QListWidget *ListBox2 = nullptr;
-    QToolButton *SelBtn1 = nullptr;
-    QToolButton *DelBtn = nullptr;
-    QToolButton *DelAllBtn = nullptr;
-    QLabel *Image1 = nullptr;
-    QLabel *Image2 = nullptr;
-    QLabel *Image3 = nullptr;
     QLabel *Label7 = nullptr;
     QLabel *Label8 = nullptr;
     QLineEdit *Edit1 = nullptr;  // "Print from Last Name:"
@@ -69,28 +68,6 @@ public:
     QCheckBox *CHKXMASGFT = nullptr;
     QCheckBox *CHKBRTHCRD = nullptr;
     QCheckBox *CHKBRTHGFT = nullptr;
-    // "Schedules"
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
-    QListWidget *ListBox3 = nullptr;
-    QListWidget *ListBox4 = nullptr;
-    QToolButton *SelBtn2 = nullptr;
-    QToolButton *DelBtn2 = nullptr;
-    QToolButton *DelAllBtn2 = nullptr;
-    QLabel *Image4 = nullptr;
-    QLabel *Image5 = nullptr;
-    QLabel *Image6 = nullptr;
-    // "Notes"
-    QLabel *Label5 = nullptr;
-    QLabel *Label6 = nullptr;
-    QListWidget *ListBox5 = nullptr;
-    QListWidget *ListBox6 = nullptr;
-    QToolButton *SelBtn3 = nullptr;
-    QToolButton *DelBtn3 = nullptr;
-    QToolButton *DelAllBtn3 = nullptr;
-    QLabel *Image7 = nullptr;
-    QLabel *Image8 = nullptr;
-    QLabel *Image9 = nullptr;
     // "Letters" and "Labels"
     QListView *ListBox7 = nullptr;
     TRecipientList *Recipients7 = nullptr;

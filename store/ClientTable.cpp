@@ -1788,3 +1788,26 @@ TBulkChange::~TBulkChange()
         emit c->StateChanged();
     }
 }
+
+TRecordRules::TRecordRules(TClientTable &table, Rule onNewRecord, Rule beforePost, Rule afterPost)
+    : t(&table), onNew(bool(onNewRecord)), before(bool(beforePost)), after(bool(afterPost))
+{
+    if (onNew)
+        table.OnNewRecord = std::move(onNewRecord);
+    if (before)
+        table.BeforePost = std::move(beforePost);
+    if (after)
+        table.AfterPost = std::move(afterPost);
+}
+
+TRecordRules::~TRecordRules()
+{
+    if (!t)
+        return;
+    if (onNew)
+        t->OnNewRecord = nullptr;
+    if (before)
+        t->BeforePost = nullptr;
+    if (after)
+        t->AfterPost = nullptr;
+}

@@ -245,6 +245,22 @@ private:
     bool filtered = false;
 };
 
+// Record rules of one owner, run by the table for the life of this object: when it goes, the
+// rules it set go with it (those set by others stay). A page keeps one as a member, so its
+// rules stop before its controls go.
+class TRecordRules {
+public:
+    using Rule = std::function<void(TClientTable &)>;
+    TRecordRules(TClientTable &table, Rule onNewRecord, Rule beforePost = {}, Rule afterPost = {});
+    ~TRecordRules();
+    TRecordRules(const TRecordRules &) = delete;
+    TRecordRules &operator=(const TRecordRules &) = delete;
+
+private:
+    QPointer<TClientTable> t;
+    bool onNew, before, after;   // which of the table's rules are this object's
+};
+
 // Many posts in a row (a merge) at the cost of one each. While it lives, every table open
 // on the file keeps its rows where they are, adds new rows at the end of its rows, sorts
 // nothing and tells nothing, so a row number read before stays good for the whole change

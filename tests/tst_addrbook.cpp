@@ -2,7 +2,7 @@
 // guard and what its closing hands back to the main window.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/AddrBook.h"
 #include "app/HelpWin.h"
@@ -18,7 +18,7 @@
 
 using namespace mainfixture;
 
-class TestAddrBook : public QObject {
+class TestAddrBook : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -42,15 +42,13 @@ private:
     void AddBook(const QString &name);
     void AddContactIn(const QString &book, const QString &last);
     QStringList SelectorItems() const;
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
     TAddrBook1 *books = nullptr;
 };
 
 void TestAddrBook::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     w = Start();
     w->CreateSecondaryWindows();
     books = w->AddrBook1;
@@ -60,8 +58,7 @@ void TestAddrBook::cleanup()
 {
     books = nullptr;
     Stop(w);
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestAddrBook::OpenWindow()

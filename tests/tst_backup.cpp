@@ -2,7 +2,7 @@
 // a file is replaced, copies refused by a restore, and what the window shows afterwards.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/AddrBook.h"
 #include "app/Backup.h"
@@ -145,7 +145,7 @@ public:
 
 } // namespace
 
-class TestBackup : public QObject {
+class TestBackup : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -178,15 +178,13 @@ private:
     void AddSchedule(const QString &title);
     // A change in every table and in the options file.
     void ChangeEveryTable(const QString &mark);
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<QTemporaryDir> backupDir;
     std::unique_ptr<TLark1> w;
 };
 
 void TestBackup::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     backupDir = std::make_unique<QTemporaryDir>();
     w = Start();
     w->CreateSecondaryWindows();
@@ -195,9 +193,8 @@ void TestBackup::init()
 void TestBackup::cleanup()
 {
     Stop(w);
-    folder.reset();
     backupDir.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestBackup::RunOK(bool backup, const QString &chosen)

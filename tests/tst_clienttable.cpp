@@ -54,6 +54,7 @@ private slots:
     void implicitEndOfPendingEdit_data();
     void implicitEndOfPendingEdit();
     void newRecordRuleWritesNoChange();
+    void ownedRulesGoWithTheirOwner();
     void failedPostKeepsEditing_data();
     void failedPostKeepsEditing();
     void writeWhileBrowsingIsRefused();
@@ -173,6 +174,29 @@ void TestClientTable::newRecordRuleWritesNoChange()
     t.First();   // posted, the rule's value with it
     QCOMPARE(t.RecordCount(), 1);
     QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("default"));
+}
+
+void TestClientTable::ownedRulesGoWithTheirOwner()
+{
+    TClientTable t(layout());
+    t.CreateDataSet();
+    QStringList ran;
+    t.BeforePost = [&](TClientTable &) { ran << "other's before-post"; };
+    {
+        TRecordRules rules(
+            t, [&](TClientTable &) { ran << "new"; }, {}, [&](TClientTable &) { ran << "after-post"; });
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("a"));
+        t.Post();
+        QCOMPARE(ran, (QStringList{"new", "other's before-post", "after-post"}));
+    }
+    // The owner's rules went with it; the rule it did not set stays.
+    ran.clear();
+    t.Append();
+    t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("b"));
+    t.Post();
+    QCOMPARE(ran, QStringList{"other's before-post"});
+    QVERIFY(!t.OnNewRecord && !t.AfterPost);
 }
 
 void TestClientTable::failedPostKeepsEditing_data()

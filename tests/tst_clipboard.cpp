@@ -2,7 +2,7 @@
 // entered field that "Paste" goes into.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/ContactsPage.h"
 #include "pages/FieldClipboard.h"
@@ -20,7 +20,7 @@
 
 using namespace mainfixture;
 
-class TestClipboard : public QObject {
+class TestClipboard : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -38,14 +38,12 @@ private:
     // Picks an item of the menu that the toolbar's "Menu" pops up, as a user does.
     void FromToolbarMenu(const QString &item);
     static QString Text(QWidget *field);
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
 };
 
 void TestClipboard::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     w = Start();
     QApplication::clipboard()->setText("clip");
 }
@@ -53,8 +51,7 @@ void TestClipboard::init()
 void TestClipboard::cleanup()
 {
     Stop(w);
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestClipboard::ShowPage(QWidget *page)

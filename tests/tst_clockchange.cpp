@@ -4,7 +4,7 @@
 
 #include "fixture/FakeCalendarServer.h"
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "exchange/CloudExchange.h"
 #include "pages/SchedulePage.h"
@@ -37,7 +37,7 @@ QString T(int h, int m = 0) { return datetext::TimeToText(QTime(h, m)); }
 
 } // namespace
 
-class TestClockChange : public QObject {
+class TestClockChange : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -59,7 +59,6 @@ private:
     void Select(TPlannerItem *item);
     void Settle();
 
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
 };
 
@@ -74,17 +73,15 @@ void TestClockChange::initTestCase()
 void TestClockChange::init()
 {
     QLocale::setDefault(QLocale::c());
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
 }
 
 void TestClockChange::cleanup()
 {
     Stop(w);
-    folder.reset();
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
     QVERIFY2(fixture::Scripted().warnings.isEmpty(), qPrintable(fixture::Scripted().warnings.join(", ")));
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
     QVERIFY(fixture::RefusedDestinations().isEmpty());
 }
 

@@ -3,7 +3,7 @@
 // window. Also one running program per data folder, and a data folder that cannot be written.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/CloseDown.h"
 #include "app/InstanceLock.h"
@@ -87,7 +87,7 @@ QMap<QString, QByteArray> FolderBytes(const QString &folder)
 
 } // namespace
 
-class TestClose : public QObject {
+class TestClose : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -109,22 +109,19 @@ private slots:
 
 private:
     QString Path(const QString &name) const { return folder->File(name); }
-    void StartWindow();
     void ShowPage(const char *name) { w->TabControl1->setCurrentWidget(Find<QWidget>(w->TabControl1, name)); }
     void ClickTool(const char *name) { QTest::mouseClick(Find<QToolButton>(w->ToolBar1, name), Qt::LeftButton); }
     // Types into the field and leaves the focus there: nothing written yet.
     void TypeInto(QWidget *field, const QString &text, bool replace = true);
     void AddContact(const QString &last, const QString &city);
     QProcess *StartProgram(const QString &dataFolder, const QList<QPair<QString, QString>> &more = {});
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
     QList<QProcess *> programs;
 };
 
 void TestClose::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
 }
 
 void TestClose::cleanup()
@@ -138,20 +135,9 @@ void TestClose::cleanup()
         delete p;
     }
     programs.clear();
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
-void TestClose::StartWindow()
-{
-    w = std::make_unique<TLark1>();
-    w->CreateSecondaryWindows();
-    w->show();
-    w->QuikStart1->hide();
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w.get()))
-        w->FormActivate();
-}
 
 void TestClose::TypeInto(QWidget *field, const QString &text, bool replace)
 {
@@ -207,11 +193,11 @@ void TestClose::typingSurvivesEveryClose()
 {
     QFETCH(QString, how);
     QFETCH(bool, newContact);
-    StartWindow();
+    w = Start(true);
     AddContact("Existing", "Bergen");
     Stop(w);
 
-    StartWindow();
+    w = Start(true);
     // A note and a letter typed, their pages left without "Save"; then the contact,
     // still being typed in (the field has the focus, nothing written yet).
     ShowPage("TabNotes");
@@ -248,7 +234,7 @@ void TestClose::typingSurvivesEveryClose()
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
     w.reset();
 
-    StartWindow();
+    w = Start(true);
     TClientTable &contacts = w->ClientDataSet1;
     if (newContact) {
         QVERIFY(contacts.Locate("LastName", QVariant("Newman")));
@@ -268,7 +254,7 @@ void TestClose::typingSurvivesEveryClose()
 
 void TestClose::requiredFieldRefusesTheClose()
 {
-    StartWindow();
+    w = Start(true);
     ShowPage("TabAddress");
     ClickTool("TAddBtn");
     TypeInto(w->Contacts->Edit1, "Kept");
@@ -312,7 +298,7 @@ void TestClose::requiredFieldRefusesTheClose()
 
 void TestClose::failingWriteAsksOnce()
 {
-    StartWindow();
+    w = Start(true);
     AddContact("First", "Rome");
     Stop(w);
     fixture::Unwritable options(Path("Options.cds"));
@@ -320,7 +306,7 @@ void TestClose::failingWriteAsksOnce()
     if (!options.Active() || !addresses.Active())
         QSKIP("no way to make a file unwritable here");
 
-    StartWindow();
+    w = Start(true);
     ClickTool("TAddBtn");
     TypeInto(w->Contacts->Edit1, "Second");
     StderrCapture err;
@@ -350,7 +336,7 @@ void TestClose::failingWriteAsksOnce()
 
 void TestClose::fileSwappedUnderTheWindow()
 {
-    StartWindow();
+    w = Start(true);
     AddContact("Mine", "Rome");
     // Another program puts another contacts file in place of the one the window holds.
     const QString other = Path("other.cds");
@@ -399,7 +385,7 @@ void TestClose::closeUpOnANewContact_data()
 void TestClose::closeUpOnANewContact()
 {
     QFETCH(bool, logOff);
-    StartWindow();
+    w = Start(true);
     ClickTool("TAddBtn");
     TypeInto(w->Contacts->Edit1, "Fresh");
     QPlainTextEdit *memo = w->Contacts->Memo1;
@@ -432,7 +418,7 @@ void TestClose::closeUpOnANewContact()
 
 void TestClose::otherCursorLeavesTypingAlone()
 {
-    StartWindow();
+    w = Start(true);
     AddContact("Alpha", "Paris");
     AddContact("Beta", "Lyon");
     TClientTable &t = w->ClientDataSet1;
@@ -538,7 +524,7 @@ void TestClose::lockOfOneWhoCannotWriteDoesNotCount()
 
 void TestClose::signalCloseWithUnwritableOptions()
 {
-    StartWindow();
+    w = Start(true);
     Stop(w);
     QVERIFY(QFile::remove(Path("Type.cds")));
     QVERIFY(QFile::remove(Path("AddrBook.cds")));

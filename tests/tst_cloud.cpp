@@ -4,7 +4,7 @@
 
 #include "fixture/FakeCalendarServer.h"
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "exchange/CloudEventList.h"
 #include "exchange/CloudExchange.h"
@@ -90,7 +90,7 @@ private:
 
 } // namespace
 
-class TestCloud : public QObject {
+class TestCloud : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -139,7 +139,6 @@ private:
     // Checks the entries of the schedules list whose text does not hold the given word.
     void CheckSchedulesExcept(const QString &word);
 
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<FakeCalendarServer> server;
     std::unique_ptr<fixture::BrowserStandIn> browser;
     std::unique_ptr<TLark1> w;
@@ -151,8 +150,7 @@ private:
 void TestCloud::init()
 {
     QLocale::setDefault(QLocale::c());
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     server = std::make_unique<FakeCalendarServer>();
     browser = std::make_unique<fixture::BrowserStandIn>();
     followSignIn = true;
@@ -173,14 +171,12 @@ void TestCloud::cleanup()
 {
     if (w)
         Stop(w);
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(),
-             qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    QLocale::setDefault(QLocale::c());
     QCOMPARE(server->UnusedScripts(), 0);
     QVERIFY(fixture::RefusedDestinations().isEmpty());
     browser.reset();
     server.reset();
-    folder.reset();
-    QLocale::setDefault(QLocale::c());
+    EndCase();
 }
 
 void TestCloud::Start()

@@ -2,7 +2,7 @@
 // photo, comments close-up and the sort menu.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/AddrBook.h"
 #include "app/PhotoFm.h"
@@ -52,7 +52,7 @@ const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x
 
 } // namespace
 
-class TestContacts : public QObject {
+class TestContacts : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -88,22 +88,19 @@ private:
     void SelectBook(const QString &name);
     int AddContact(const QString &last, const QString &first, const QString &type = QString());
     QString PictureFile(const QString &ext, QRgb colour = 0xFF3366CC);
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
 };
 
 void TestContacts::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     StartWindow();
 }
 
 void TestContacts::cleanup()
 {
     Stop(w);
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestContacts::StartWindow()

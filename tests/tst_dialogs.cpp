@@ -1,5 +1,5 @@
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/ContactsPage.h"
 #include "platform/Dialogs.h"

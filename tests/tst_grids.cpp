@@ -2,7 +2,7 @@
 // column widths of SetGridColumns, and cells edited in place through the page's fields.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
@@ -19,7 +19,7 @@
 
 using namespace mainfixture;
 
-class TestGrids : public QObject {
+class TestGrids : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -67,22 +67,19 @@ private:
             QTest::qWait(5);
         return !open || !open->isVisible();
     }
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
 };
 
 void TestGrids::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     w = Start();
 }
 
 void TestGrids::cleanup()
 {
     Stop(w);
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestGrids::optionsFollowTheBandsBox()

@@ -3,7 +3,7 @@
 // places on resize; tips pages and their bounds.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/AddrBook.h"
 #include "app/HelpWin.h"
@@ -27,7 +27,7 @@
 
 using namespace mainfixture;
 
-class TestHelp : public QObject {
+class TestHelp : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -53,15 +53,13 @@ private:
     THelpWin1 *help() const { return w->HelpWin1; }
     QStringList Shown() const { return help()->Memo1->toPlainText().split(QLatin1Char('\n')); }
     QString Line(int n) const { return help()->Memo2->document()->findBlockByNumber(n).text(); }
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
 };
 
 void TestHelp::init()
 {
-    fixture::Scripted().Reset();
     fixture::OpenedUrls().clear();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     w = Start();
     w->CreateSecondaryWindows();
     w->QuikStart1->hide();
@@ -70,9 +68,8 @@ void TestHelp::init()
 void TestHelp::cleanup()
 {
     Stop(w);
-    folder.reset();
     fixture::SetInstallSetting(installsettings::StorePageAddress, QString());
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 // 151 lines; the blank lines where the topics meet; no other line is blank.

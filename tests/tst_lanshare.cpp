@@ -1,8 +1,8 @@
 // Two main windows in one process, each in its own data folder, sharing over loopback:
 // the link, sending, receiving and merging, and what a bad stream or a stranger gets.
 #include "fixture/Fixture.h"
-#include "LanRawPeer.h"
-#include "MainWindowFixture.h"
+#include "fixture/LanRawPeer.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "exchange/LanShare.h"
 #include "pages/ContactsPage.h"

@@ -4,7 +4,7 @@
 
 #include "platform/LanCrypto.h"
 #include "platform/LanLink.h"
-#include "LanRawPeer.h"
+#include "fixture/LanRawPeer.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>

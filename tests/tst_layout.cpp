@@ -4,7 +4,7 @@
 
 #include "fixture/Fixture.h"
 #include "fixture/LayoutCheck.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/HelpWin.h"
 #include "app/QuikStart.h"
@@ -33,7 +33,7 @@
 using namespace mainfixture;
 
 
-class TestLayout : public QObject {
+class TestLayout : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -50,22 +50,19 @@ private slots:
     void smallWindows();
 
 private:
-    std::unique_ptr<fixture::TempDataFolder> folder;
 };
 
 void TestLayout::init()
 {
-    fixture::Scripted().Reset();
     qApp->setStyleSheet(QString());
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     QVERIFY(QDir().mkpath(folder->File("Styles")));
 }
 
 void TestLayout::cleanup()
 {
-    folder.reset();
     qApp->setStyleSheet(QString());
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 // The checker itself: a small window with one fault of each kind, and nothing else.

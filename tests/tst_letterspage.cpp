@@ -2,7 +2,7 @@
 // address taken from a contact, and the letter body loaded from a text file.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
@@ -33,7 +33,7 @@ QString CaptionOf(const QWidget *control)
 
 } // namespace
 
-class TestLettersPage : public QObject {
+class TestLettersPage : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -56,21 +56,18 @@ private:
     void ClickTool(const char *name);
     void PickLastGreeting();
     QString WriteFile(const char *name, const QByteArray &bytes) const;
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
 };
 
 void TestLettersPage::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
 }
 
 void TestLettersPage::cleanup()
 {
     Stop(w);
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestLettersPage::StartOnLetters()

@@ -3,7 +3,7 @@
 // with a megabyte on one line.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/AddrBook.h"
 #include "pages/ContactsPage.h"

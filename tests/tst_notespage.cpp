@@ -1,7 +1,7 @@
 // The "Notes" page of the real main window: web addresses, the note's picture, "Save".
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/PhotoFm.h"
 #include "pages/ContactsPage.h"
@@ -18,7 +18,7 @@
 
 using namespace mainfixture;
 
-class TestNotesPage : public QObject {
+class TestNotesPage : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -38,22 +38,19 @@ private:
     void SeedNotes();
     void StartOnNotes();
     void ClickSave();
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
 };
 
 void TestNotesPage::init()
 {
-    fixture::Scripted().Reset();
     fixture::OpenedUrls().clear();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
 }
 
 void TestNotesPage::cleanup()
 {
     Stop(w);
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 QString TestNotesPage::PictureFile(const char *name, QRgb colour) const

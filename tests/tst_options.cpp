@@ -2,7 +2,7 @@
 // "Styles/Options" tab.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
@@ -20,7 +20,7 @@
 
 using namespace mainfixture;
 
-class TestOptions : public QObject {
+class TestOptions : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -36,19 +36,16 @@ private slots:
 
 private:
     QString Path(const QString &name) const { return folder->File(name); }
-    std::unique_ptr<fixture::TempDataFolder> folder;
 };
 
 void TestOptions::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
 }
 
 void TestOptions::cleanup()
 {
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestOptions::withoutOptionsFileTheDefinitionStands()

@@ -2,7 +2,7 @@
 // device): refused at once with the file named, and what was typed stays and is stored.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/AddrBook.h"
 #include "pages/ContactsPage.h"
@@ -23,7 +23,7 @@
 
 using namespace mainfixture;
 
-class TestPickedFiles : public QObject {
+class TestPickedFiles : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -35,21 +35,18 @@ private slots:
 private:
     QString Path(const QString &name) const { return folder->File(name); }
     void TypeInto(QWidget *field, const QString &text);
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
 };
 
 void TestPickedFiles::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
 }
 
 void TestPickedFiles::cleanup()
 {
     Stop(w);
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestPickedFiles::TypeInto(QWidget *field, const QString &text)

@@ -5,7 +5,7 @@
 #include "fixture/Fixture.h"
 #include "fixture/PrintFixture.h"
 #include "fixture/RecordingCanvas.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/LettersPage.h"
 #include "platform/DateEdit.h"
@@ -55,7 +55,7 @@ QString Where(const RecordingCanvas::Text &t)
 
 } // namespace
 
-class TestPrintLayout : public QObject {
+class TestPrintLayout : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -66,7 +66,6 @@ private slots:
 
 private:
     void StartWith(const QList<QVariantMap> &contacts);
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
     TPrntPrmpt1 *p = nullptr;
     std::unique_ptr<RecordingCanvas> canvas;
@@ -74,8 +73,7 @@ private:
 
 void TestPrintLayout::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     canvas = std::make_unique<RecordingCanvas>();
 }
 
@@ -148,10 +146,7 @@ void TestPrintLayout::nothingCrossesItsSpace()
     labels->SPNFNTSZE->setValue(50);
     QWidget *tabs[] = {p->TabItem1, p->TabItem2, p->TabItem3, p->TabItem4, p->TabItem5};
     if (job == Addresses) {
-        for (const char *f : {"LastName", "FirstName", "MiddleName", "Address", "City", "Email1"}) {
-            p->ListBox1->setCurrentItem(p->ListBox1->findItems(QString::fromLatin1(f), Qt::MatchExactly).first());
-            p->SelBtn1->click();
-        }
+        fixture::ChooseFields(p->AddressFields(), {"LastName", "FirstName", "MiddleName", "Address", "City", "Email1"});
     }
     p->CHKLTRALL->setChecked(true);
     p->CHKLBLALL->setChecked(true);
@@ -243,10 +238,7 @@ void TestPrintLayout::rightToLeftDrawnShaped()
     StartWith({{{"LastName", arabic}, {"FirstName", QStringLiteral("محمد")}, {"City", QStringLiteral("Ελληνικά")}},
                {{"LastName", QStringLiteral("Ærøskøbing")}, {"FirstName", QStringLiteral("Zoë")}}});
     p->MakeCanvas = [this](const QString &title) { return CanvasForJob(nullptr, w->ROOTPATH + "/" + title + ".pdf"); };
-    for (const char *f : {"LastName", "FirstName", "City"}) {
-        p->ListBox1->setCurrentItem(p->ListBox1->findItems(QString::fromLatin1(f), Qt::MatchExactly).first());
-        p->SelBtn1->click();
-    }
+    fixture::ChooseFields(p->AddressFields(), {"LastName", "FirstName", "City"});
     fixture::Click(p, "OKBtn");
     const QString text = fixture::PdfText(folder->File("Name and Address Report.pdf"));
     QVERIFY(!text.isEmpty());

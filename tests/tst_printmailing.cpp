@@ -5,7 +5,7 @@
 #include "fixture/Fixture.h"
 #include "fixture/PrintFixture.h"
 #include "fixture/RecordingCanvas.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/LettersPage.h"
 #include "platform/DateEdit.h"
@@ -48,7 +48,7 @@ QStringList PlacedOn(const RecordingCanvas &c, int page)
 
 } // namespace
 
-class TestPrintMailing : public QObject {
+class TestPrintMailing : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -71,7 +71,6 @@ private:
     void Check(TRecipientList *list, const QStringList &lastNames);
     void PrintTab(QWidget *tab);
     TLabelSettings *Labels() const { return fixture::Find<TLabelSettings>(w.get(), "Panel9"); }
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
     TPrntPrmpt1 *p = nullptr;
     RecordingCanvas canvas;
@@ -79,8 +78,7 @@ private:
 
 void TestPrintMailing::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     canvas = RecordingCanvas();
 }
 
@@ -88,8 +86,7 @@ void TestPrintMailing::cleanup()
 {
     Stop(w);
     p = nullptr;
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestPrintMailing::StartWith(const QList<QVariantMap> &contacts, const QVariantMap &letter)

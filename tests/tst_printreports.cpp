@@ -5,7 +5,7 @@
 #include "fixture/Fixture.h"
 #include "fixture/PrintFixture.h"
 #include "fixture/RecordingCanvas.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/NotesPage.h"
 #include "printing/PrntPrmpt.h"
@@ -54,7 +54,7 @@ QStringList Texts(const QList<RecordingCanvas::Text> &texts)
 
 } // namespace
 
-class TestPrintReports : public QObject {
+class TestPrintReports : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -88,7 +88,6 @@ private:
     void PrintAddresses();
     // The rows' texts of one page (below the header rule).
     QList<RecordingCanvas::Text> Rows(int page) const;
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
     TPrntPrmpt1 *p = nullptr;
     std::unique_ptr<RecordingCanvas> canvas;
@@ -96,8 +95,7 @@ private:
 
 void TestPrintReports::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     canvas = std::make_unique<RecordingCanvas>();
 }
 
@@ -105,8 +103,7 @@ void TestPrintReports::cleanup()
 {
     Stop(w);
     p = nullptr;
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestPrintReports::StartWith(const QList<QVariantMap> &contacts)
@@ -122,13 +119,8 @@ void TestPrintReports::StartWith(const QList<QVariantMap> &contacts)
 
 void TestPrintReports::Choose(const QStringList &fields)
 {
-    for (const QString &f : fields) {
-        const QList<QListWidgetItem *> found = p->ListBox1->findItems(f, Qt::MatchExactly);
-        QCOMPARE(found.size(), 1);
-        p->ListBox1->setCurrentItem(found.first());
-        p->SelBtn1->click();
-    }
-    QCOMPARE(p->ListBox2->count(), fields.size());
+    fixture::ChooseFields(p->AddressFields(), fields);
+    QCOMPARE(p->AddressFields().Chosen->count(), fields.size());
 }
 
 void TestPrintReports::PrintAddresses()
@@ -609,11 +601,8 @@ void TestPrintReports::scheduleReportRows()
     QVERIFY(t.Locate("ID", 1));
     const DataSetState state = t.State();
     p->TabControl1->setCurrentWidget(p->TabItem2);
-    for (const QString &f : {"ID", "Date", "DispDate", "BTime", "ETime", "EventDescription", "Event", "TitleBkClr",
-                             "SchdBkClr"}) {
-        p->ListBox3->setCurrentItem(p->ListBox3->findItems(f, Qt::MatchExactly).first());
-        p->SelBtn2->click();
-    }
+    fixture::ChooseFields(p->ScheduleFields(), {"ID", "Date", "DispDate", "BTime", "ETime", "EventDescription", "Event",
+                                                "TitleBkClr", "SchdBkClr"});
     fixture::Click(p, "OKBtn");
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
     QCOMPARE(canvas->title, QStringLiteral("Schedule Report"));
@@ -642,10 +631,7 @@ void TestPrintReports::notesReportLines()
     QVERIFY(t.Locate("NoteName", "Beta"));
     QCOMPARE(w->Notes->Edit12->text(), QStringLiteral("Beta"));
     p->TabControl1->setCurrentWidget(p->TabItem3);
-    for (const QString &f : {"NoteName", "Note", "URL1"}) {
-        p->ListBox5->setCurrentItem(p->ListBox5->findItems(f, Qt::MatchExactly).first());
-        p->SelBtn3->click();
-    }
+    fixture::ChooseFields(p->NoteFields(), {"NoteName", "Note", "URL1"});
     fixture::Click(p, "OKBtn");
     QCOMPARE(canvas->title, QStringLiteral("Clipboard Notes Report"));
     QStringList got;
@@ -668,10 +654,7 @@ void TestPrintReports::longNoteGoesOnOnTheNextPage()
                         {{{"NoteName", "Long"}, {"Note", lines.join('\n')}}, {{"NoteName", "Next"}}});
     StartWith({});
     p->TabControl1->setCurrentWidget(p->TabItem3);
-    for (const QString &f : {"NoteName", "Note"}) {
-        p->ListBox5->setCurrentItem(p->ListBox5->findItems(f, Qt::MatchExactly).first());
-        p->SelBtn3->click();
-    }
+    fixture::ChooseFields(p->NoteFields(), {"NoteName", "Note"});
     fixture::Click(p, "OKBtn");
     QCOMPARE(canvas->pages, 2);
     auto place = [&](const QString &s) {

@@ -4,7 +4,7 @@
 #include "fixture/Fixture.h"
 #include "fixture/PrintFixture.h"
 #include "fixture/RecordingCanvas.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/HelpWin.h"
 #include "app/SignalClose.h"
@@ -106,7 +106,7 @@ qreal Opacity(const QWidget *w)
 
 } // namespace
 
-class TestPrintWindow : public QObject {
+class TestPrintWindow : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -131,7 +131,6 @@ private:
     void StartWith(const QList<QVariantMap> &contacts = {});
     // n numbered contacts and a letter, the window shown, progress at every record.
     void StartForJobs(int n);
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
     TPrntPrmpt1 *p = nullptr;
     fixture::RecordingCanvas canvas;
@@ -139,8 +138,7 @@ private:
 
 void TestPrintWindow::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     canvas = fixture::RecordingCanvas();
 }
 
@@ -148,8 +146,7 @@ void TestPrintWindow::cleanup()
 {
     Stop(w);
     p = nullptr;
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
 }
 
@@ -223,16 +220,18 @@ void TestPrintWindow::windowAndControls()
 void TestPrintWindow::fieldLists()
 {
     StartWith();
-    QCOMPARE(Items(p->ListBox1),
+    QCOMPARE(Items(p->AddressFields().Available),
              (QStringList{"ID", "LastName", "FirstName", "MiddleName", "Salutation", "Address", "Address2", "City",
                           "StateProv", "ZipCode", "Phone1", "Phone2", "Email1", "Email2", "Comments", "Picture",
                           "LastUpdated", "SndBrthCrd", "SndBrthGft", "SndXMasCrd", "SndXMasGft", "ADBookid", "ADType"}));
-    QCOMPARE(Items(p->ListBox3), (QStringList{"ID", "Date", "DispDate", "BTime", "ETime", "EventDescription", "Event",
-                                              "TitleBkClr", "TitleFntClr", "SchdBkClr", "SchdFntClr"}));
-    QCOMPARE(Items(p->ListBox5), (QStringList{"ID", "NoteName", "NoteDescription", "Note", "URL1", "URL2", "URL3"}));
-    for (QListWidget *l : {p->ListBox1, p->ListBox3, p->ListBox5})
+    QCOMPARE(Items(p->ScheduleFields().Available),
+             (QStringList{"ID", "Date", "DispDate", "BTime", "ETime", "EventDescription", "Event", "TitleBkClr",
+                          "TitleFntClr", "SchdBkClr", "SchdFntClr"}));
+    QCOMPARE(Items(p->NoteFields().Available),
+             (QStringList{"ID", "NoteName", "NoteDescription", "Note", "URL1", "URL2", "URL3"}));
+    for (QListWidget *l : {p->AddressFields().Available, p->ScheduleFields().Available, p->NoteFields().Available})
         QCOMPARE(l->currentRow(), 0);
-    for (QListWidget *l : {p->ListBox2, p->ListBox4, p->ListBox6})
+    for (QListWidget *l : {p->AddressFields().Chosen, p->ScheduleFields().Chosen, p->NoteFields().Chosen})
         QCOMPARE(l->count(), 0);
     QCOMPARE(p->ADDRHDR_ARR.size(), 16);
     QCOMPARE(p->ADDRHDR_ARR.mid(0, 15), (QStringList{"ID", "Last Name", "First Name", "Middle Name", "Salutation",
@@ -302,8 +301,10 @@ void TestPrintWindow::arrowHover()
     p->show();
     // Hovered arrows paint their glyph, and nothing complains of two painters on one device.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
-    for (QToolButton *b : {p->SelBtn1, p->DelBtn, p->DelAllBtn, p->SelBtn2, p->DelBtn2, p->DelAllBtn2, p->SelBtn3,
-                           p->DelBtn3, p->DelAllBtn3}) {
+    QList<QToolButton *> arrows;
+    for (const TFieldPicker *picker : {&p->AddressFields(), &p->ScheduleFields(), &p->NoteFields()})
+        arrows << picker->AddButton << picker->RemoveButton << picker->ClearButton;
+    for (QToolButton *b : arrows) {
         auto *image = b->findChild<QLabel *>();
         QVERIFY(image);
         QCOMPARE(Opacity(b), 0.5);
@@ -320,8 +321,8 @@ void TestPrintWindow::arrowHover()
         QCoreApplication::sendEvent(b, &leave);
         QCOMPARE(Opacity(image), 0.5);
     }
-    QCOMPARE(p->Image2->parentWidget(), p->DelBtn);
-    QCOMPARE(p->Image9->parentWidget(), p->DelAllBtn3);
+    QCOMPARE(p->AddressFields().RemoveImage->parentWidget(), p->AddressFields().RemoveButton);
+    QCOMPARE(p->NoteFields().ClearImage->parentWidget(), p->NoteFields().ClearButton);
 }
 
 void TestPrintWindow::emptyChoiceTakesEveryField()
@@ -329,7 +330,7 @@ void TestPrintWindow::emptyChoiceTakesEveryField()
     StartWith({{{"LastName", "Solo"}}});
     p->show();
     fixture::Click(p, "OKBtn");
-    QCOMPARE(Items(p->ListBox2), Items(p->ListBox1));
+    QCOMPARE(Items(p->AddressFields().Chosen), Items(p->AddressFields().Available));
     QCOMPARE(p->ADDR_ARR.size(), 23);
     for (int i = 0; i < 23; ++i)
         QCOMPARE(p->ADDR_ARR[i], i);
@@ -341,7 +342,7 @@ void TestPrintWindow::emptyChoiceTakesEveryField()
     // nothing to print, and the status line says so.
     p->TabControl1->setCurrentWidget(p->TabItem3);
     fixture::Click(p, "OKBtn");
-    QCOMPARE(Items(p->ListBox6), Items(p->ListBox5));
+    QCOMPARE(Items(p->NoteFields().Chosen), Items(p->NoteFields().Available));
     QCOMPARE(canvas.begun, 1);
     QCOMPARE(w->Label34->text(), QStringLiteral("Nothing printed: there is no note."));
 }
@@ -522,10 +523,7 @@ void TestPrintWindow::cancelHalfWay()
         return c;
     };
     p->CHKLTRALL->setChecked(true);
-    for (const char *f : {"LastName", "City"}) {
-        p->ListBox1->setCurrentItem(p->ListBox1->findItems(QString::fromLatin1(f), Qt::MatchExactly).first());
-        p->SelBtn1->click();
-    }
+    fixture::ChooseFields(p->AddressFields(), {"LastName", "City"});
     p->TabControl1->setCurrentWidget(tabs[tab]);
     fixture::Click(p, "OKBtn");
     // The job ended at the next record: nothing was sent, the older printout is as it was.

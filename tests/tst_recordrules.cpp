@@ -1,7 +1,7 @@
 // Record rules and "Save" on the pages of the real main window.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
@@ -21,7 +21,7 @@
 
 using namespace mainfixture;
 
-class TestRecordRules : public QObject {
+class TestRecordRules : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -43,22 +43,19 @@ private:
     void ShowPage(const char *name);
     void ClickSave();
     QString PictureFile(QRgb colour);
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
 };
 
 void TestRecordRules::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     w = Start();
 }
 
 void TestRecordRules::cleanup()
 {
     Stop(w);
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestRecordRules::ShowPage(const char *name)

@@ -1,7 +1,7 @@
 // The "Schedule" page of the real main window: planner items and Schedules.cds.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/SchedulePage.h"
 #include "pages/ShareListModel.h"
@@ -41,7 +41,7 @@ Rec Good(const QDateTime &s, const QDateTime &e, const QString &title)
 
 } // namespace
 
-class TestSchedulePage : public QObject {
+class TestSchedulePage : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -79,23 +79,20 @@ private:
     QPoint InItem(TPlannerItem *it, int column = 0) const;
     void Settle();
 
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
 };
 
 void TestSchedulePage::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
 }
 
 void TestSchedulePage::cleanup()
 {
     Stop(w);
-    folder.reset();
     QLocale::setDefault(QLocale::c());
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestSchedulePage::WriteSchedule(const QList<Rec> &recs)

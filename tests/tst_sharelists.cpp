@@ -2,7 +2,7 @@
 // before the real main window starts.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "pages/ContactsPage.h"
 #include "pages/ShareListModel.h"
@@ -33,7 +33,7 @@ QStringList Texts(const TShareListModel *m)
 
 } // namespace
 
-class TestShareLists : public QObject {
+class TestShareLists : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -53,14 +53,12 @@ private:
     void SeedAll();
     TShareListModel *List(const QString &name) const;
     QString Path(const QString &name) const { return folder->File(name); }
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
 };
 
 void TestShareLists::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     SeedAll();
     w = Start();
 }
@@ -68,8 +66,7 @@ void TestShareLists::init()
 void TestShareLists::cleanup()
 {
     Stop(w);
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestShareLists::SeedAll()

@@ -539,10 +539,10 @@ private slots:
         SharedFlags flags;
         int helps = 0;
         TTextVew1 view(flags);
-        view.OnHelp = [&] {
+        QObject::connect(&view, &TTextVew1::HelpAsked, [&] {
             QVERIFY(flags.FRMMEMO_FLG);
             ++helps;
-        };
+        });
         view.OpenFor(1, "x");
         Click(&view, "HelpBtn");
         QVERIFY(flags.FRMMEMO_FLG);

@@ -2,7 +2,7 @@
 // restart, refused table files, and closing on a termination signal.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/AddrBook.h"
 #include "app/HelpWin.h"
@@ -53,7 +53,7 @@ int ModeOf(const QString &path)
 
 } // namespace
 
-class TestStartup : public QObject {
+class TestStartup : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -82,7 +82,6 @@ private:
     void StartProgram(QProcess &p, const std::function<void()> &childSetUp = {});
     // It ended the normal way, the seeded contact types written.
     void ClosedNormally(QProcess &p);
-    std::unique_ptr<fixture::TempDataFolder> folder;
     QTemporaryDir programConfig;
 };
 
@@ -112,14 +111,12 @@ void TestStartup::ClosedNormally(QProcess &p)
 
 void TestStartup::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
 }
 
 void TestStartup::cleanup()
 {
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestStartup::firstStartCreatesAndSeedsFiles()

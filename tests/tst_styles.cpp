@@ -2,7 +2,7 @@
 // refuses, the colour fields and what a restart keeps.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/Styles.h"
 #include "pages/ContactsPage.h"
@@ -78,7 +78,7 @@ int PixelsNear(QWidget *w, const QColor &c)
 
 } // namespace
 
-class TestStyles : public QObject {
+class TestStyles : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -116,22 +116,19 @@ private:
         w.ListBox1->scrollToItem(found.first());
         QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, {}, w.ListBox1->visualItemRect(found.first()).center());
     }
-    std::unique_ptr<fixture::TempDataFolder> folder;
 };
 
 void TestStyles::init()
 {
-    fixture::Scripted().Reset();
     qApp->setStyleSheet(QString());
-    folder = std::make_unique<fixture::TempDataFolder>();
+    BeginCase();
     QVERIFY(QDir().mkpath(Path("Styles")));
 }
 
 void TestStyles::cleanup()
 {
-    folder.reset();
     qApp->setStyleSheet(QString());
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
 }
 
 void TestStyles::styleFilesAreGeneratedAndLegible_data()

@@ -2,7 +2,7 @@
 // window answered by clicking its buttons.
 
 #include "fixture/Fixture.h"
-#include "MainWindowFixture.h"
+#include "fixture/MainWindowFixture.h"
 
 #include "app/HelpWin.h"
 #include "app/QuikStart.h"
@@ -47,7 +47,7 @@ struct Asked {
 
 } // namespace
 
-class TestToolbar : public QObject {
+class TestToolbar : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
     void init();
@@ -76,42 +76,28 @@ private slots:
 
 private:
     QString Path(const QString &name) const { return folder->File(name); }
-    void StartWindow();
     void ShowPage(const QString &name);
     void ClickTool(const char *name);
     // Clicks "Delete" and answers the question window: "Yes", "No" or "close box".
     Asked DeleteAnswering(const QString &how);
     int AddContact(const QString &last, const QString &first, const QString &comments = QString());
     TClientTable &TableOfPage(const QString &page);
-    std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
 };
 
 void TestToolbar::init()
 {
-    fixture::Scripted().Reset();
-    folder = std::make_unique<fixture::TempDataFolder>();
-    StartWindow();
+    BeginCase();
+    w = Start(true);
 }
 
 void TestToolbar::cleanup()
 {
     Stop(w);
-    folder.reset();
-    QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
+    EndCase();
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
 }
 
-void TestToolbar::StartWindow()
-{
-    w = std::make_unique<TLark1>();
-    w->CreateSecondaryWindows();
-    w->show();
-    w->QuikStart1->hide();
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w.get()))
-        w->FormActivate();
-}
 
 void TestToolbar::ShowPage(const QString &name)
 {
