@@ -161,8 +161,40 @@ void TAddrBook1::showEvent(QShowEvent *event)
 void TAddrBook1::closeEvent(QCloseEvent *event)
 {
     FieldBinding::CommitFocused(this);
+    bool close = true;
+    Guarded([&] { close = StoreOrDropBeforeClose(); });
+    if (!close) {
+        event->ignore();
+        return;
+    }
     Guarded([this] { FormClose(); });
     event->accept();   // hidden, kept for the next showing
+}
+
+bool TAddrBook1::StoreOrDropBeforeClose()
+{
+    TClientTable &t = ClientDataSet0;
+    if (!t.Active() || !Editing(t) || !t.Modified())
+        return true;
+    const bool inserting = t.State() == DataSetState::Insert;
+    QString reason;
+    try {
+        t.Post();
+        return true;
+    } catch (const TableError &e) {
+        reason = e.text;
+    } catch (const std::exception &e) {
+        reason = QString::fromLocal8Bit(e.what());
+    }
+    const QString what = inserting ? QStringLiteral("the new address book") : QStringLiteral("the changes");
+    if (Dialogs().Choose(QStringLiteral("%1\n\nGo back to finish it, or close the window and drop %2.").arg(reason, what),
+                         QStringLiteral("Go Back"), QStringLiteral("Close Anyway"))) {
+        // What was typed stays; the name is what a new book most often lacks.
+        (inserting ? Edit1 : Edit2)->setFocus();
+        return false;
+    }
+    t.Cancel();
+    return true;
 }
 
 void TAddrBook1::FormShow()

@@ -55,6 +55,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Before the window closes: the book being typed is stored; one the rules refuse is said
+    // once, and the user goes back to it (false) or closes and drops it (true).
+    bool StoreOrDropBeforeClose();
     // Shows the icon of the current book (none while a book is new).
     void ShowCurrentIcon();
     void UpdateNameEditable();
