@@ -150,6 +150,10 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     Lan = new TLanShare(*this, *Share, Label34, TabControl1, this);
     FieldClipboard = new TFieldClipboard(*this, this);
     Notes->ShowStatus = [this](const QString &text) { Label34->setText(text); };
+    Notes->WithdrawStatus = [this](const QString &text) {
+        if (Label34->text() == text)
+            Label34->clear();
+    };
 
     try {
         FormCreate();

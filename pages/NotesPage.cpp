@@ -179,8 +179,9 @@ void TNotesPage::OpenWebField(QLineEdit *field)
 
 void TNotesPage::RefuseAddress(const QString &text)
 {
+    refusalShown = QStringLiteral("Not opened: \"%1\" is no http or https web address.").arg(text);
     if (ShowStatus)
-        ShowStatus(QStringLiteral("Not opened: \"%1\" is no http or https web address.").arg(text));
+        ShowStatus(refusalShown);
 }
 
 void TNotesPage::Edit19DblClick() { OpenWebField(Edit19); }
@@ -194,6 +195,10 @@ void TNotesPage::ShellOpenURL(const QString &address)
         RefuseAddress(address.trimmed());
         return;
     }
+    // An earlier refusal no longer stands for what the user does now.
+    if (!refusalShown.isEmpty() && WithdrawStatus)
+        WithdrawStatus(refusalShown);
+    refusalShown.clear();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         OpenWebAddress(url);   // what the browser makes of it is not looked at

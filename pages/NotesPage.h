@@ -41,6 +41,8 @@ public:
     // Windows and lines of the main window that the page uses; set by the main window.
     std::function<void(const QImage &)> ShowPhotoViewer;
     std::function<void(const QString &)> ShowStatus;   // the status bar's result line
+    // Takes the text off the result line when the line still shows it.
+    std::function<void(const QString &)> WithdrawStatus;
 
     // Picture: load (double click of Image1, "Open"), view large.
     void Image1DblClick();
@@ -78,4 +80,5 @@ private:
     void ShowPictureIfMoved();
     TWorkspace &ws;
     QString shownKey;
+    QString refusalShown;   // the refusal of an address last put on the result line
 };
