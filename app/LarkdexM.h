@@ -152,7 +152,6 @@ public:
     // Applies STYLE_PATH + STYLE_NAME when that file is there; a file that is refused is
     // named in the status bar and the look stays.
     styles::Outcome ApplyChosenStyle();
-    void ReapplyStyle() override { ApplyChosenStyle(); }
     void ShowHelpWindow() override;
     void Edit36Click();
     void Edit37Click();

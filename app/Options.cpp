@@ -37,6 +37,9 @@
 
 namespace {
 
+// The grid colour field's colour until the user picks one.
+constexpr quint32 kUnpickedGridColour = 0xFF000000;
+
 // A tab whose controls stand on one panel that scrolls when the tab is too small for it.
 QWidget *ScrollingPanelTab(const char *tabName, const char *panelName, const char *scrollName, TFormPanel *&panel)
 {
@@ -286,7 +289,7 @@ void TLark1::SetDefaultOptions()
     SetFontColorOf(Edit37, 0xFFFFFFFF);
     SetFontColorOf(Edit38, 0xFF000000);
     SetFontColorOf(Edit39, 0xFFFFFFFF);
-    SetFontColorOf(Edit49, 0xFF000000);
+    SetFontColorOf(Edit49, kUnpickedGridColour);
 }
 
 void TLark1::LoadOptions()
@@ -298,9 +301,16 @@ void TLark1::LoadOptions()
     if (!t.Active())
         t.SetFileName(path);
     // The grids show the grid colour field's colour, also on a first start.
+    // Until the user picks a grid colour, the grids show the style's own text colour, so
+    // their text is readable on the style's background.
     struct TakeGridColour {
         TLark1 &w;
-        ~TakeGridColour() { w.GRID_FONT_COLOR = FontColorOf(w.Edit49); }
+        ~TakeGridColour()
+        {
+            w.GRID_FONT_COLOR = FontColorOf(w.Edit49);
+            for (TableGrid *grid : w.Grids())
+                grid->SetStyleOwnsColor(w.GRID_FONT_COLOR == kUnpickedGridColour);
+        }
     } takeGridColour{*this};
     if (!QFileInfo::exists(path)) {
         t.CreateDataSet();

@@ -3,6 +3,8 @@
 #include "store/FileCheck.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QWidget>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -36,6 +38,24 @@ bool IsFileName(const QString &name)
     return true;
 }
 
+void SetApplicationSheet(const QString &sheet)
+{
+    if (qApp->styleSheet() == sheet)
+        return;
+    // Qt leaves the letter size of the old sheet on the inner edits of spin and combo boxes
+    // when the new sheet sets none: the old sheet goes first and every widget takes the font
+    // it has without a sheet (a font the program set stays), then the new sheet comes.
+    if (!qApp->styleSheet().isEmpty()) {
+        qApp->setStyleSheet(QString());
+        const QWidgetList all = QApplication::allWidgets();
+        for (QWidget *w : all) {
+            if (!w->testAttribute(Qt::WA_SetFont))
+                w->setFont(QFont());
+        }
+    }
+    qApp->setStyleSheet(sheet);
+}
+
 Outcome ApplyFile(const QString &folder, const QString &name, QString *why)
 {
     if (!IsFileName(name))
@@ -52,8 +72,7 @@ Outcome ApplyFile(const QString &folder, const QString &name, QString *why)
         if (utf8.hasError() || bytes.contains('\0')) {
             problem = QStringLiteral("it is not text");
         } else {
-            if (qApp->styleSheet() != sheet)
-                qApp->setStyleSheet(sheet);
+            SetApplicationSheet(sheet);
             return Outcome::Applied;
         }
     }

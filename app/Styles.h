@@ -17,6 +17,10 @@ inline constexpr qint64 MaxFileSize = 1024 * 1024;
 // not empty, without a path delimiter, "..", or a control character.
 bool IsFileName(const QString &name);
 
+// Makes the sheet the whole application's style: every control then looks as it does
+// when the program starts with that sheet.
+void SetApplicationSheet(const QString &sheet);
+
 enum class Outcome { NoFile, Applied, Refused };
 
 // Applies folder + name when that file is there. NoFile for a missing file or a name that
