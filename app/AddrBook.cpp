@@ -60,13 +60,15 @@ TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
     }
 
     auto *panel = Named(new QWidget(Splitter1), "Panel1");
-    panel->setFixedWidth(560);
+    // 560 wide, wider where a style's buttons need more to be shown whole.
+    panel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     Splitter1->addWidget(StringGrid1);
     Splitter1->addWidget(panel);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
     auto *right = new QVBoxLayout(panel);
     right->setContentsMargins(4, 0, 4, 4);
+    right->addStrut(560 - 8);
 
     auto *bar = Named(new QWidget(panel), "ToolBar1");
     bar->setFixedHeight(40);

@@ -117,10 +117,20 @@ public:
     TSelColor1 *SelColor1 = nullptr;
     void CreateSecondaryWindows();
 
+    // Puts a toolbar button at its place on a toolbar wide enough for the places; a narrower
+    // toolbar closes the buttons up in the order of their places.
+    void PlaceToolButton(QToolButton *button, int x);
+    int ToolButtonPlace(const QToolButton *button) const;
+
     // ---- layout ----
     // The window's resize: lays out the contacts panel and the parts of the other pages
     // that follow the window.
     void FormResize();
+    // The window's bounds (stored or not) inside the available area of its screen: moved
+    // onto it, then made smaller; the least size never exceeds it. Bounds that fit stay.
+    void FitToScreen();
+    // The least size (which a style's letters change) never exceeds the screen's room.
+    void KeepLeastSizeOnScreen();
     void PlaceStylesTab();
     void PlaceBackupTab();
 
@@ -185,6 +195,10 @@ private:
     QList<TableGrid *> Grids() const;
     void PickScheduleColour(QLineEdit *field);
     bool shown = false;
+    QWidget *toolStrip = nullptr;
+    // The room for the window's client area on its screen (empty without a screen), and the
+    // screen's available area and the window's frame.
+    QSize RoomOnScreen(QRect *available, QMargins *frameMargins) const;
 };
 
 // The program's one main window.

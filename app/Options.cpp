@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -425,6 +426,10 @@ styles::Outcome TLark1::ApplyChosenStyle()
     const styles::Outcome r = styles::ApplyFile(STYLE_PATH, STYLE_NAME, &why);
     if (r == styles::Outcome::Refused)
         Label34->setText(why);
+    // Larger letters ask for a larger window, never for more than the screen has: looked at
+    // once the pages have placed their controls anew.
+    if (r == styles::Outcome::Applied)
+        QTimer::singleShot(0, this, [this] { KeepLeastSizeOnScreen(); });
     return r;
 }
 

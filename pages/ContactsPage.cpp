@@ -66,7 +66,7 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     Splitter1->setStretchFactor(1, 0);
     // Neither side of the splitter is dragged out of sight.
     Splitter1->setChildrenCollapsible(false);
-    StringGrid1->setMinimumWidth(120);
+    StringGrid1->setMinimumWidth(100);
 
     // The controls in the order Tab visits them; ResizeContactPanel places them.
     auto caption = [&](const QString &text, QWidget *buddy) {
