@@ -22,6 +22,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -81,8 +84,7 @@ TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
     DeleteBtn->setToolTip("Delete Current Address Book");
     HelpBtn = Named(new QPushButton("Help", bar), "HelpBtn");
     CloseBtn = Named(new QPushButton("Close", bar), "CloseBtn");
-    for (QPushButton *b : {DeleteBtn, HelpBtn, CloseBtn})
-        b->setFixedWidth(60);
+    FitButtons();
     barLayout->addWidget(DeleteBtn);
     barLayout->addWidget(HelpBtn);
     barLayout->addWidget(CloseBtn);
@@ -153,9 +155,31 @@ TAddrBook1::~TAddrBook1()
     }
 }
 
+void TAddrBook1::FitButtons()
+{
+    // 60 wide, or as wide as the style's letters, border and padding need.
+    for (QPushButton *b : {DeleteBtn, HelpBtn, CloseBtn}) {
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        opt.rect = QRect(0, 0, 60, b->sizeHint().height());
+        const QRect inner = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+        b->setFixedWidth(qMax(60, b->fontMetrics().horizontalAdvance(b->text()) + 6 + 60 - inner.width()));
+    }
+}
+
+void TAddrBook1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The buttons take the new style after the window.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        QTimer::singleShot(0, this, [this] { FitButtons(); });
+}
+
 void TAddrBook1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    FitButtons();
     if (!event->spontaneous())
         Guarded([this] { FormShow(); });
 }
