@@ -176,15 +176,15 @@ double BuildTransfers()
     a.w->Share->SetAllChecked(a.w->Share->TreeView1, true);
     QElapsedTimer t;
     t.start();
-    // No user is listed: everything is built, nothing leaves.
-    a.w->Lan->Sender->SendAddressesToLAN();
+    // Built as a send builds them; nothing leaves.
+    a.w->Lan->Sender->BuildAddressTransfer(a.dir.filePath("TranAddr.zip"));
     const double s = t.nsecsElapsed() / 1e9;
     QFile::remove(g_archive);
     QFile::copy(a.dir.filePath("TranAddr.zip"), g_archive);
     a.w->Share->SetAllChecked(a.w->Share->TreeView3, true);
-    a.w->Lan->Sender->SendNotesToLAN();
+    const QString notes = a.w->Lan->Sender->BuildNoteTransfer();
     QFile::remove(g_notes);
-    QFile::copy(a.dir.filePath(layouts::TranNoteFile), g_notes);
+    QFile::copy(notes, g_notes);
     return s;
 }
 
@@ -368,9 +368,16 @@ void BM_ReceiveContacts(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
+        // As the link runs it: the checks before the acknowledgement, then the handler.
+        const QString refused = b.w->Lan->TetheringAppProfile1->OnCheckResource(r);
+        const double checked = t.nsecsElapsed() / 1e9;
+        if (!refused.isEmpty())
+            state.SkipWithError(qPrintable(refused));
+        held->seek(0);
         b.w->Lan->Receiver->TetheringAppProfile1ResourceReceived(r);
         const double s = t.nsecsElapsed() / 1e9;
-        g_seconds["receipt of the archive: checks, copy, merges, lists"] = s;
+        g_seconds["receipt of the archive: checks before the answer"] = checked;
+        g_seconds["receipt of the archive: checks, answer, copy, merges, lists"] = s;
         state.SetIterationTime(s);
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/InstallSettings.h"
 #include "platform/MonthCalendar.h"
 #include "store/DateText.h"
+#include "store/WallClock.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -233,11 +234,11 @@ void TCloudExchange::FetchEvents()
         Dialogs().Warning(r.Message);
 }
 
-void TCloudExchange::Refresh()
+void TCloudExchange::Refresh(bool keepView)
 {
     FetchEvents();
     LoadGCalendarListView();
-    LoadGCalendarToPlanner();
+    LoadGCalendarToPlanner(keepView);
 }
 
 void TCloudExchange::LoadGCalendarListView()
@@ -245,7 +246,7 @@ void TCloudExchange::LoadGCalendarListView()
     eventList->Reset(CloudGCalendar1.Items);
 }
 
-void TCloudExchange::LoadGCalendarToPlanner()
+void TCloudExchange::LoadGCalendarToPlanner(bool keepView)
 {
     if (!schedule)
         return;
@@ -254,7 +255,7 @@ void TCloudExchange::LoadGCalendarToPlanner()
         colours.insert(c.ID, c.BackgroundColor);
     const QDate day = schedule->Calendar1->SelectedDay();
     schedule->LoadCloudView([items = CloudGCalendar1.Items, colours, day](TDayPlanner &p) {
-        const QDateTime dayStart(day, QTime(0, 0));
+        const QDateTime dayStart = wallclock::ToInstant(day, QTime(0, 0));
         p.BeginUpdate();
         struct EndUpdate {
             TDayPlanner &p;
@@ -280,7 +281,7 @@ void TCloudExchange::LoadGCalendarToPlanner()
         } catch (...) {
             // The cloud view keeps the items made before the error.
         }
-    });
+    }, keepView);
 }
 
 void TCloudExchange::SetButtonsEnabled(bool on)
@@ -398,6 +399,7 @@ void TCloudExchange::ExportFileBtnClick()
         b.SetIndexFieldNames(QStringLiteral("ID"));
 
         QStringList refused;
+        wallclock::Converter zone;
         for (int id : share->CheckedScheduleIds()) {
             if (!b.Locate(QStringLiteral("ID"), QVariant(id)))
                 continue;
@@ -419,8 +421,8 @@ void TCloudExchange::ExportFileBtnClick()
             if (bTime.isEmpty() && eTime.isEmpty()) {
                 // An entry with no times is a whole day.
                 ev.IsAllDay = true;
-                ev.StartTime = QDateTime(date, QTime(0, 0));
-                ev.EndTime = ev.StartTime.addDays(1);
+                ev.StartTime = zone.ToInstant(date, QTime(0, 0));
+                ev.EndTime = zone.ToInstant(date.addDays(1), QTime(0, 0));
             } else {
                 QTime start(0, 0), end(0, 0);   // an empty time is midnight
                 if (!bTime.isEmpty()) {
@@ -433,11 +435,11 @@ void TCloudExchange::ExportFileBtnClick()
                         return stop(QStringLiteral("end time"), eTime);
                     end = QTime(ws.WKHOUR, ws.WKMIN);
                 }
-                ev.StartTime = QDateTime(date, start);
-                ev.EndTime = QDateTime(date, end);
-                // An end not after the start is on the next day, as the planner shows it.
-                if (ev.EndTime <= ev.StartTime)
-                    ev.EndTime = ev.EndTime.addDays(1);
+                // An end not after the start is on the next day, as the planner shows it; the
+                // times become points in time as the planner makes them.
+                const wallclock::Span span = zone.ToSpan(date, start, end <= start ? date.addDays(1) : date, end);
+                ev.StartTime = span.start;
+                ev.EndTime = span.end;
             }
             ev.Visibility = viDefault;
             ev.Updated = QDateTime::currentDateTime();
@@ -453,7 +455,7 @@ void TCloudExchange::ExportFileBtnClick()
             }
         }
         LoadGCalendarListView();
-        LoadGCalendarToPlanner();
+        LoadGCalendarToPlanner(true);
         if (!refused.isEmpty())
             Dialogs().Warning(QStringLiteral("These schedule entries were not sent to Google Calendar:\n") +
                               refused.join(QLatin1Char('\n')));
@@ -490,7 +492,7 @@ void TCloudExchange::DeleteAndRefresh(const QString &eventId)
         Dialogs().Warning(r.Message);
         return;
     }
-    Refresh();
+    Refresh(true);
 }
 
 // ---------------------------------------------------------------- planner in cloud mode

@@ -57,6 +57,8 @@ Outcome Merge(TClientTable &live, TClientTable &incoming, const Rule &rule)
         bool complete = true;
         for (int f : required)
             complete = complete && f < fields && !IsNull(incoming.RowValue(r, f));
+        for (int f : rule.mustHold)
+            complete = complete && f < fields && !incoming.RowValue(r, f).toString().trimmed().isEmpty();
         if (!complete) {
             ++out.skipped;
             continue;

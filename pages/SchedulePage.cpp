@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MonthCalendar.h"
 #include "store/DateText.h"
+#include "store/WallClock.h"
 
 #include <QAction>
 #include <QHash>
@@ -44,16 +45,26 @@ SplitTime Split(const QDateTime &dt)
     return s;
 }
 
-// Reads DispDate + " " + a time part; a date alone is midnight. Invalid when either does not parse.
-QDateTime ReadBack(const QString &dispDate, const QString &timePart)
+// A wall-clock date and time as the schedule stores them.
+struct Wall {
+    QDate date;
+    QTime time;
+    bool Valid() const { return date.isValid() && time.isValid(); }
+};
+
+// Reads DispDate + " " + a time part; a date alone is midnight. Not valid when either does not parse.
+Wall ReadWall(const QString &dispDate, const QString &timePart)
 {
-    return datetext::TextToDateTime((dispDate + QLatin1Char(' ') + timePart).trimmed());
+    Wall w;
+    datetext::TextToDateAndTime((dispDate + QLatin1Char(' ') + timePart).trimmed(), w.date, w.time);
+    return w;
 }
 
-// ReadBack for a whole load: records share few date and time texts, so each is parsed once.
+// ReadWall for a whole load: records share few date and time texts, so each is parsed once,
+// and each wall-clock time is looked up in the zone once.
 class ReadBackCache {
 public:
-    QDateTime operator()(const QString &dispDate, const QString &timePart)
+    Wall operator()(const QString &dispDate, const QString &timePart)
     {
         auto d = dates.constFind(dispDate);
         if (d == dates.constEnd()) {
@@ -62,28 +73,28 @@ public:
             d = dates.insert(dispDate, t.contains(QLatin1Char(' ')) ? std::optional<QDate>() : datetext::TextToDate(t));
         }
         if (!d->has_value())
-            return ReadBack(dispDate, timePart);
-        if (!d->value().isValid())
-            return {};
+            return ReadWall(dispDate, timePart);
         auto tm = times.constFind(timePart);
         if (tm == times.constEnd()) {
             const QString t = timePart.trimmed();
             tm = times.insert(timePart, t.isEmpty() ? QTime(0, 0) : datetext::TextToTime(t));
         }
-        if (!tm->isValid())
-            return {};
-        // Each local time is worked out once: the zone lookup costs a system call.
-        const qint64 at = d->value().toJulianDay() * 86400000 + tm->msecsSinceStartOfDay();
-        auto dt = points.constFind(at);
-        if (dt == points.constEnd())
-            dt = points.insert(at, QDateTime(d->value(), *tm));
-        return *dt;
+        return {d->value(), *tm};
+    }
+
+    // The start alone as a point in time.
+    QDateTime Instant(const Wall &start) { return zone.ToInstant(start.date, start.time); }
+    // Start and end of one record's day: an end not after the start is on the next day.
+    wallclock::Span Span(const Wall &start, const Wall &end)
+    {
+        const QDate endDate = end.time <= start.time ? end.date.addDays(1) : end.date;
+        return zone.ToSpan(start.date, start.time, endDate, end.time);
     }
 
 private:
     QHash<QString, std::optional<QDate>> dates;
     QHash<QString, QTime> times;
-    QHash<qint64, QDateTime> points;
+    wallclock::Converter zone;
 };
 
 } // namespace
@@ -133,6 +144,8 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
 
     Calendar1 = Named(new TMonthCalendar(Planner1), "Calendar1");
     Calendar1->setGeometry(0, 0, 200, 151);
+    // The days start right of the calendar, so it hides no heading, time or event.
+    Planner1->SetCornerWidget(Calendar1);
     // Small enough for the corner: no week numbers, one-letter day names.
     Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
@@ -206,14 +219,32 @@ void TSchedulePage::TSaveBtnClick()
     if (ws.USEGOGSCHD_FLG)
         return;
     TClientTable &t = ws.ClientDataSet2;
-    // The blank record an empty table waits with is not stored when nothing was written into it.
-    if (t.State() == DataSetState::Insert && !t.Modified())
-        t.Cancel();
-    else
-        t.Post();
-    t.SaveToFile();
+    StoreChange([&] {
+        // The blank record an empty table waits with is not stored when nothing was written into it.
+        if (t.State() == DataSetState::Insert && !t.Modified())
+            t.Cancel();
+        else
+            t.Post();
+        t.SaveToFile();
+    });
     ClearEventTimes();
     RebuildViews();
+}
+
+// A change of the schedule table made for the planner. When a record rule or the file refuses
+// it, the change is cancelled, so the table is never left inserting or editing and the next
+// change saves normally; the planner is rebuilt from the table (the item goes back to where it
+// was, or away), and the error goes on to the handler's one error box.
+template <class F> void TSchedulePage::StoreChange(F &&change)
+{
+    try {
+        change();
+    } catch (...) {
+        ws.ClientDataSet2.Cancel();
+        focusId = 0;
+        LoadScheduleToPlanner();
+        throw;
+    }
 }
 
 void TSchedulePage::ClearEventTimes()
@@ -235,9 +266,10 @@ void TSchedulePage::LoadScheduleToPlanner()
     LoadNow();
 }
 
-void TSchedulePage::LoadCloudView(std::function<void(TDayPlanner &)> fill)
+void TSchedulePage::LoadCloudView(std::function<void(TDayPlanner &)> fill, bool keepView)
 {
     cloudFill = std::move(fill);
+    keepCloudView = keepView;
     if (eventDepth > 0) {
         QueueRebuild(false);
         return;
@@ -293,12 +325,21 @@ void TSchedulePage::LoadNow()
 {
     ++generation;
     TDayPlanner &p = *Planner1;
+    struct AfterLoad {
+        TSchedulePage &page;
+        ~AfterLoad() { page.RefreshLabel(); }
+    } afterLoad{*this};
     if (cloudFill) {
         const auto fill = cloudFill;
+        const int row = p.ViewRow();
         fill(p);
+        if (keepCloudView)
+            p.SetViewRow(row);
+        keepCloudView = false;
         return;
     }
     TClientTable &t = ws.ClientDataSet2;
+    const qint64 focus = std::exchange(focusId, 0);
     p.Items().Clear();
     if (!t.Active() || t.RecordCount() == 0)
         return;
@@ -313,13 +354,11 @@ void TSchedulePage::LoadNow()
     {
         const QVariant disp = t.RowValue(0, fDispDate);
         const QVariant b = t.RowValue(0, fBTime);
+        // The view stays where the user works; it is not moved to the first record.
         if (!IsNull(disp) && !IsNull(b)) {
             p.Interaction().KeyboardInsertMode = pkimSelection;
             p.Interaction().MouseInsertMode = pmimDialogAfterSelection;
             p.Interaction().UpdateMode = pumDialog;
-            const QDateTime start = ReadBack(disp.toString(), b.toString());
-            if (start.isValid())
-                p.TimeLine().SetViewStart(start);
         }
     }
 
@@ -334,15 +373,19 @@ void TSchedulePage::LoadNow()
                 const QVariant b = t.RowValue(row, fBTime);
                 const QVariant e = t.RowValue(row, fETime);
                 // No start time: the item starts at midnight.
-                start = readBack(d, IsNull(b) ? QString() : b.toString());
-                if (!start.isValid())
+                const Wall s = readBack(d, IsNull(b) ? QString() : b.toString());
+                if (!s.Valid())
                     continue;   // a record that does not read back is left out
                 if (IsNull(e)) {
+                    start = readBack.Instant(s);
                     end = start.addSecs(NullEndSeconds);
                 } else {
-                    end = readBack(d, e.toString());
-                    if (!end.isValid())
+                    const Wall en = readBack(d, e.toString());
+                    if (!en.Valid())
                         continue;
+                    const wallclock::Span span = readBack.Span(s, en);
+                    start = span.start;
+                    end = span.end;
                 }
             }
             TPlannerItem *it = p.Items().Add();
@@ -354,7 +397,7 @@ void TSchedulePage::LoadNow()
                 it->SetText(text.toString());
             if (start.isValid()) {
                 it->SetStartTime(start);
-                it->SetEndTime(end);   // an end not after the start is taken on the next day
+                it->SetEndTime(end);
             }
             it->SetTag(t.RowValue(row, fID).toLongLong());
             for (int k = 0; k < 4; ++k) {
@@ -374,6 +417,49 @@ void TSchedulePage::LoadNow()
         }
     }
     t.Last();
+    // The new or changed event stays in view.
+    for (int i = 0; focus > 0 && i < p.Items().Count(); ++i)
+        if (p.Items()[i]->Tag() == focus) {
+            p.EnsureItemVisible(p.Items()[i]);
+            break;
+        }
+}
+
+// ---------------------------------------------------------------- Label11
+
+void TSchedulePage::ShowInLabel(TPlannerItem *item)
+{
+    labelSource = {item->Tag(), item->CloudEventId(), item, generation};
+    if (Label11)
+        Label11->setText(datetext::DateTimeToText(item->StartTime()) + QStringLiteral(" - ") + item->Title() +
+                         QStringLiteral(" - ") + datetext::DateTimeToText(item->EndTime()));
+}
+
+bool TSchedulePage::ShownInLabel(const TPlannerItem *item) const
+{
+    const LabelSource &l = labelSource;
+    if (l.tag > 0 || !l.eventId.isEmpty())
+        return (l.tag > 0 && item->Tag() == l.tag) || (!l.eventId.isEmpty() && item->CloudEventId() == l.eventId);
+    return l.item && l.item == item && l.generation == generation;
+}
+
+void TSchedulePage::RefreshLabel()
+{
+    if (!labelSource.item && labelSource.tag <= 0 && labelSource.eventId.isEmpty())
+        return;
+    for (int i = 0; i < Planner1->Items().Count(); ++i)
+        if (ShownInLabel(Planner1->Items()[i])) {
+            ShowInLabel(Planner1->Items()[i]);
+            return;
+        }
+    ClearLabel();   // the item is gone (deleted, or no longer shown)
+}
+
+void TSchedulePage::ClearLabel()
+{
+    labelSource = LabelSource();
+    if (Label11)
+        Label11->clear();
 }
 
 // ---------------------------------------------------------------- current record
@@ -404,11 +490,11 @@ void TSchedulePage::DeleteScheduleRecord()
     }
 }
 
-void TSchedulePage::WriteItemTimes(TPlannerItem *item)
+void TSchedulePage::WriteItemTimes(const QDateTime &start, const QDateTime &end, TPlannerItem *item)
 {
     TClientTable &t = ws.ClientDataSet2;
-    const SplitTime s = Split(item->StartTime());
-    const SplitTime e = Split(item->EndTime());
+    const SplitTime s = Split(start);
+    const SplitTime e = Split(end);
     t.Fields(fDate).SetAsString(s.date);
     t.Fields(fDispDate).SetAsString(s.date);
     t.Fields(fBTime).SetAsString(s.time);
@@ -473,12 +559,8 @@ void TSchedulePage::ShowCalendarDays()
 
 void TSchedulePage::Calendar1DaySelect(const QDate &ADate)
 {
-    Guarded([&] {
-        const QDateTime day(ADate, QTime(0, 0));
-        Planner1->ModeSettings().SetStartTime(day);
-        Planner1->TimeLine().SetViewStart(day);
-        Planner1->SetViewRow(40);
-    });
+    // The view keeps the time of day the user works at.
+    Guarded([&] { Planner1->ModeSettings().SetStartTime(wallclock::ToInstant(ADate, QTime(0, 0))); });
 }
 
 void TSchedulePage::Planner1AfterInsertItem(const QDateTime &AStartTime, const QDateTime &AEndTime, int,
@@ -496,21 +578,14 @@ void TSchedulePage::Planner1AfterInsertItem(const QDateTime &AStartTime, const Q
             return;
         }
         TClientTable &t = ws.ClientDataSet2;
-        t.Append();
-        t.Fields(fDate).SetAsString(s.date);
-        t.Fields(fDispDate).SetAsString(s.date);
-        t.Fields(fBTime).SetAsString(ws.BEG_TIME);
-        t.Fields(fETime).SetAsString(ws.END_TIME);
-        t.Fields(fEventDescription).SetAsString(AItem->Title());
-        t.Fields(fEvent).SetAsString(AItem->Text());
-        QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
-        for (int i = 0; i < 4; ++i)
-            if (colours[i])
-                t.Fields(fTitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
-        t.Fields(fLastUpdated).SetAsString(datetext::NowText());
-        t.Post();
-        t.SaveToFile();
+        StoreChange([&] {
+            t.Append();
+            WriteItemTimes(AStartTime, AEndTime, AItem);   // BTime and ETime as BEG_TIME and END_TIME
+            t.Post();
+            t.SaveToFile();
+        });
         AItem->SetTag(t.Fields(fID).AsLargeInt());
+        focusId = AItem->Tag();
         RebuildViews();
     });
 }
@@ -519,24 +594,29 @@ void TSchedulePage::Planner1ItemChanged(TPlannerItem *AItem)
 {
     EventScope scope(*this);
     Guarded([&] {
+        if (ShownInLabel(AItem))
+            ShowInLabel(AItem);
         if (ws.USEGOGSCHD_FLG && AItem->Tag() <= 0) {
             if (Cloud.ItemChanged)
                 Cloud.ItemChanged(AItem);
             return;
         }
-        if (!LocateRecord(AItem->Tag()))
-            return;
-        TClientTable &t = ws.ClientDataSet2;
-        t.Edit();
-        WriteItemTimes(AItem);
-        t.Post();
-        t.SaveToFile();
+        StoreChange([&] {
+            if (!LocateRecord(AItem->Tag()))
+                return;
+            TClientTable &t = ws.ClientDataSet2;
+            t.Edit();
+            WriteItemTimes(AItem->StartTime(), AItem->EndTime(), AItem);
+            t.Post();
+            t.SaveToFile();
+        });
     });
 }
 
-void TSchedulePage::Planner1AfterItemChanged(TPlannerItem *)
+void TSchedulePage::Planner1AfterItemChanged(TPlannerItem *AItem)
 {
     EventScope scope(*this);
+    focusId = AItem->Tag();   // the moved event stays in view after the rebuild
     Guarded([&] { TSaveBtnClick(); });
 }
 
@@ -544,9 +624,7 @@ void TSchedulePage::Planner1AfterSelectItem(TPlannerItem *AItem)
 {
     EventScope scope(*this);
     Guarded([&] {
-        if (Label11)
-            Label11->setText(datetext::DateTimeToText(AItem->StartTime()) + QStringLiteral(" - ") + AItem->Title() +
-                             QStringLiteral(" - ") + datetext::DateTimeToText(AItem->EndTime()));
+        ShowInLabel(AItem);
         if (!ws.USEGOGSCHD_FLG)
             LocateRecord(AItem->Tag());   // the toolbar's "Delete" acts on this record
     });
@@ -576,6 +654,8 @@ void TSchedulePage::Planner1BeforeDeleteItem(TPlannerItem *AItem, TPlannerDelete
             DeleteScheduleRecord();
         ACanDelete = true;
     });
+    if (ACanDelete && ShownInLabel(AItem))
+        ClearLabel();
 }
 
 // ---------------------------------------------------------------- item colours
@@ -609,12 +689,14 @@ void TSchedulePage::ColourMenuClick(ItemColour which)
         }
     }
     TFlagGuard skip(ws.SKIP_FLG);
-    if (LocateRecord(id)) {
-        TClientTable &t = ws.ClientDataSet2;
-        t.Edit();
-        t.Fields(fTitleBkClr + k).SetAsLargeInt(StoredColor(chosen->rgba()));
-        t.Post();
-    }
+    StoreChange([&] {
+        if (LocateRecord(id)) {
+            TClientTable &t = ws.ClientDataSet2;
+            t.Edit();
+            t.Fields(fTitleBkClr + k).SetAsLargeInt(StoredColor(chosen->rgba()));
+            t.Post();
+        }
+    });
 }
 
 void TSchedulePage::MenuItem6Click() { Guarded([this] { ColourMenuClick(ItemColour::Title); }); }

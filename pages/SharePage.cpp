@@ -2,6 +2,7 @@
 
 #include "pages/PageUtil.h"
 #include "pages/ShareListModel.h"
+#include "pages/ShareListView.h"
 #include "pages/Workspace.h"
 
 #include <QCheckBox>
@@ -30,7 +31,7 @@ QString Field(const TClientTable &t, int row, int field) { return t.RowValue(row
 
 QTreeView *MakeList(QWidget *parent, const char *name, TShareListModel *model)
 {
-    auto *list = Named(new QTreeView(parent), name);
+    auto *list = Named(new TShareListView(parent), name);
     list->setHeaderHidden(true);
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);

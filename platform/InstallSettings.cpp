@@ -33,6 +33,7 @@ struct LanDefault {
 const LanDefault kLanDefaults[] = {
     {LanDiscoveryPort, "28340"},   {LanStreamPort, "0"},       {LanDiscoveryTimeout, "3000"},
     {LanHandshakeTimeout, "10000"}, {LanIdleTimeout, "30000"}, {LanMaxStreamMB, "1024"},
+    {LanMaxPaired, "16"},
 };
 
 QString DefaultFor(const QString &key)
@@ -74,8 +75,11 @@ QByteArray Template()
         "DiscoveryTimeout=3000\n"
         "HandshakeTimeout=10000\n"
         "IdleTimeout=30000\n"
-        "; Largest transfer taken from another instance, in MiB.\n"
+        "; Largest transfer taken from another instance, in MiB; also what all transfers being\n"
+        "; received at once may hold together.\n"
         "MaxStreamMB=1024\n"
+        "; Most other instances paired at once.\n"
+        "MaxPaired=16\n"
         "\n"
         "[Cloud]\n"
         "; Application key (client id) and secret of the cloud calendar.\n"
@@ -105,6 +109,8 @@ bool IsSecret(const QString &key)
 struct ReadResult {
     QHash<QString, QString> values;
     QStringList problems;
+    QString withheld;          // why the secrets are not used, when the file holds one
+    QStringList withheldKeys;  // the secrets it holds, not used
 };
 
 QString Named(const QString &path) { return filecheck::Quoted(path); }
@@ -134,13 +140,20 @@ ReadResult Read(const QString &path)
         secretHeld = secretHeld || (IsSecret(it.key()) && !it.value().trimmed().isEmpty());
     struct stat st {};
     if (secretHeld && ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0) {
+        r.withheld = QStringLiteral("others than its owner can read or write the settings file %1 (mode %2), so its "
+                                    "secrets are not used until its mode is 0600 (chmod 600 on the file)")
+                         .arg(Named(path))
+                         .arg(int(st.st_mode & 0777), 4, 8, QLatin1Char('0'));
         r.problems << QStringLiteral("The settings file %1 holds a secret, and others than its owner can read or write it "
                                      "(mode %2): its secrets are not used until its mode is 0600 (chmod 600 on the file).")
                           .arg(Named(path))
                           .arg(int(st.st_mode & 0777), 4, 8, QLatin1Char('0'));
         for (auto it = values.begin(); it != values.end(); ++it)
-            if (IsSecret(it.key()))
+            if (IsSecret(it.key())) {
+                if (!it.value().trimmed().isEmpty())
+                    r.withheldKeys << it.key();
                 it.value().clear();
+            }
     }
     r.values = values;
     return r;
@@ -274,6 +287,13 @@ QString Value(const char *key)
 }
 
 QString LanPassword() { return Value(LanSharePassword); }
+
+QString SecretWithheld(const char *key)
+{
+    EnsureFile();
+    const ReadResult r = Read(FilePath());
+    return r.withheldKeys.contains(QLatin1String(key)) ? r.withheld : QString();
+}
 QString ApplicationKey() { return Value(CloudAppKey); }
 QString ApplicationSecret() { return Value(CloudSecret); }
 QString StorePage() { return Value(StorePageAddress); }

@@ -21,6 +21,7 @@ inline constexpr const char *LanDiscoveryTimeout = "Lan/DiscoveryTimeout";
 inline constexpr const char *LanHandshakeTimeout = "Lan/HandshakeTimeout";
 inline constexpr const char *LanIdleTimeout = "Lan/IdleTimeout";
 inline constexpr const char *LanMaxStreamMB = "Lan/MaxStreamMB";
+inline constexpr const char *LanMaxPaired = "Lan/MaxPaired";
 inline constexpr const char *CloudAppKey = "Cloud/ApplicationKey";
 inline constexpr const char *CloudSecret = "Cloud/ApplicationSecret";
 inline constexpr const char *CloudAuthUrl = "Cloud/AuthUrl";
@@ -54,6 +55,9 @@ bool Parse(const QByteArray &text, QHash<QString, QString> *values, QString *err
 QString Value(const char *key);
 
 QString LanPassword();
+// Why the secret under key is not used although the file holds it (others than its owner can
+// read or write the file), in words naming the file and its mode; empty otherwise.
+QString SecretWithheld(const char *key);
 QString ApplicationKey();
 QString ApplicationSecret();
 QString StorePage();

@@ -263,6 +263,24 @@ QString cutText(const QString &s, int n)
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
+// Bytes a value takes in the file (text as UTF-8); exact only where it may pass the limit.
+qint64 StoredBytes(const QVariant &v)
+{
+    if (v.userType() == QMetaType::QByteArray)
+        return v.toByteArray().size();
+    if (v.userType() != QMetaType::QString)
+        return 0;
+    const QString s = v.toString();
+    if (qint64(s.size()) * 3 <= MaxValueBytes)
+        return s.size();
+    qint64 n = 0;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        n += u < 0x80 ? 1 : u < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+    }
+    return n;
+}
+
 bool isLazy(const QVariant &v) { return v.userType() == qMetaTypeId<LazyBlob>(); }
 
 int fieldIndexIn(const FieldDefList &defs, const QString &name)
@@ -1073,6 +1091,14 @@ void TClientTable::Post()
         const FieldDef &f = FieldDefs[i];
         if (f.required && f.type != FieldType::AutoInc && d->buf[i].isNull())
             throw TableError(QStringLiteral("Field '%1' must have a value").arg(f.name));
+        // A value the file cannot hold is refused here, while the record is still in edit.
+        const qint64 bytes = StoredBytes(d->buf[i]);
+        if (bytes > MaxValueBytes)
+            throw TableError(QStringLiteral("The value of field '%1' cannot be stored in %2: it takes %3 MiB, more than "
+                                            "the %4 MiB a field holds.")
+                                 .arg(f.name, fileName.isEmpty() ? QStringLiteral("the table") : native(fileName))
+                                 .arg((bytes + (1 << 20) - 1) >> 20)
+                                 .arg(MaxValueBytes >> 20));
     }
     const bool inserting = d->state == DataSetState::Insert;
     RowStore &s = *d->store;

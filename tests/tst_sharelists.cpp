@@ -8,6 +8,7 @@
 #include "pages/ShareListModel.h"
 #include "pages/SharePage.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -46,6 +47,7 @@ private slots:
     void deletedRecordsLeaveTheLists();
     void postedContactIsListedOnce();
     void clickingTheCheckBoxChecksTheEntry();
+    void screenReaderSeesAndTogglesChecks();
 
 private:
     void SeedAll();
@@ -286,6 +288,40 @@ void TestShareLists::clickingTheCheckBoxChecksTheEntry()
     w->Share->TabControl3->setCurrentIndex(1);
     QTRY_VERIFY(w->Share->TreeView2->isVisible());
     QCOMPARE(w->Share->TreeView2->visualRect(w->Share->TreeView2->model()->index(0, 0)).height(), 40);
+}
+
+void TestShareLists::screenReaderSeesAndTogglesChecks()
+{
+    // What an assistive technology sees of the notes list, and what its Toggle does.
+    QTreeView *view = w->Share->TreeView3;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->childCount(), w->Share->NoteEntries->Count());
+    QAccessibleInterface *entry = list->child(1);
+    QVERIFY(entry);
+    QCOMPARE(entry->role(), QAccessible::ListItem);
+    QCOMPARE(entry->text(QAccessible::Name), w->Share->NoteEntries->Text(1).trimmed());
+    QCOMPARE(list->indexOfChild(entry), 1);
+    QVERIFY(entry->state().checkable);
+    QVERIFY(!entry->state().checked);
+    // Checked from the page: the reader sees it.
+    w->Share->NoteEntries->SetChecked(1, true);
+    QVERIFY(entry->state().checked);
+    // Its Toggle checks and unchecks the entry; the selection stays as it was.
+    QAccessibleActionInterface *actions = entry->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!w->Share->NoteEntries->IsChecked(1));
+    QVERIFY(!entry->state().checked);
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(w->Share->CheckedNoteIds(), QList<int>{w->Share->NoteEntries->Tag(1)});
+    QVERIFY(!view->selectionModel()->hasSelection());
+    // Entries come and go with their records.
+    w->Share->NoteEntries->Clear();
+    QCOMPARE(list->childCount(), 0);
+    QCOMPARE(list->child(0), nullptr);
 }
 
 LARKDEX_TEST_MAIN(TestShareLists)

@@ -1,0 +1,13 @@
+#pragma once
+// The view of a share list: a flat list whose entries carry check boxes. A screen reader
+// sees each entry as a list item that is checkable, with its checked state, and its Toggle
+// action checks or unchecks the entry (the model's Qt::CheckStateRole) rather than
+// selecting it.
+
+#include <QTreeView>
+
+class TShareListView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TShareListView(QWidget *parent = nullptr);
+};
