@@ -41,6 +41,8 @@ private:
     // Picks an item of the menu that the toolbar's "Menu" pops up, as a user does.
     void FromToolbarMenu(const QString &item);
     static QString Text(QWidget *field);
+    // "Add" on the "Contacts" page, the last name typed and selected.
+    QLineEdit *NewContactNamed(const QString &last);
     // Right-clicks the field: its own menu opens.
     void OpenFieldMenu(QLineEdit *field);
     // Right-clicks the field and clicks the item of its menu, as a user does.
@@ -88,6 +90,17 @@ void TestClipboard::FromToolbarMenu(const QString &item)
     QVERIFY2(action, qPrintable(item));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     QTRY_VERIFY(!menu->isVisible());
+}
+
+QLineEdit *TestClipboard::NewContactNamed(const QString &last)
+{
+    ShowPage(w->Contacts);
+    QTest::mouseClick(w->TAddBtn, Qt::LeftButton);
+    QLineEdit *edit = w->Contacts->Edit1;
+    Enter(edit);
+    QTest::keyClicks(edit, last);
+    edit->selectAll();
+    return edit;
 }
 
 void TestClipboard::OpenFieldMenu(QLineEdit *field)
@@ -264,12 +277,7 @@ void TestClipboard::aSelectionOnAHiddenPageIsLeftAlone()
     Enter(note);
     QTest::keyClicks(note, "memo three text");
     note->selectAll();
-    ShowPage(w->Contacts);
-    QTest::mouseClick(w->TAddBtn, Qt::LeftButton);
-    QLineEdit *last = w->Contacts->Edit1;
-    Enter(last);
-    QTest::keyClicks(last, "Hansen");
-    last->selectAll();
+    QLineEdit *last = NewContactNamed("Hansen");
     FromFieldMenu(last, w->FieldClipboard->mnuCopy);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hansen"));
     QCOMPARE(last->text(), QStringLiteral("Hansen"));
@@ -325,12 +333,7 @@ void TestClipboard::shortcutsWorkWhileTheMenuIsOpen()
     QFETCH(int, key);
     QFETCH(QString, clipboard);
     QFETCH(QString, field);
-    ShowPage(w->Contacts);
-    QTest::mouseClick(w->TAddBtn, Qt::LeftButton);
-    QLineEdit *last = w->Contacts->Edit1;
-    Enter(last);
-    QTest::keyClicks(last, "Jones");
-    last->selectAll();
+    QLineEdit *last = NewContactNamed("Jones");
     OpenFieldMenu(last);
     QMenu *menu = w->FieldClipboard->PopupMenu5;
     QTest::keyClick(menu, Qt::Key(key), Qt::ControlModifier);

@@ -47,34 +47,13 @@ private:
         }
         w->ClientDataSet1.First();
     }
-    // Types the text into the cell's editor as a user does, and ends with Enter.
-    bool TypeIntoCell(TableGrid *grid, int row, int column, const QString &text)
-    {
-        const QModelIndex idx = grid->model()->index(row, column);
-        if (!(grid->model()->flags(idx) & Qt::ItemIsEditable))
-            return false;
-        grid->setFocus();
-        grid->setCurrentIndex(idx);
-        grid->edit(idx);
-        auto *editor = grid->viewport()->findChild<QLineEdit *>();
-        if (!editor)
-            return false;
-        editor->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(editor, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The view takes the editor's text from the event loop.
-        QPointer<QLineEdit> open(editor);
-        for (int i = 0; i < 100 && open && open->isVisible(); ++i)
-            QTest::qWait(5);
-        return !open || !open->isVisible();
-    }
-    // Opens the cell's editor and types the text into it; the editor stays open.
+    // Opens the cell's editor and types the text into it as a user does (an empty text
+    // clears it); the editor stays open. Null when the cell takes no typing.
     QLineEdit *TypeIntoOpenCell(TableGrid *grid, int row, int column, const QString &text)
     {
         const QModelIndex idx = grid->model()->index(row, column);
+        if (!(grid->model()->flags(idx) & Qt::ItemIsEditable))
+            return nullptr;
         grid->setFocus();
         grid->setCurrentIndex(idx);
         grid->edit(idx);
@@ -82,8 +61,24 @@ private:
         if (!editor)
             return nullptr;
         editor->selectAll();
-        QTest::keyClicks(editor, text);
+        if (text.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(editor, text);
         return editor;
+    }
+    // The same, ended with Enter.
+    bool TypeIntoCell(TableGrid *grid, int row, int column, const QString &text)
+    {
+        QLineEdit *editor = TypeIntoOpenCell(grid, row, column, text);
+        if (!editor)
+            return false;
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view takes the editor's text from the event loop.
+        QPointer<QLineEdit> open(editor);
+        for (int i = 0; i < 100 && open && open->isVisible(); ++i)
+            QTest::qWait(5);
+        return !open || !open->isVisible();
     }
     std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
