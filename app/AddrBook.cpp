@@ -52,7 +52,8 @@ TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
 
     StringGrid1 = Named(new TableGrid(Splitter1), "StringGrid1");
     StringGrid1->SetTable(t);
-    const int shownColumns[] = {1, 2, 6};
+    using B = layouts::AddrBookField;
+    const int shownColumns[] = {B::AddrBookName, B::AddrBookDesc, B::DateUpdated};
     const char *titles[] = {"Book Name", "Description", "Date Updated"};
     const int widths[] = {100, 150, 100};
     for (int c = 0; c < t->FieldCount(); ++c)

@@ -56,8 +56,6 @@
 #include <stdexcept>
 #include <unistd.h>
 
-TLark1 *Lark1 = nullptr;
-
 namespace {
 
 // The toolbar's strip: buttons at their places; the book selector and "Help" anchored to the
@@ -242,8 +240,6 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
 
 TLark1::~TLark1()
 {
-    if (Lark1 == this)
-        Lark1 = nullptr;
     ReleaseWindows();
     try {
         CloseTables();

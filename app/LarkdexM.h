@@ -200,6 +200,3 @@ private:
     // screen's available area and the window's frame.
     QSize RoomOnScreen(QRect *available, QMargins *frameMargins) const;
 };
-
-// The program's one main window.
-extern TLark1 *Lark1;

@@ -4,6 +4,7 @@
 #include "app/InstanceLock.h"
 #include "app/LarkdexM.h"
 #include "app/SignalClose.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/InstallSettings.h"
 
@@ -33,7 +34,7 @@ int StartRefused(const TSignalClose &signalClose, const QString &text, bool warn
 
 int ProgramMain(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName("larkdex");
     // Style files are style sheets over the Fusion style, the same on every desktop.
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
@@ -62,7 +63,6 @@ int ProgramMain(int argc, char **argv)
         // A data folder the program cannot use: say why and stop before anything runs on it.
         return StartRefused(signalClose, QString::fromLocal8Bit(e.what()), false);
     }
-    Lark1 = main.get();
     try {
         main->CreateSecondaryWindows();
     } catch (const std::exception &e) {

@@ -23,18 +23,14 @@
 #include <QTableView>
 #include <algorithm>
 
+using layouts::ScheduleField;
+
 namespace {
 
 const QString kConnect = QStringLiteral("Connect Google");
 const QString kDisconnect = QStringLiteral("DisConnect Google");
 const QString kNotListed = QStringLiteral("The event was not deleted: it is no longer listed. Choose the calendar "
                                           "again to see its events.");
-
-// Schedule fields by number.
-enum : int {
-    fID = 0, fDate = 1, fDispDate = 2, fBTime = 3, fETime = 4, fEventDescription = 5, fEvent = 6,
-    fTitleBkClr = 7, fLastUpdated = 11,
-};
 
 // The service's eleven event colours; 0 is the calendar's own.
 QColor EventColour(int index, const QColor &calendarColour)
@@ -345,17 +341,17 @@ void TCloudExchange::ImportFileBtnClick()
             ws.BEG_TIME = startTime;
             ws.END_TIME = endTime;
             t.Append();
-            t.Fields(fDate).SetAsString(startDate);
-            t.Fields(fDispDate).SetAsString(startDate);
-            t.Fields(fBTime).SetAsString(ws.BEG_TIME);
-            t.Fields(fETime).SetAsString(ws.END_TIME);
-            t.Fields(fEventDescription).SetAsString(ev->Summary);
-            t.Fields(fEvent).SetAsString(ev->Description);
+            t.Fields(ScheduleField::Date).SetAsString(startDate);
+            t.Fields(ScheduleField::DispDate).SetAsString(startDate);
+            t.Fields(ScheduleField::BTime).SetAsString(ws.BEG_TIME);
+            t.Fields(ScheduleField::ETime).SetAsString(ws.END_TIME);
+            t.Fields(ScheduleField::EventDescription).SetAsString(ev->Summary);
+            t.Fields(ScheduleField::Event).SetAsString(ev->Description);
             for (int i = 0; i < 4; ++i)
                 if (colours[i])
-                    t.Fields(fTitleBkClr + i)
+                    t.Fields(ScheduleField::TitleBkClr + i)
                         .SetAsLargeInt(static_cast<qint64>(static_cast<quint32>(FontColorOf(colours[i]))));
-            t.Fields(fLastUpdated).SetAsString(now);
+            t.Fields(ScheduleField::LastUpdated).SetAsString(now);
             t.Post();
             ++added;
         }
@@ -405,11 +401,11 @@ void TCloudExchange::ExportFileBtnClick()
                 continue;
             TGCalendarItem ev;
             ev.CalendarID = calendarId;
-            ev.Summary = ScheduleText(b, fEventDescription);
-            ev.Description = ScheduleText(b, fEvent);
-            const QString dispDate = ScheduleText(b, fDispDate);
-            const QString bTime = ScheduleText(b, fBTime);
-            const QString eTime = ScheduleText(b, fETime);
+            ev.Summary = ScheduleText(b, ScheduleField::EventDescription);
+            ev.Description = ScheduleText(b, ScheduleField::Event);
+            const QString dispDate = ScheduleText(b, ScheduleField::DispDate);
+            const QString bTime = ScheduleText(b, ScheduleField::BTime);
+            const QString eTime = ScheduleText(b, ScheduleField::ETime);
             const QDate date = datetext::TextToDate(dispDate);
             auto stop = [&](const QString &what, const QString &text) {
                 ShowErrorBox(QStringLiteral("The %1 \"%2\" of the schedule entry \"%3\" cannot be read, so the "

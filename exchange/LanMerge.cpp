@@ -1,5 +1,7 @@
 #include "exchange/LanMerge.h"
 
+#include "store/Layouts.h"
+
 #include <QHash>
 #include <QStringList>
 #include <vector>
@@ -40,7 +42,7 @@ Outcome Merge(TClientTable &live, TClientTable &incoming, const Rule &rule)
     Outcome out;
     const int fields = std::min(incoming.FieldCount(), live.FieldCount());
     QList<int> required;
-    for (int i = 1; i < live.FieldCount(); ++i)
+    for (int i = layouts::IdField + 1; i < live.FieldCount(); ++i)
         if (live.FieldDefs[i].required)
             required << i;
 
@@ -78,7 +80,7 @@ Outcome Merge(TClientTable &live, TClientTable &incoming, const Rule &rule)
             } else {
                 live.Append();
             }
-            for (int i = 1; i < fields; ++i) {
+            for (int i = layouts::IdField + 1; i < fields; ++i) {
                 const QVariant v = incoming.RowValue(r, i);
                 if (!IsNull(v))
                     live.Fields(i).SetValue(v);

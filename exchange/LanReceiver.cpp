@@ -382,16 +382,19 @@ void TLanReceiver::ImportTranAddresses()
     lanmerge::EndPendingEdit(types);
     typeNames.clear();
     for (int row = 0; row < types.RecordCount(); ++row)
-        typeNames.insert(TextAt(types, row, 1));
+        typeNames.insert(TextAt(types, row, layouts::ContactTypeField::TypeName));
     // The table was checked to have the full contacts layout: its types come along.
+    using C = layouts::ContactField;
     // A contact without a last name is skipped, as a typed one is refused.
     MergeTable(live, in,
-               {{1, 2, 10}, true, [this, &in](TClientTable &, int row) { AddTypeIfNew(TextAt(in, row, 22)); }, {1}},
-               [this] { ws.OpenAddressFile(); });   // LastName, FirstName, Phone1
+               {{C::LastName, C::FirstName, C::Phone1}, true,
+                [this, &in](TClientTable &, int row) { AddTypeIfNew(TextAt(in, row, C::ADType)); }, {C::LastName}},
+               [this] { ws.OpenAddressFile(); });
     typeNames.clear();
     const int last = in.RecordCount() - 1;
     if (lan.Label34)
-        lan.Label34->setText(TextAt(in, last, 1) + QStringLiteral(", ") + TextAt(in, last, 2) + QStringLiteral(" Added to Contacts"));
+        lan.Label34->setText(TextAt(in, last, C::LastName) + QStringLiteral(", ") + TextAt(in, last, C::FirstName) +
+                             QStringLiteral(" Added to Contacts"));
     in.Close();
 }
 
@@ -406,9 +409,9 @@ void TLanReceiver::ImportTranBooks()
         // The books merge as they came, without the rules of the address-book window.
         TRulesIdle idle(live);
         lanmerge::Rule rule;
-        rule.keyFields = {1};   // AddrBookName
+        rule.keyFields = {layouts::AddrBookField::AddrBookName};
         rule.editFound = false;   // a book of that name stays as it is
-        rule.mustHold = {1};      // a book without a name is skipped
+        rule.mustHold = {layouts::AddrBookField::AddrBookName};   // a book without a name is skipped
         const lanmerge::Outcome o = lanmerge::Merge(live, in, rule);
         skipped += o.skipped;
         live.SaveToFile();
@@ -433,10 +436,12 @@ void TLanReceiver::MergeTable(TClientTable &live, TClientTable &in, const lanmer
 void TLanReceiver::ImportTranSchedules()
 {
     TClientTable &in = ws.ClientDataSet8;
-    MergeTable(ws.ClientDataSet2, in, {{1, 3, 4}, true, {}, {}}, [this] { ws.OpenScheduleFile(); });   // Date, BTime, ETime
+    using S = layouts::ScheduleField;
+    MergeTable(ws.ClientDataSet2, in, {{S::Date, S::BTime, S::ETime}, true, {}, {}}, [this] { ws.OpenScheduleFile(); });
     const int last = in.RecordCount() - 1;
     if (lan.Label34)
-        lan.Label34->setText(TextAt(in, last, 1) + QStringLiteral(", ") + TextAt(in, last, 3) + QStringLiteral(" Added to Schedule"));
+        lan.Label34->setText(TextAt(in, last, S::Date) + QStringLiteral(", ") + TextAt(in, last, S::BTime) +
+                             QStringLiteral(" Added to Schedule"));
     in.Close();
 }
 
@@ -444,11 +449,12 @@ void TLanReceiver::ImportTranNotes()
 {
     TClientTable &in = ws.ClientDataSet9;
     // By NoteName, each note stamped with the time of receipt.
+    using N = layouts::NoteField;
     MergeTable(ws.ClientDataSet3, in,
-               {{1}, true, [](TClientTable &t, int) { t.Fields(8).SetAsString(datetext::NowText()); }, {}},
+               {{N::NoteName}, true, [](TClientTable &t, int) { t.Fields(N::LastUpdated).SetAsString(datetext::NowText()); }, {}},
                [this] { ws.OpenNoteFile(); });
     const int last = in.RecordCount() - 1;
     if (lan.Label34)
-        lan.Label34->setText(TextAt(in, last, 1) + QStringLiteral(" Added to Notes"));
+        lan.Label34->setText(TextAt(in, last, N::NoteName) + QStringLiteral(" Added to Notes"));
     in.Close();
 }

@@ -117,14 +117,14 @@ void TLanSender::CopyRecords(TClientTable &live, TClientTable &transfer, const Q
     const int rows = live.RecordCount();
     rowOfId.reserve(rows);
     for (int row = 0; row < rows; ++row)
-        rowOfId.insert(live.RowValue(row, 0).toInt(), row);
+        rowOfId.insert(live.RowValue(row, layouts::IdField).toInt(), row);
     int last = -1;
     for (int id : ids) {
         const int row = rowOfId.value(id, -1);
         if (row < 0)
             continue;   // a record gone since the list was made is skipped
         transfer.Append();
-        for (int i = 1; i < live.FieldCount(); ++i) {
+        for (int i = layouts::IdField + 1; i < live.FieldCount(); ++i) {
             const QVariant v = live.RowValue(row, i);
             if (!IsNull(v))
                 transfer.Fields(i).SetValue(v);
@@ -159,7 +159,7 @@ void TLanSender::BuildAddressTransfer(const QString &archive)
     OpenTranBookFile();
     TClientTable &live = ws.ClientDataSet1;
     CopyRecords(live, ws.ClientDataSet7, lan.Share.CheckedContactIds(), [&](int row) {
-        const QVariant book = live.RowValue(row, 21);
+        const QVariant book = live.RowValue(row, layouts::ContactField::ADBookid);
         CopyBookToTransfer(IsNull(book) ? QString() : book.toString());
     });
     lan.Share.SetAllChecked(lan.Share.TreeView1, false);
@@ -181,7 +181,7 @@ void TLanSender::CopyBookToTransfer(const QString &bookName)
     if (t.Locate(QStringLiteral("AddrBookName"), bookName))
         return;   // each book travels once
     t.Append();
-    for (int i = 1; i < books.FieldCount(); ++i)
+    for (int i = layouts::IdField + 1; i < books.FieldCount(); ++i)
         if (!books.Fields(i).IsNull())
             t.Fields(i).SetValue(books.Fields(i).Value());
     t.Post();

@@ -32,6 +32,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using layouts::ContactField;
+
 namespace {
 
 const QRgb kNoPhotoFill = 0xFFF0FFFF;
@@ -352,8 +354,8 @@ void TContactsPage::ClientDataSet1NewRecord()
     if (ws.SKIP_FLG)
         return;
     CMBSALT->setCurrentIndex(0);
-    t.Fields(4).SetAsString(CMBSALT->itemText(0));
-    t.Fields(22).SetAsString(ws.HLDTYPE);
+    t.Fields(ContactField::Salutation).SetAsString(CMBSALT->itemText(0));
+    t.Fields(ContactField::ADType).SetAsString(ws.HLDTYPE);
 }
 
 void TContactsPage::ClientDataSet1BeforePost()
@@ -363,9 +365,9 @@ void TContactsPage::ClientDataSet1BeforePost()
         return;
     TClientTable &t = ws.ClientDataSet1;
     if (ImageControl1->HoldsLoadedPicture())
-        t.Fields(15).SetAsBytes(ImageControl1->StoredForm());
-    t.Fields(21).SetAsString(ws.SCBOOKID);
-    t.Fields(16).SetAsString(datetext::NowText());
+        t.Fields(ContactField::Picture).SetAsBytes(ImageControl1->StoredForm());
+    t.Fields(ContactField::ADBookid).SetAsString(ws.SCBOOKID);
+    t.Fields(ContactField::LastUpdated).SetAsString(datetext::NowText());
 }
 
 void TContactsPage::ClientDataSet1AfterPost()
@@ -382,13 +384,15 @@ void TContactsPage::ClientDataSet1AfterPost()
             // The post stands; the look-up cursor catches up at its next refresh.
         }
     }
-    const QString phone1 = t.Fields(10).AsString();
+    const QString phone1 = t.Fields(ContactField::Phone1).AsString();
     const QString phone = phone1.isEmpty() ? QStringLiteral(" ") : phone1;
     if (ws.Share)
-        ws.Share->AddAddressTreeItem(t.Fields(1).AsString(), t.Fields(2).AsString(), phone, t.Fields(0).AsInteger());
+        ws.Share->AddAddressTreeItem(t.Fields(ContactField::LastName).AsString(),
+                                     t.Fields(ContactField::FirstName).AsString(), phone,
+                                     t.Fields(ContactField::ID).AsInteger());
     if (postingNew) {
         postingNew = false;
-        emit NewContactStored(t.Fields(0).AsInteger());
+        emit NewContactStored(t.Fields(ContactField::ID).AsInteger());
     }
 }
 
@@ -397,7 +401,7 @@ void TContactsPage::TSaveBtnClick()
     TClientTable &t = ws.ClientDataSet1;
     const DataSetState st = t.State();
     if ((st == DataSetState::Edit || st == DataSetState::Insert) && ImageControl1->HoldsLoadedPicture())
-        t.Fields(15).SetAsBytes(ImageControl1->StoredForm());
+        t.Fields(ContactField::Picture).SetAsBytes(ImageControl1->StoredForm());
     t.Post();
     t.SaveToFile();
     ws.ADDRCHANGE_FLG = true;
@@ -430,7 +434,7 @@ void TContactsPage::Edit1ChangeTracking()
             return;
         }
         // A stored picture that cannot be read is said, naming the file; the control stays hidden.
-        ImageControl1->setVisible(ImageControl1->ShowFieldPicture(t.Fields(15), kNoPhotoFill));
+        ImageControl1->setVisible(ImageControl1->ShowFieldPicture(t.Fields(ContactField::Picture), kNoPhotoFill));
     } catch (const std::exception &e) {
         ImageControl1->ClearPicture(kNoPhotoFill);
         ImageControl1->setVisible(false);
@@ -589,7 +593,7 @@ void TContactsPage::ImageControl1DblClick()
         // Shown now; the post (the before-post rule stores the picture) follows once the
         // picture is encoded, unless a move, "Save" or the close posts it first: the
         // record counts as changed from here on.
-        t.Fields(15).Clear();
+        t.Fields(ContactField::Picture).Clear();
         loadedFor = RecordKey(t);
     });
 }
@@ -615,7 +619,7 @@ void TContactsPage::mnuDeleteClick()
         if (!Editing(t))
             t.Edit();
         // The field is null at the next post; the control holds nothing that could be stored.
-        t.Fields(15).Clear();
+        t.Fields(ContactField::Picture).Clear();
         ImageControl1->ClearPicture(kNoPhotoFill);
         ImageControl1->setVisible(false);
     });
@@ -636,7 +640,7 @@ void TContactsPage::Memo1DblClick()
         std::optional<int> id;
         // A contact not yet posted (no ID): the close-up writes into the new record.
         if (t.Active() && t.State() != DataSetState::Insert && !t.IsEmpty())
-            id = t.Fields(0).AsInteger();
+            id = t.Fields(ContactField::ID).AsInteger();
         if (ShowCloseUp)
             ShowCloseUp(id, MemoText(Memo1));
     });

@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+using layouts::LetterField;
+
 TLettersPage::TLettersPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent), ws(workspace)
 {
     setObjectName("TabLetters");
@@ -151,12 +153,15 @@ void TLettersPage::ClientDataSet10NewRecord()
 {
     TClientTable &t = ws.ClientDataSet10;
     const QString n = QString::number(ws.WKCOUNTER);
-    t.Fields(1).SetAsString(QStringLiteral("New Letter") + n);
-    t.Fields(2).SetAsString(QStringLiteral("New Letter ") + n + QStringLiteral(" Description"));
-    t.Fields(15).SetAsString(datetext::NowText());
+    t.Fields(LetterField::LetterName).SetAsString(QStringLiteral("New Letter") + n);
+    t.Fields(LetterField::LetterDesc).SetAsString(QStringLiteral("New Letter ") + n + QStringLiteral(" Description"));
+    t.Fields(LetterField::DateCreated).SetAsString(datetext::NowText());
     // The first entries the combos show are the new letter's values, so a letter saved at
     // once prints with them (written by the rule, they do not count as a change).
-    const std::pair<int, QComboBox *> parts[] = {{7, CMBGRTCLN}, {14, CMBCLOSE}, {5, CMBSALPNC}, {6, CMBSALTNFMT}};
+    const std::pair<int, QComboBox *> parts[] = {{LetterField::FrmLtrGrt, CMBGRTCLN},
+                                                 {LetterField::FrmLtrClose, CMBCLOSE},
+                                                 {LetterField::FrmLtrPunc, CMBSALPNC},
+                                                 {LetterField::frmLtrSalFmt, CMBSALTNFMT}};
     for (const auto &[field, combo] : parts)
         t.Fields(field).SetAsString(combo->itemText(0));
     SelectFirstComboItems();
@@ -187,7 +192,11 @@ void TLettersPage::CMBADDRChange()
         TClientTable &letter = ws.ClientDataSet10;
         letter.Edit();
         // Contact field -> letter field; a value longer than the letter field is cut to its size.
-        const std::pair<int, int> copy[] = {{1, 4}, {2, 8}, {5, 9}, {7, 10}, {8, 11}, {9, 12}};
+        using C = layouts::ContactField;
+        using L = LetterField;
+        const std::pair<int, int> copy[] = {{C::LastName, L::FrmLtrName},  {C::FirstName, L::FrmLtAName},
+                                            {C::Address, L::FrmLtrAddress}, {C::City, L::FrmLtrCity},
+                                            {C::StateProv, L::FrmLtrState}, {C::ZipCode, L::FrmLtrZip}};
         for (const auto &[from, to] : copy)
             if (!c.Fields(from).IsNull())
                 letter.Fields(to).SetAsString(c.Fields(from).AsString());
@@ -260,7 +269,7 @@ void TLettersPage::Memo2DblClick()
 
 void TLettersPage::ClientDataSet10BeforePost()
 {
-    ws.ClientDataSet10.Fields(16).SetAsDateTime(QDateTime::currentDateTime());
+    ws.ClientDataSet10.Fields(LetterField::LastUpdated).SetAsDateTime(QDateTime::currentDateTime());
 }
 
 void TLettersPage::TSaveBtnClick()

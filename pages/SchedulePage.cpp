@@ -19,13 +19,9 @@
 #include <QVBoxLayout>
 #include <optional>
 
-namespace {
+using layouts::ScheduleField;
 
-// Schedule fields by number.
-enum : int {
-    fID = 0, fDate = 1, fDispDate = 2, fBTime = 3, fETime = 4, fEventDescription = 5, fEvent = 6,
-    fTitleBkClr = 7, fTitleFntClr = 8, fSchdBkClr = 9, fSchdFntClr = 10, fLastUpdated = 11,
-};
+namespace {
 
 constexpr qint64 NullEndSeconds = 30 * 60;   // an item with no end time lasts half an hour
 
@@ -210,7 +206,7 @@ void TSchedulePage::ClientDataSet2NewRecord()
     QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
     for (int i = 0; i < 4; ++i) {
         if (colours[i])
-            t.Fields(fTitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
+            t.Fields(ScheduleField::TitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
     }
 }
 
@@ -352,8 +348,8 @@ void TSchedulePage::LoadNow()
 
     const int n = t.RecordCount();
     {
-        const QVariant disp = t.RowValue(0, fDispDate);
-        const QVariant b = t.RowValue(0, fBTime);
+        const QVariant disp = t.RowValue(0, ScheduleField::DispDate);
+        const QVariant b = t.RowValue(0, ScheduleField::BTime);
         // The view stays where the user works; it is not moved to the first record.
         if (!IsNull(disp) && !IsNull(b)) {
             p.Interaction().KeyboardInsertMode = pkimSelection;
@@ -362,16 +358,17 @@ void TSchedulePage::LoadNow()
         }
     }
 
-    const int colourFields[] = {fTitleBkClr, fTitleFntClr, fSchdBkClr, fSchdFntClr};
+    const int colourFields[] = {ScheduleField::TitleBkClr, ScheduleField::TitleFntClr, ScheduleField::SchdBkClr,
+                                ScheduleField::SchdFntClr};
     ReadBackCache readBack;
     for (int row = 0; row < n; ++row) {
         try {
-            const QVariant disp = t.RowValue(row, fDispDate);
+            const QVariant disp = t.RowValue(row, ScheduleField::DispDate);
             QDateTime start, end;
             if (!IsNull(disp)) {
                 const QString d = disp.toString();
-                const QVariant b = t.RowValue(row, fBTime);
-                const QVariant e = t.RowValue(row, fETime);
+                const QVariant b = t.RowValue(row, ScheduleField::BTime);
+                const QVariant e = t.RowValue(row, ScheduleField::ETime);
                 // No start time: the item starts at midnight.
                 const Wall s = readBack(d, IsNull(b) ? QString() : b.toString());
                 if (!s.Valid())
@@ -389,17 +386,17 @@ void TSchedulePage::LoadNow()
                 }
             }
             TPlannerItem *it = p.Items().Add();
-            const QVariant title = t.RowValue(row, fEventDescription);
+            const QVariant title = t.RowValue(row, ScheduleField::EventDescription);
             if (!IsNull(title))
                 it->SetTitle(title.toString());
-            const QVariant text = t.RowValue(row, fEvent);
+            const QVariant text = t.RowValue(row, ScheduleField::Event);
             if (!IsNull(text))
                 it->SetText(text.toString());
             if (start.isValid()) {
                 it->SetStartTime(start);
                 it->SetEndTime(end);
             }
-            it->SetTag(t.RowValue(row, fID).toLongLong());
+            it->SetTag(t.RowValue(row, ScheduleField::ID).toLongLong());
             for (int k = 0; k < 4; ++k) {
                 const QVariant c = t.RowValue(row, colourFields[k]);
                 if (IsNull(c) || c.toLongLong() == 0)
@@ -495,17 +492,17 @@ void TSchedulePage::WriteItemTimes(const QDateTime &start, const QDateTime &end,
     TClientTable &t = ws.ClientDataSet2;
     const SplitTime s = Split(start);
     const SplitTime e = Split(end);
-    t.Fields(fDate).SetAsString(s.date);
-    t.Fields(fDispDate).SetAsString(s.date);
-    t.Fields(fBTime).SetAsString(s.time);
-    t.Fields(fETime).SetAsString(e.time);
-    t.Fields(fEventDescription).SetAsString(item->Title());
-    t.Fields(fEvent).SetAsString(item->Text());
+    t.Fields(ScheduleField::Date).SetAsString(s.date);
+    t.Fields(ScheduleField::DispDate).SetAsString(s.date);
+    t.Fields(ScheduleField::BTime).SetAsString(s.time);
+    t.Fields(ScheduleField::ETime).SetAsString(e.time);
+    t.Fields(ScheduleField::EventDescription).SetAsString(item->Title());
+    t.Fields(ScheduleField::Event).SetAsString(item->Text());
     QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
     for (int i = 0; i < 4; ++i)
         if (colours[i])
-            t.Fields(fTitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
-    t.Fields(fLastUpdated).SetAsString(datetext::NowText());
+            t.Fields(ScheduleField::TitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
+    t.Fields(ScheduleField::LastUpdated).SetAsString(datetext::NowText());
 }
 
 void TSchedulePage::DeleteSelected(const std::function<bool(const QString &question)> &ask)
@@ -522,9 +519,9 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
     // The question names the record that is deleted: the selected item's.
     const qint64 id = item ? item->Tag() : 0;
     QString question = generic;
-    if (LocateRecord(id) && !t.Fields(fDate).IsNull() && !t.Fields(fDispDate).IsNull())
-        question = QStringLiteral("Do You want to Delete the Current Record ") + t.Fields(fDispDate).AsString() +
-                   QStringLiteral(" ?");
+    if (LocateRecord(id) && !t.Fields(ScheduleField::Date).IsNull() && !t.Fields(ScheduleField::DispDate).IsNull())
+        question = QStringLiteral("Do You want to Delete the Current Record ") +
+                   t.Fields(ScheduleField::DispDate).AsString() + QStringLiteral(" ?");
     if (!ask(question))
         return;
     // With no item selected, or one that stands for no record, nothing is deleted.
@@ -584,7 +581,7 @@ void TSchedulePage::Planner1AfterInsertItem(const QDateTime &AStartTime, const Q
             t.Post();
             t.SaveToFile();
         });
-        AItem->SetTag(t.Fields(fID).AsLargeInt());
+        AItem->SetTag(t.Fields(ScheduleField::ID).AsLargeInt());
         focusId = AItem->Tag();
         RebuildViews();
     });
@@ -645,8 +642,8 @@ void TSchedulePage::Planner1BeforeDeleteItem(TPlannerItem *AItem, TPlannerDelete
         ACanDelete = false;
         TClientTable &t = ws.ClientDataSet2;
         const QString question = QStringLiteral("Do You want to Delete this Scheduled Event: ") +
-                                 t.Fields(fDate).AsString() + QStringLiteral(" - ") +
-                                 t.Fields(fDispDate).AsString() + QStringLiteral("?");
+                                 t.Fields(ScheduleField::Date).AsString() + QStringLiteral(" - ") +
+                                 t.Fields(ScheduleField::DispDate).AsString() + QStringLiteral("?");
         if (!Dialogs().Question(question))
             return;
         // Located again: the question's own event loop may have moved the table.
@@ -693,7 +690,7 @@ void TSchedulePage::ColourMenuClick(ItemColour which)
         if (LocateRecord(id)) {
             TClientTable &t = ws.ClientDataSet2;
             t.Edit();
-            t.Fields(fTitleBkClr + k).SetAsLargeInt(StoredColor(chosen->rgba()));
+            t.Fields(ScheduleField::TitleBkClr + k).SetAsLargeInt(StoredColor(chosen->rgba()));
             t.Post();
         }
     });

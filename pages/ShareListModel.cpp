@@ -1,5 +1,7 @@
 #include "pages/ShareListModel.h"
 
+#include "store/Layouts.h"
+
 #include <QPainter>
 #include <QTimer>
 #include <exception>
@@ -23,7 +25,7 @@ int TShareListModel::RowOf(int id) const
         const int n = table->RecordCount();
         rowOfId.reserve(n);
         for (int row = 0; row < n; ++row)
-            rowOfId.insert(table->RowValue(row, 0).toInt(), row);
+            rowOfId.insert(table->RowValue(row, layouts::IdField).toInt(), row);
         rowsStale = false;
     }
     return rowOfId.value(id, -1);
@@ -49,7 +51,7 @@ int TShareListModel::RowOfEntry(int entry) const
     const int hint = rowHints.at(entry);
     const int n = table->RecordCount();
     for (int row : {hint, hint - 1, hint + 1})
-        if (row >= 0 && row < n && table->RowValue(row, 0).toInt() == id)
+        if (row >= 0 && row < n && table->RowValue(row, layouts::IdField).toInt() == id)
             return rowHints[entry] = row;
     const int row = RowOf(id);
     if (row >= 0)
@@ -83,7 +85,7 @@ void TShareListModel::Rebuild()
                 }
             // A record that cannot be listed is left out.
             if (complete) {
-                ids.append(t.RowValue(row, 0).toInt());
+                ids.append(t.RowValue(row, layouts::IdField).toInt());
                 rowHints.append(row);
             }
         }
@@ -103,7 +105,7 @@ void TShareListModel::AddEntry(int id)
 {
     // The record just posted is the table's current one; any other is looked up.
     const int current = (table && table->Active()) ? table->CurrentRow() : -1;
-    const int row = (current >= 0 && table->RowValue(current, 0).toInt() == id) ? current : RowOf(id);
+    const int row = (current >= 0 && table->RowValue(current, layouts::IdField).toInt() == id) ? current : RowOf(id);
     if (row < 0)
         return;
     const int at = EntryOf(id);

@@ -89,25 +89,30 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     v->addLayout(bar);
 
     TClientTable &contacts = ws.ClientDataSet1;
+    using C = layouts::ContactField;
+    using S = layouts::ScheduleField;
+    using N = layouts::NoteField;
     auto contactText = [](const TClientTable &t, int row) {
-        const QString phone = Field(t, row, 10);
-        return kBlanks + Field(t, row, 1) + kSep + Field(t, row, 2) + kSep +
+        const QString phone = Field(t, row, C::Phone1);
+        return kBlanks + Field(t, row, C::LastName) + kSep + Field(t, row, C::FirstName) + kSep +
                (phone.isEmpty() ? QStringLiteral(" ") : phone);
     };
-    ContactEntries = new TShareListModel(contacts, {1, 2}, contactText, 30, true, this);
+    ContactEntries = new TShareListModel(contacts, {C::LastName, C::FirstName}, contactText, 30, true, this);
     AddressEntries = new TShareListModel(
-        contacts, {1, 2}, [](const TClientTable &t, int row) { return Field(t, row, 1); }, 0, false, this);
+        contacts, {C::LastName, C::FirstName},
+        [](const TClientTable &t, int row) { return Field(t, row, C::LastName); }, 0, false, this);
     ScheduleEntries = new TShareListModel(
-        ws.ClientDataSet2, {3, 4, 5},
+        ws.ClientDataSet2, {S::BTime, S::ETime, S::EventDescription},
         [](const TClientTable &t, int row) {
-            return kBlanks + Field(t, row, 2) + kSep + Field(t, row, 3) + kSep + Field(t, row, 4) + kSep +
-                   Field(t, row, 5);
+            return kBlanks + Field(t, row, S::DispDate) + kSep + Field(t, row, S::BTime) + kSep +
+                   Field(t, row, S::ETime) + kSep + Field(t, row, S::EventDescription);
         },
         40, true, this);
     NoteEntries = new TShareListModel(
-        ws.ClientDataSet3, {1, 2, 8},
+        ws.ClientDataSet3, {N::NoteName, N::NoteDescription, N::LastUpdated},
         [](const TClientTable &t, int row) {
-            return kBlanks + Field(t, row, 1) + kSep + Field(t, row, 2) + kSep + Field(t, row, 8);
+            return kBlanks + Field(t, row, N::NoteName) + kSep + Field(t, row, N::NoteDescription) + kSep +
+                   Field(t, row, N::LastUpdated);
         },
         30, true, this);
 

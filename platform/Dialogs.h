@@ -76,7 +76,8 @@ void SetColorPicker(ColorPickerFn picker);
 // "Picture Files|*.jpg;*.bmp" -> "Picture Files (*.jpg *.bmp)"; several pairs -> ";;".
 QString ToQtFilter(const QString &filter);
 
-// The class library's error box.
+// Shows text in the one error box (a critical message box titled "Error" with OK) of the
+// dialogs service in use.
 void ShowErrorBox(const QString &text);
 
 // Runs a handler body; an error that escapes it is shown in the error box and goes no

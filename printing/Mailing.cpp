@@ -2,6 +2,7 @@
 
 #include "store/ClientTable.h"
 #include "store/DateText.h"
+#include "store/Layouts.h"
 #include "store/Rounding.h"
 
 #include <QTextBoundaryFinder>
@@ -153,7 +154,7 @@ int RowOfId(const TClientTable &cursor, qint64 id)
     int lo = 0, hi = cursor.RecordCount() - 1;
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
-        const qint64 v = cursor.RowValue(mid, 0).toLongLong();
+        const qint64 v = cursor.RowValue(mid, layouts::IdField).toLongLong();
         if (v == id)
             return mid;
         if (v < id)

@@ -256,9 +256,9 @@ void TPrntPrmpt1::FormCreate()
     Engine.PAGENO = 1;
     const FieldDefList &contacts = ws.ClientDataSet1.FieldDefs;
     const FieldDefList &schedule = ws.ClientDataSet2.FieldDefs;
-    addresses->Offer(FieldNames(contacts, 0, int(contacts.size()) - 4));
-    schedules->Offer(FieldNames(schedule, 0, int(schedule.size()) - 2));
-    notes->Offer(FieldNames(ws.ClientDataSet3.FieldDefs, 0, 6));
+    addresses->Offer(FieldNames(contacts, layouts::IdField, layouts::ContactField::ADType));
+    schedules->Offer(FieldNames(schedule, layouts::IdField, layouts::ScheduleField::SchdFntClr));
+    notes->Offer(FieldNames(ws.ClientDataSet3.FieldDefs, layouts::IdField, layouts::NoteField::URL3));
     Fill(ADDR_ARR, ListBox1->count(), {});
     Fill(SCHD_ARR, ListBox3->count(), {});
     Fill(NOTE_ARR, ListBox5->count(), {});

@@ -4,6 +4,7 @@
 #include "store/Collation.h"
 #include "store/DateText.h"
 #include "store/FilterText.h"
+#include "store/Layouts.h"
 
 #include <functional>
 
@@ -16,7 +17,7 @@ std::optional<qint64> CurrentId(const TClientTable &t)
     const int row = t.CurrentRow();
     if (row < 0)
         return std::nullopt;
-    const QVariant id = t.RowValue(row, 0);
+    const QVariant id = t.RowValue(row, layouts::IdField);
     if (id.isNull())
         return std::nullopt;
     return id.toLongLong();
@@ -192,7 +193,6 @@ int PrintScheduleReport(TReportEngine &e, TCanvas &canvas, TClientTable &t, cons
 
 int PrintNotesReport(TReportEngine &e, TCanvas &canvas, TClientTable &t, const TReportColumns &columns)
 {
-    constexpr int kNoteField = 3;
     constexpr TInch step = 1.4_in;
     const TInch bottomMargin = 1.2_in;
     PostWrittenEdit(t);
@@ -222,7 +222,7 @@ int PrintNotesReport(TReportEngine &e, TCanvas &canvas, TClientTable &t, const T
         for (int field : columns.Fields) {
             if (const std::optional<QString> v = ValueText(t, row, field)) {
                 const int right = e.ColumnRight(x, step);
-                if (field == kNoteField) {
+                if (field == layouts::NoteField::Note) {
                     for (const QString &line : MemoLines(*v)) {
                         room(y);
                         e.PrintTextAt(x, y, line, right);

@@ -391,7 +391,7 @@ int main(int argc, char **argv)
     qputenv("TZ", "Europe/Berlin");
     tzset();
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     fixture::InitTestProcess();
     TestClockChange tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1050,7 +1050,7 @@ int main(int argc, char **argv)
     qputenv("TZ", Zone.toLatin1());
     tzset();
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     fixture::InitTestProcess();
     TestCloud tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -177,7 +177,7 @@ void TestLayout::contactPanelFollowsItsSize_data()
     QTest::newRow("even panel width") << QSize(1600, 900) << 531;
 }
 
-// The Part's widths and offsets, with M rounded half to even.
+// Widths and offsets of the contacts panel's controls, with M rounded half to even.
 void TestLayout::contactPanelFollowsItsSize()
 {
     QFETCH(QSize, window);
@@ -253,7 +253,7 @@ void TestLayout::pagesFollowTheWindow_data()
 }
 
 // The notes panel, the style list, the label settings and the backup panels follow the
-// window's size with the Part's numbers (halves rounded to even).
+// window's size by their layout rules (halves rounded to even).
 void TestLayout::pagesFollowTheWindow()
 {
     QFETCH(QSize, window);
@@ -323,7 +323,6 @@ void TestLayout::smallWindows()
         QVERIFY(QFile::copy(QStringLiteral(LARKDEX_STYLES "/") + style + ".Style",
                             folder->File("Styles/" + style + ".Style")));
     auto w = Start();
-    Lark1 = w.get();
     w->CreateSecondaryWindows();
     if (!style.isEmpty()) {
         w->ListBox1ItemClick(w->ListBox1->findItems(style, Qt::MatchExactly).value(0));
@@ -342,7 +341,6 @@ void TestLayout::smallWindows()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     win->hide();
     Stop(w);
-    Lark1 = nullptr;
 }
 
 LARKDEX_TEST_MAIN(TestLayout)

@@ -174,7 +174,7 @@ void TestMemoEdit::megabyteOnOneLineInARecord()
     QCOMPARE(MemoText(w->Notes->Memo3), big);
     QVERIFY(!static_cast<TMemoEdit *>(w->Notes->Memo3)->SoftBreaks().empty());
     // The grid shows the start of it, not all of it.
-    const QString cell = w->Notes->StringGrid4->model()->index(0, 3).data().toString();
+    const QString cell = w->Notes->StringGrid4->model()->index(0, layouts::NoteField::Note).data().toString();
     QVERIFY(cell.size() < 2000);
     QVERIFY(big.startsWith(cell.chopped(1)));
     // Typed at its end, it reaches the file whole.

@@ -147,10 +147,10 @@ void TestShareLists::tagsAreRecordIds()
         TShareListModel *list;
         TClientTable *table;
         int nameField;
-    } lists[] = {{w->Share->ContactEntries, &w->ClientDataSet1, 1},
-                 {w->Share->ScheduleEntries, &w->ClientDataSet2, 5},
-                 {w->Share->NoteEntries, &w->ClientDataSet3, 1},
-                 {w->Share->AddressEntries, &w->ClientDataSet1, 1}};
+    } lists[] = {{w->Share->ContactEntries, &w->ClientDataSet1, layouts::ContactField::LastName},
+                 {w->Share->ScheduleEntries, &w->ClientDataSet2, layouts::ScheduleField::EventDescription},
+                 {w->Share->NoteEntries, &w->ClientDataSet3, layouts::NoteField::NoteName},
+                 {w->Share->AddressEntries, &w->ClientDataSet1, layouts::ContactField::LastName}};
     for (const auto &l : lists) {
         QVERIFY(l.list->Count() > 0);
         for (int i = 0; i < l.list->Count(); ++i) {

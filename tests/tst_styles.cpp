@@ -439,11 +439,11 @@ void TestStyles::subTabChangeAppliesStyleAndResetsColumns()
     auto w = Start();
     qApp->setStyleSheet(QString());
     TableGrid *grid = w->Contacts->StringGrid1;
-    grid->horizontalHeader()->resizeSection(1, 300);
+    grid->horizontalHeader()->resizeSection(layouts::ContactField::LastName, 300);
     w->TabControl1->setCurrentWidget(w->TabOptions);
     w->TabControl2->setCurrentIndex(1);
     QCOMPARE(qApp->styleSheet(), fileThere ? QString::fromUtf8(StyleText("Air")) : QString());
-    QCOMPARE(grid->ColumnWidth(1), fileThere ? 120 : 300);
+    QCOMPARE(grid->ColumnWidth(layouts::ContactField::LastName), fileThere ? 120 : 300);
     Stop(w);
 }
 
