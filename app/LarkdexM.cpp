@@ -20,6 +20,7 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "platform/ScreenFit.h"
 #include "printing/LabelSettings.h"
 #include "printing/PrntPrmpt.h"
 #include "store/DateText.h"
@@ -356,6 +357,10 @@ void TLark1::CreateSecondaryWindows()
     PrntPrmpt1->Host.ShowHelp = [this] { ShowHelpWindow(); };
     PrntPrmpt1->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
     SelColor1 = new TSelColor1(*this, this);
+    // On a small screen each of them opens whole on it.
+    for (QWidget *win : std::initializer_list<QWidget *>{AddrBook1, QuikStart1, TextVew1, HelpWin1, PhotoFm1,
+                                                         PrntPrmpt1, SelColor1})
+        screenfit::FitWhenShown(win);
     Contacts->ShowPhotoViewer = [this](const QImage &img) { PhotoFm1->Image1->SetPicture(img); PhotoFm1->show(); };
     Notes->ShowPhotoViewer = Contacts->ShowPhotoViewer;
     Contacts->ShowCloseUp = [this](std::optional<int> id, const QString &text) { TextVew1->OpenFor(id, text); };
@@ -459,65 +464,16 @@ void TLark1::FormActivate()
     Notes->Edit12Change();
 }
 
-QSize TLark1::RoomOnScreen(QRect *available, QMargins *frameMargins) const
-{
-    // The screen that holds most of the window; the primary screen when none does.
-    const QRect frame = frameGeometry();
-    QScreen *on = nullptr;
-    qint64 most = 0;
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (QScreen *s : screens) {
-        const QRect common = s->geometry().intersected(frame);
-        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
-        if (area > most) {
-            most = area;
-            on = s;
-        }
-    }
-    if (!on)
-        on = QGuiApplication::primaryScreen();
-    if (!on)
-        return {};
-    const QRect avail = on->availableGeometry();
-    const QRect inner = geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
-    if (available)
-        *available = avail;
-    if (frameMargins)
-        *frameMargins = margins;
-    return QSize(qMax(1, avail.width() - margins.left() - margins.right()),
-                 qMax(1, avail.height() - margins.top() - margins.bottom()));
-}
-
 void TLark1::KeepLeastSizeOnScreen()
 {
-    const QSize room = RoomOnScreen(nullptr, nullptr);
-    if (room.isEmpty())
-        return;
     // The least size the pages and the toolbar ask for, but never more than the screen has.
-    const QSize least = minimumSizeHint();
-    setMinimumSize(least.width() > room.width() ? room.width() : 0, least.height() > room.height() ? room.height() : 0);
+    screenfit::CapLeastSize(this);
 }
 
 void TLark1::FitToScreen()
 {
-    QRect avail;
-    QMargins margins;
-    const QSize room = RoomOnScreen(&avail, &margins);
-    if (room.isEmpty())
-        return;
     KeepLeastSizeOnScreen();
-    // Moved onto the screen first, then made smaller where it is still too large.
-    const QRect frame = frameGeometry();
-    const QSize size = this->size().boundedTo(room);
-    const QSize outer(size.width() + margins.left() + margins.right(), size.height() + margins.top() + margins.bottom());
-    const QPoint at(qBound(avail.left(), frame.left(), avail.right() + 1 - outer.width()),
-                    qBound(avail.top(), frame.top(), avail.bottom() + 1 - outer.height()));
-    if (at != frame.topLeft())
-        move(at);
-    if (size != this->size())
-        resize(size);
+    screenfit::Fit(this);
 }
 
 void TLark1::closeEvent(QCloseEvent *e)

@@ -196,7 +196,4 @@ private:
     void PickScheduleColour(QLineEdit *field);
     bool shown = false;
     QWidget *toolStrip = nullptr;
-    // The room for the window's client area on its screen (empty without a screen), and the
-    // screen's available area and the window's frame.
-    QSize RoomOnScreen(QRect *available, QMargins *frameMargins) const;
 };

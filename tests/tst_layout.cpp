@@ -49,6 +49,8 @@ private slots:
     void pagesFollowTheWindow();
     void smallWindows_data();
     void smallWindows();
+    void smallWindowsOpenWholeOnSmallScreens_data();
+    void smallWindowsOpenWholeOnSmallScreens();
 
 private:
     std::unique_ptr<fixture::TempDataFolder> folder;
@@ -340,6 +342,66 @@ void TestLayout::smallWindows()
     const QStringList problems = layoutcheck::LayoutProblemsOnEveryTab(win);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     win->hide();
+    Stop(w);
+}
+
+void TestLayout::smallWindowsOpenWholeOnSmallScreens_data()
+{
+    QTest::addColumn<QString>("style");   // empty: no style file
+    QTest::addColumn<QString>("screen");
+    for (const char *style : {"", "Light", "BlackLarge"})
+        for (const char *screen : {"small", "laptop"})
+            QTest::addRow("%s, %s screen", *style ? style : "no style", screen) << style << screen;
+}
+
+// With the main window on an 800 x 600 or a 1366 x 768 screen, every small window opens
+// whole on that screen with all its controls, the first time and again after it was moved
+// off the screen.
+void TestLayout::smallWindowsOpenWholeOnSmallScreens()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, screen);
+    if (!style.isEmpty())
+        QVERIFY(QFile::copy(QStringLiteral(LARKDEX_STYLES "/") + style + ".Style",
+                            folder->File("Styles/" + style + ".Style")));
+    QScreen *on = nullptr;
+    for (QScreen *sc : QGuiApplication::screens())
+        if (sc->name() == screen)
+            on = sc;
+    QVERIFY(on);
+    const QRect avail = on->availableGeometry();
+    // The window is placed on its screen before the small windows are made, as at start.
+    auto w = Start();
+    w->move(avail.topLeft() + QPoint(10, 10));
+    w->FitToScreen();
+    QApplication::processEvents();
+    QVERIFY(avail.contains(w->frameGeometry()));
+    w->CreateSecondaryWindows();
+    if (!style.isEmpty())
+        w->ListBox1ItemClick(w->ListBox1->findItems(style, Qt::MatchExactly).value(0));
+    for (const char *name : {"HelpWin1", "QuikStart1", "AddrBook1", "TextVew1", "PhotoFm1", "SelColor1", "PrntPrmpt1"}) {
+        auto *win = w->findChild<QWidget *>(name);
+        QVERIFY2(win, name);
+        for (int showing = 0; showing < 2; ++showing) {
+            if (win == w->HelpWin1)
+                w->ShowHelpWindow();
+            else
+                win->show();
+            QApplication::processEvents();
+            const QString where = QStringLiteral("%1, showing %2").arg(name).arg(showing + 1);
+            const QRect frame = win->frameGeometry();
+            QVERIFY2(avail.contains(frame), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                           .arg(where)
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())));
+            const QStringList problems = layoutcheck::LayoutProblemsOnEveryTab(win);
+            QVERIFY2(problems.isEmpty(), qPrintable(where + ":\n" + problems.join(QLatin1Char('\n'))));
+            win->hide();
+            win->move(avail.left() + 20, avail.bottom() - 60);   // mostly below it
+        }
+    }
     Stop(w);
 }
 

@@ -11,6 +11,7 @@
 #include "pages/NotesPage.h"
 #include "pages/SchedulePage.h"
 #include "platform/DayPlanner.h"
+#include "platform/MonthCalendar.h"
 #include "platform/TableGrid.h"
 
 #include <QApplication>
@@ -518,11 +519,18 @@ void TestStyles::largeThenNormalStyleLooksLikeAFreshStart()
     QCOMPARE(qApp->styleSheet(), QString::fromUtf8(StyleText("Air")));
     const QList<QFont> fresh = FontsOf(*w);
     QCOMPARE(fresh.size(), 8);
+    // The planner's month calendar shows its month name and its six weeks whole.
+    QWidget *calendar = w->Schedule->Calendar1;
+    const QSize freshCalendar = calendar->size();
+    QVERIFY(freshCalendar.expandedTo(calendar->minimumSizeHint()) == freshCalendar);
     ClickStyle(*w, "BlackLarge");
     const QList<QFont> large = FontsOf(*w);
     for (int i = 0; i < fresh.size(); ++i)
         QVERIFY2(large[i].pointSizeF() > fresh[i].pointSizeF(), qPrintable(QString::number(i)));
+    QTRY_VERIFY(calendar->height() > freshCalendar.height());
+    QCOMPARE(calendar->size().expandedTo(calendar->minimumSizeHint()), calendar->size());
     ClickStyle(*w, "Air");
+    QTRY_COMPARE(calendar->size(), freshCalendar);
     const QList<QFont> again = FontsOf(*w);
     for (int i = 0; i < fresh.size(); ++i)
         QVERIFY2(again[i] == fresh[i], qPrintable(QStringLiteral("%1: %2 instead of %3")
