@@ -147,10 +147,7 @@ void TestLayout::everyPageAtEverySize()
         w->ListBox1ItemClick(item);
         QVERIFY(!qApp->styleSheet().isEmpty());
     }
-    QScreen *on = nullptr;
-    for (QScreen *sc : QGuiApplication::screens())
-        if (sc->name() == screen)
-            on = sc;
+    QScreen *on = fixture::ScreenNamed(screen);
     QVERIFY2(on, qPrintable(screen));
     if (on != QGuiApplication::primaryScreen()) {
         w->move(on->geometry().topLeft() + QPoint(10, 10));
@@ -364,10 +361,7 @@ void TestLayout::smallWindowsOpenWholeOnSmallScreens()
     if (!style.isEmpty())
         QVERIFY(QFile::copy(QStringLiteral(LARKDEX_STYLES "/") + style + ".Style",
                             folder->File("Styles/" + style + ".Style")));
-    QScreen *on = nullptr;
-    for (QScreen *sc : QGuiApplication::screens())
-        if (sc->name() == screen)
-            on = sc;
+    QScreen *on = fixture::ScreenNamed(screen);
     QVERIFY(on);
     const QRect avail = on->availableGeometry();
     // The window is placed on its screen before the small windows are made, as at start.

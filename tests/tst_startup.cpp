@@ -271,10 +271,7 @@ void TestStartup::storedBoundsFitTheScreen()
     SeedTable(Path("Options.cds"), layouts::Options(),
               {{"Left", stored.x(), "Top", stored.y(), "Width", stored.width(), "Height", stored.height()}});
     auto w = Start();
-    QScreen *on = nullptr;
-    for (QScreen *s : QGuiApplication::screens())
-        if (s->name() == screen)
-            on = s;
+    QScreen *on = fixture::ScreenNamed(screen);
     QVERIFY(on);
     const QRect avail = on->availableGeometry();
     QCOMPARE(QRect(w->frameGeometry().topLeft(), w->size()), shown);
