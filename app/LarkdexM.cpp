@@ -22,8 +22,11 @@
 #include "platform/FieldBinding.h"
 #include "platform/ScreenFit.h"
 #include "printing/LabelSettings.h"
+#include "printing/Canvas.h"
 #include "printing/PrntPrmpt.h"
 #include "store/DateText.h"
+#include "store/FileCheck.h"
+#include "store/TableFile.h"
 
 #include "platform/DayPlanner.h"
 #include "platform/MonthCalendar.h"
@@ -319,9 +322,12 @@ void TLark1::FormCreate()
     QUICKSTART_FLG = true;
     HLDTYPE = QStringLiteral("Friend");
     const QString styles = ROOTPATH + FILE_DELIM + QStringLiteral("Styles");
-    if (!QFileInfo(styles).isDir() && !QDir().mkpath(styles))
-        throw std::runtime_error(QStringLiteral("The folder %1 cannot be created.").arg(styles).toStdString());
+    // Owner-only, whatever the umask; what stands in its place is named.
+    QString why;
+    if (!filecheck::MakeOwnFolder(styles, &why))
+        throw std::runtime_error(QStringLiteral("The folder %1 cannot be created: %2.").arg(styles, why).toStdString());
     GRID_FONT_COLOR = 0xFFF5F5DC;
+    RemoveLeftovers();
     // A table file that is not one of ours stops the start before anything is opened or written.
     CheckTableFiles();
     SetDefaultOptions();
@@ -338,6 +344,21 @@ void TLark1::FormCreate()
     OpenLetterFile();
     OpenTypeFile();
     CHKBANDS->setChecked(SHOWBANDS_FLG);
+}
+
+void TLark1::RemoveLeftovers()
+{
+    // What killed writes, printouts and transfers left in the data folder: the temporary files
+    // they write under names of their own, and the transfer files. The table files and their
+    // journals never match.
+    QStringList tables = layouts::TransferFiles();
+    for (const layouts::TableFile &t : layouts::DataFolderTables())
+        tables << t.file;
+    QStringList transfers;
+    for (const QString &name : layouts::TransferFiles())
+        transfers << QRegularExpression::escape(name);
+    filecheck::RemoveLeftovers(ROOTPATH, {TableFile::temporaryName(tables), TPdfCanvas::TemporaryName(),
+                                          QRegularExpression(QStringLiteral("^(%1)$").arg(transfers.join(QLatin1Char('|'))))});
 }
 
 void TLark1::CreateSecondaryWindows()

@@ -184,6 +184,8 @@ protected:
 
 private:
     void FormCreate();
+    // Removes from the data folder the files interrupted work of the program left there.
+    void RemoveLeftovers();
     // Deletes the windows and controls while the tables they show still exist.
     void ReleaseWindows();
     void BuildToolBar();

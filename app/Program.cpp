@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSessionManager>
 #include <QStyleFactory>
 #include <memory>
@@ -52,9 +53,15 @@ int ProgramMain(int argc, char **argv)
         PrintErrorLine(lock.Problem());
 
     // The installation settings are read at start (the file is created when missing); what is
-    // wrong with them is said once, and the program goes on.
-    for (const QString &problem : installsettings::Load())
-        Dialogs().Warning(problem);
+    // wrong with them is said once, in one box, and the program goes on.
+    const QStringList problems = installsettings::Load();
+    for (const QString &problem : problems)
+        PrintErrorLine(problem);
+    if (!problems.isEmpty() && !signalClose.Signalled())
+        Dialogs().Warning(problems.join(QStringLiteral("\n\n")));
+    // The file dialogs' history (folders of backups among them) stays beside the settings.
+    if (QString why; !KeepDialogHistoryIn(QFileInfo(installsettings::FilePath()).absolutePath(), &why))
+        PrintErrorLine(QStringLiteral("The file dialogs' history: ") + why);
 
     std::unique_ptr<TLark1> main;
     try {

@@ -12,6 +12,7 @@
 #include "platform/LanLink.h"
 #include "platform/ZipArchive.h"
 #include "store/DateText.h"
+#include "store/TableFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -87,6 +88,22 @@ public:
 
 private:
     TWorkspace &ws;
+};
+
+// Removes the files when it goes, however the receipt ends.
+class TRemoveAfter {
+public:
+    explicit TRemoveAfter(QStringList files) : paths(std::move(files)) {}
+    ~TRemoveAfter()
+    {
+        for (const QString &p : paths)
+            QFile::remove(p);
+    }
+    TRemoveAfter(const TRemoveAfter &) = delete;
+    TRemoveAfter &operator=(const TRemoveAfter &) = delete;
+
+private:
+    QStringList paths;
 };
 
 // Closes a saved live table and opens it again with its open routine, so that its page
@@ -293,12 +310,15 @@ void TLanReceiver::TetheringAppProfile1ResourceReceived(const TLanResource &r)
         return;
     }
 
-    const QString file = kind == kAddr ? QStringLiteral("TranAddr.zip") : kind == kSchd ? layouts::TranSchdFile : layouts::TranNoteFile;
+    const QString file = kind == kAddr ? layouts::TranAddrArchive : kind == kSchd ? layouts::TranSchdFile : layouts::TranNoteFile;
     const QString target = ws.TablePath(file);
     if (QFile::exists(target))
         QFile::remove(target);
     if (!Dialogs().Question(QStringLiteral("Do You want to Add this File - ") + target + QStringLiteral(" just Sent from ") + sender))
         return;
+    // The transfer files serve this receipt only: gone once it is merged, or has failed.
+    TRemoveAfter transferFiles(kind == kAddr ? QStringList{target, ws.TablePath(layouts::TranAddrFile), ws.TablePath(layouts::TranBookFile)}
+                                             : QStringList{target});
     CopyStream(r, target);
     lan.Share.Label29->setVisible(true);
 
@@ -354,10 +374,8 @@ void TLanReceiver::UnzipAddressTransfer()
         const QString from = QDir(extracted).filePath(name);
         if (extracted.isEmpty() || !QFile::exists(from))
             continue;
-        const QString to = ws.TablePath(name);
-        QFile::remove(to);
-        if (!QFile::copy(from, to))
-            throw TableError(QStringLiteral("\"%1\" cannot be written.").arg(QDir::toNativeSeparators(to)));
+        // Owner-only, through a temporary file beside it that a start clears when left.
+        TableFile::copyOver(from, ws.TablePath(name));
     }
 }
 

@@ -6,8 +6,10 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "platform/MemoEdit.h"
 #include "platform/TableGrid.h"
 #include "store/DateText.h"
+#include "store/FileCheck.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -66,7 +68,7 @@ TLettersPage::TLettersPage(TWorkspace &workspace, QWidget *parent) : QWidget(par
     Edit14 = line("Edit14", "LetterDesc");
     AddCaption(g, 1, 0, "Letter Description:", Edit14);
     g->addWidget(Edit14, 1, 1);
-    Memo2 = Named(new QPlainTextEdit(panel), "Memo2");
+    Memo2 = Named(new TMemoEdit(panel), "Memo2");
     Memo2->setToolTip("Enter or paste Letter Text Here.");
     Memo2->setAccessibleName("Letter Text");
     FieldBinding::Bind(Memo2, t, "LetterBody", WriteMoment::OnLeaving);
@@ -238,10 +240,12 @@ QString TLettersPage::LetterBodyText(const QByteArray &bytes)
 
 QString TLettersPage::ReadLetterBodyFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    QString why;
+    // A named pipe or a device is refused before anything waits on it.
+    if (!filecheck::OpenPicked(path, &f, &why))
         throw std::runtime_error(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()).toStdString());
+            QStringLiteral("Cannot open file \"%1\": %2.").arg(QDir::toNativeSeparators(path), why).toStdString());
     if (f.size() > MaxValueBytes)
         throw std::runtime_error(QStringLiteral("The file \"%1\" is larger than a letter can hold.")
                                      .arg(QDir::toNativeSeparators(path)).toStdString());
@@ -263,7 +267,7 @@ void TLettersPage::Memo2DblClick()
             return;
         const QString text = ReadLetterBodyFile(path);
         // Reaches the letter's field like typed text, when the memo is left.
-        Memo2->setPlainText(text);
+        SetMemoText(Memo2, text);
     });
 }
 

@@ -42,13 +42,19 @@ bool EnsureFile();
 // with it, each in plain words naming the file (empty when nothing): a file that is not a
 // regular file, a symbolic link, or text that is not understood is not used (the program goes
 // on with empty settings); a file holding a secret that others than its owner can read or
-// write keeps its secrets unused until its mode is 0600. The caller shows these once.
+// write keeps its secrets unused until its mode is 0600; a key given twice (the last value is
+// used), a value holding a NUL character (not used) and a number out of its range or no number
+// at all (the default is used) are each named with the key and what is used instead. The
+// caller shows these once.
 QStringList Load();
 
 // The INI text of the file: sections "[Name]", lines "Key=Value" (a value in double quotes may
 // hold commas, semicolons, outer blanks and the escapes \" \\ \n \t), comment lines starting
-// with ';' or '#', blank lines. False with *error ("line 3: ...") when the text is not that.
-bool Parse(const QByteArray &text, QHash<QString, QString> *values, QString *error);
+// with ';' or '#', blank lines, a UTF-8 byte-order mark first. False with *error ("line 3: ...")
+// when the text is not that. A key given twice keeps the last value, and is listed in
+// *repeated (when given) in plain words; *keys (when given) lists the keys in file order.
+bool Parse(const QByteArray &text, QHash<QString, QString> *values, QString *error,
+           QStringList *repeated = nullptr, QStringList *keys = nullptr);
 
 // The value of a key; the built-in default for an end point that is empty or
 // missing; empty for anything else that is not set.
@@ -65,7 +71,8 @@ QString AuthUrl();
 QString TokenUrl();
 QString CalendarBaseUrl();
 QString RevokeUrl();
-// Loopback port of the sign-in answer (8880 unless set); 0 takes any free port.
+// Loopback port of the sign-in answer (8880 unless set to a number from 0 to 65535); 0 takes
+// any free port.
 int RedirectPort();
 
 } // namespace installsettings

@@ -318,6 +318,11 @@ void TPdfCanvas::BeginDoc(const QString &title)
     }
 }
 
+QRegularExpression TPdfCanvas::TemporaryName()
+{
+    return QRegularExpression(QStringLiteral("^\\..+\\.pdf\\.[A-Za-z0-9]{6}$"));
+}
+
 QString TPdfCanvas::Where() const
 {
     return QStringLiteral("No printer found: saved as %1.").arg(path);

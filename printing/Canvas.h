@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -146,6 +147,8 @@ public:
     void BeginDoc(const QString &title) override;
     QString OutputFile() const override { return path; }
     QString Where() const override;
+    // The names of the files written meanwhile (".<name>.pdf.XXXXXX"), whole names.
+    static QRegularExpression TemporaryName();
 
 protected:
     void Discard() override;

@@ -5,6 +5,7 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "platform/MemoEdit.h"
 #include "printing/FieldPicker.h"
 #include "printing/LabelSettings.h"
 #include "printing/Mailing.h"
@@ -478,7 +479,7 @@ void TPrntPrmpt1::PrintFormLetters()
     letter.Greeting = ChosenText(page.CMBGRTCLN).trimmed();
     letter.NameFormat = page.CMBSALTNFMT->currentIndex();
     letter.Punctuation = ChosenText(page.CMBSALPNC);
-    letter.Body = MemoLines(page.Memo2->toPlainText());
+    letter.Body = MemoLines(MemoText(page.Memo2));
     letter.Closing = page.CMBCLOSE->currentText().trimmed();
     letter.Signature = page.Edit50->text().trimmed();
     const QList<qint64> recipients = CheckedTags(*Recipients7);

@@ -345,6 +345,30 @@ void resolveConds(QList<Cond> &conds, const FieldDefList &defs)
 // ---- cursor state ----------------------------------------------------------
 
 struct TClientTable::Impl {
+    // A long text of a row, decoded once: the row's bytes it came from (held, so that their
+    // place cannot be taken by other bytes while the text is kept), the field and the text.
+    struct LongText {
+        QByteArray row;
+        int field = -1;
+        QVariant value;
+    };
+    mutable LongText longText;
+    // The value of a field of the row's bytes; a long text is decoded once, and given again
+    // while these very bytes are read.
+    QVariant decoded(const QByteArray &row, int field, FieldType type) const
+    {
+        const bool sameRow = longText.row.constData() == row.constData() && longText.row.size() == row.size();
+        if (sameRow && longText.field == field)
+            return longText.value;
+        if (!sameRow && longText.field >= 0)
+            longText = {};   // another row: its text is not kept for later
+        QVariant v = packed::value(row, field, type);
+        if (row.size() >= kLongText && v.typeId() == QMetaType::QString && v.toString().size() >= kLongText / 4)
+            longText = {row, field, v};
+        return v;
+    }
+    static constexpr qsizetype kLongText = 256 * 1024;
+
     std::shared_ptr<RowStore> store;
     std::vector<Row *> order;   // every row, index order
     std::vector<Row *> vis;     // visible rows, index order
@@ -774,7 +798,7 @@ QVariant TClientTable::fieldValue(int field) const
     if (d->state == DataSetState::Edit || d->state == DataSetState::Insert)
         return d->buf.value(field);
     if (d->cur)
-        return packed::value(d->cur->data, field, FieldDefs[field].type);
+        return d->decoded(d->cur->data, field, FieldDefs[field].type);
     return {};
 }
 
@@ -1065,7 +1089,9 @@ void TClientTable::Edit()
         Append();   // nothing to edit: a new record
         return;
     }
-    d->buf = packed::unpack(d->cur->data, FieldDefs);
+    d->buf.resize(FieldDefs.size());
+    for (int i = 0; i < FieldDefs.size(); ++i)
+        d->buf[i] = d->decoded(d->cur->data, i, FieldDefs[i].type);
     d->editRow = d->cur;
     d->modified = false;
     d->state = DataSetState::Edit;

@@ -17,6 +17,9 @@ inline const QString TranAddrFile = QStringLiteral("TranAddr.cds");
 inline const QString TranBookFile = QStringLiteral("TranBook.cds");
 inline const QString TranSchdFile = QStringLiteral("TranSchd.cds");
 inline const QString TranNoteFile = QStringLiteral("TranNote.cds");
+inline const QString TranAddrArchive = QStringLiteral("TranAddr.zip");
+// The transfer files of the data folder: made for one send or receipt, removed after it.
+inline QStringList TransferFiles() { return {TranAddrArchive, TranAddrFile, TranBookFile, TranSchdFile, TranNoteFile}; }
 
 // Field numbers of each layout, named as its fields are. The field lists are built in
 // this order, and a compile-time check holds each list to its names.

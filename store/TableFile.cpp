@@ -1213,6 +1213,14 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
     }
 }
 
+QRegularExpression TableFile::temporaryName(const QStringList &targets)
+{
+    QStringList names;
+    for (const QString &t : targets)
+        names << QRegularExpression::escape(t);
+    return QRegularExpression(QStringLiteral("^\\.(%1)\\.[0-9a-f]{8}\\.tmp(-journal)?$").arg(names.join(QLatin1Char('|'))));
+}
+
 bool TableFile::dropJournal(const QString &path)
 {
     const QString journal = path + QStringLiteral("-journal");

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using fixture::Scripted;
 
@@ -252,6 +253,38 @@ private slots:
         QCOMPARE(got, path);
         QCOMPARE(filters, QStringList{"Picture Files (*.jpg *.bmp)"});
         QCOMPARE(directory, QDir(folder.Path()).absolutePath());
+    }
+
+    // The folders a file dialog was used in are kept where only the owner can read them.
+    void fileDialogHistoryIsOwnerOnly_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 000") << 0;
+        QTest::newRow("umask 277, the owner's bits too") << 0277;
+    }
+
+    void fileDialogHistoryIsOwnerOnly()
+    {
+        QFETCH(int, mask);
+        fixture::TempDataFolder folder;
+        const QString settings = folder.File(QStringLiteral("config"));
+        const mode_t old = ::umask(mode_t(mask));
+        QString why;
+        const bool kept = KeepDialogHistoryIn(settings, &why);
+        QVERIFY2(kept, qPrintable(why));
+        {
+            fixture::RealDialogsScope real;
+            fixture::WhenModal([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+            QCOMPARE(Dialogs().OpenFile(QStringLiteral("Open"), QString(), folder.Path()), QString());
+        }
+        ::umask(old);
+        const QString history = settings + QStringLiteral("/QtProject.conf");
+        QVERIFY(fixture::FileBytes(history).contains("lastVisited"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(settings).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QCOMPARE(::stat(QFile::encodeName(history).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
     }
 
     void realFileCancelled()

@@ -336,9 +336,9 @@ private slots:
         QCOMPARE(n.FieldByName("NoteDescription").AsString(), QStringLiteral("typed in b"));
         QCOMPARE(Column(b->File(layouts::NoteFile), layouts::Notes(), "NoteName", "NoteName"),
                  QStringLiteral("Alpha|Beta|Yankee|Zulu"));
-        // The sender's transfer file goes once the send has ended.
+        // The transfer files go once the send has ended and once the notes were merged.
         QVERIFY(!QFile::exists(a->File(layouts::TranNoteFile)));
-        QVERIFY(QFile::exists(b->File(layouts::TranNoteFile)));
+        QVERIFY(!QFile::exists(b->File(layouts::TranNoteFile)));
         QVERIFY(!b->w->SKIP_FLG);
         QVERIFY(Entries(b->w->Share->TreeView3).size() == 4);
     }
@@ -432,6 +432,10 @@ private slots:
         QCOMPARE(Entries(b->w->Share->TreeView1).size(), 2);
         QCOMPARE(b->w->CMBADDRBOOK->currentText(), QStringLiteral("Family"));
         QVERIFY(!b->w->SKIP_FLG);
+        // Nothing of the receipt is left in the receiver's data folder.
+        for (const QString &f : layouts::TransferFiles())
+            QVERIFY2(!QFile::exists(b->File(f)), qPrintable(f));
+        QCOMPARE(QDir(b->dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList());
     }
 
     void transferArchiveIsOwnerOnly()
