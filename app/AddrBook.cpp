@@ -23,6 +23,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,13 +65,15 @@ TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
     }
 
     auto *panel = Named(new QWidget(Splitter1), "Panel1");
-    panel->setFixedWidth(560);
+    // 560 wide, wider where a style's buttons need more to be shown whole.
+    panel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     Splitter1->addWidget(StringGrid1);
     Splitter1->addWidget(panel);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
     auto *right = new QVBoxLayout(panel);
     right->setContentsMargins(4, 0, 4, 4);
+    right->addStrut(560 - 8);
 
     auto *bar = Named(new QWidget(panel), "ToolBar1");
     bar->setFixedHeight(40);
@@ -81,8 +86,7 @@ TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
     DeleteBtn->setToolTip("Delete Current Address Book");
     HelpBtn = Named(new QPushButton("Help", bar), "HelpBtn");
     CloseBtn = Named(new QPushButton("Close", bar), "CloseBtn");
-    for (QPushButton *b : {DeleteBtn, HelpBtn, CloseBtn})
-        b->setFixedWidth(60);
+    FitButtons();
     barLayout->addWidget(DeleteBtn);
     barLayout->addWidget(HelpBtn);
     barLayout->addWidget(CloseBtn);
@@ -151,9 +155,31 @@ TAddrBook1::~TAddrBook1()
     }
 }
 
+void TAddrBook1::FitButtons()
+{
+    // 60 wide, or as wide as the style's letters, border and padding need.
+    for (QPushButton *b : {DeleteBtn, HelpBtn, CloseBtn}) {
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        opt.rect = QRect(0, 0, 60, b->sizeHint().height());
+        const QRect inner = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+        b->setFixedWidth(qMax(60, b->fontMetrics().horizontalAdvance(b->text()) + 6 + 60 - inner.width()));
+    }
+}
+
+void TAddrBook1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The buttons take the new style after the window.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        QTimer::singleShot(0, this, [this] { FitButtons(); });
+}
+
 void TAddrBook1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    FitButtons();
     if (!event->spontaneous())
         Guarded([this] { FormShow(); });
 }
@@ -161,8 +187,40 @@ void TAddrBook1::showEvent(QShowEvent *event)
 void TAddrBook1::closeEvent(QCloseEvent *event)
 {
     FieldBinding::CommitFocused(this);
+    bool close = true;
+    Guarded([&] { close = StoreOrDropBeforeClose(); });
+    if (!close) {
+        event->ignore();
+        return;
+    }
     Guarded([this] { FormClose(); });
     event->accept();   // hidden, kept for the next showing
+}
+
+bool TAddrBook1::StoreOrDropBeforeClose()
+{
+    TClientTable &t = ClientDataSet0;
+    if (!t.Active() || !Editing(t) || !t.Modified())
+        return true;
+    const bool inserting = t.State() == DataSetState::Insert;
+    QString reason;
+    try {
+        t.Post();
+        return true;
+    } catch (const TableError &e) {
+        reason = e.text;
+    } catch (const std::exception &e) {
+        reason = QString::fromLocal8Bit(e.what());
+    }
+    const QString what = inserting ? QStringLiteral("the new address book") : QStringLiteral("the changes");
+    if (Dialogs().Choose(QStringLiteral("%1\n\nGo back to finish it, or close the window and drop %2.").arg(reason, what),
+                         QStringLiteral("Go Back"), QStringLiteral("Close Anyway"))) {
+        // What was typed stays; the name is what a new book most often lacks.
+        (inserting ? Edit1 : Edit2)->setFocus();
+        return false;
+    }
+    t.Cancel();
+    return true;
 }
 
 void TAddrBook1::FormShow()

@@ -51,11 +51,16 @@ public:
     void FormClose();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     std::unique_ptr<TRecordRules> rules;   // the window's record rules on ClientDataSet0
+    // Before the window closes: the book being typed is stored; one the rules refuse is said
+    // once, and the user goes back to it (false) or closes and drops it (true).
+    bool StoreOrDropBeforeClose();
+    void FitButtons();
     // Shows the icon of the current book (none while a book is new).
     void ShowCurrentIcon();
     void UpdateNameEditable();

@@ -102,7 +102,7 @@ void THelpWin1::showEvent(QShowEvent *e)
 
 void THelpWin1::FormShow()
 {
-    ws.ReapplyStyle();
+    // The window shows the program's style as it is: showing it changes no other window.
     ApplyTextLook();
     ShowContextHelp();
 }

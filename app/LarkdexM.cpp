@@ -20,6 +20,7 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "platform/ScreenFit.h"
 #include "printing/LabelSettings.h"
 #include "printing/Canvas.h"
 #include "printing/PrntPrmpt.h"
@@ -37,12 +38,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
@@ -51,6 +55,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -58,44 +63,109 @@
 
 namespace {
 
-// The toolbar's strip: buttons at fixed places; the book selector and "Help" anchored to the
+// The toolbar's strip: buttons at their places; the book selector and "Help" anchored to the
 // right edge. The selector keeps clear of the buttons on its left (on the "Schedule" page
-// "Delete" moves up to it) by giving up some of its width.
+// "Delete" moves up to it) by giving up some of its width. A strip too narrow for the places
+// (a small screen) closes the gaps between the buttons, keeping their order, then narrows
+// the label of the "Schedule" page and the selector further.
 class TToolStrip : public QWidget {
 public:
     explicit TToolStrip(QWidget *parent) : QWidget(parent) { setFixedHeight(41); }
     QWidget *rightBook = nullptr;
     QWidget *rightHelp = nullptr;
     QWidget *label = nullptr;   // over the left end on the "Schedule" page
+    QRect labelPlace;
 
-    void Watch(QWidget *button) { button->installEventFilter(this); }
+    // A button at its place on a strip wide enough for it; watched from now on.
+    void Place(QWidget *button, int x)
+    {
+        if (!places.contains(button))
+            button->installEventFilter(this);
+        places[button] = x;
+        Arrange();
+    }
+    int PlaceOf(const QWidget *button) const { return places.value(const_cast<QWidget *>(button), button->x()); }
 
-    // The least width at which nothing overlaps.
-    int LeastWidth() const { return LeftEnd() + 3 + kLeastBook + 3 + (rightHelp ? rightHelp->width() : 0) + 6; }
+    // The least width at which nothing overlaps with these buttons (and the label) shown.
+    int LeastWidth(const QList<QWidget *> &shown, bool withLabel) const
+    {
+        int end = withLabel ? labelPlace.x() + kLeastLabel : 0;
+        for (const QWidget *b : shown)
+            end += kCloseGap + b->width();
+        return end + 3 + kCloseBook + 3 + (rightHelp ? rightHelp->width() : 0) + 6;
+    }
 
     void Arrange()
     {
-        if (!rightBook || !rightHelp)
+        if (!rightBook || !rightHelp || arranging)
             return;
+        arranging = true;
         // Design width 985: the selector ends 61 and "Help" 6 units from the right edge.
         rightHelp->move(width() - 6 - rightHelp->width(), rightHelp->y());
         const int bookRight = width() - 61;
-        const int left = qMax(bookRight - 184, LeftEnd() + 3);
-        rightBook->setGeometry(left, rightBook->y(), qMax(kLeastBook, bookRight - left), rightBook->height());
+        struct Item {
+            QWidget *w;
+            int x;
+            int width;
+            int least;
+        };
+        QList<Item> items;
+        for (auto it = places.cbegin(); it != places.cend(); ++it)
+            if (!it.key()->isHidden())
+                items.append({it.key(), it.value(), it.key()->width(), it.key()->width()});
+        if (label && !label->isHidden())
+            items.append({label, labelPlace.x(), labelPlace.width(), kLeastLabel});
+        std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.x < b.x; });
+        // Gaps before each item at the places; then as much as the strip asks is taken from
+        // the gaps, then from the label.
+        QList<int> gaps;
+        int end = 0;
+        for (const Item &i : items) {
+            gaps.append(qMax(0, i.x - end));
+            end = i.x + i.width;
+        }
+        int over = end - (bookRight - kLeastBook - 3);
+        if (over > 0) {
+            int slack = 0;
+            for (int g : gaps)
+                slack += qMax(0, g - kCloseGap);
+            const int take = qMin(over, slack);
+            int taken = 0, seen = 0;
+            for (int &g : gaps) {
+                const int spare = qMax(0, g - kCloseGap);
+                seen += spare;
+                // Proportional shares, rounded so that the shares add up to take.
+                const int upTo = slack > 0 ? int(qint64(take) * seen / slack) : 0;
+                g -= upTo - taken;
+                taken = upTo;
+            }
+            over -= take;
+        }
+        int x = 0;
+        for (int n = 0; n < items.size(); ++n) {
+            Item &i = items[n];
+            if (over > 0 && i.width > i.least) {
+                const int cut = qMin(over, i.width - i.least);
+                i.width -= cut;
+                over -= cut;
+            }
+            x += gaps[n];
+            if (i.w == label)
+                label->setGeometry(x, labelPlace.y(), i.width, labelPlace.height());
+            else
+                i.w->move(x, i.w->y());
+            x += i.width;
+        }
+        const int left = qMax(bookRight - 184, x + 3);
+        rightBook->setGeometry(left, rightBook->y(), qMax(kCloseBook, bookRight - left), rightBook->height());
+        arranging = false;
     }
 
 protected:
-    static constexpr int kLeastBook = 120;
-    int LeftEnd() const
-    {
-        int end = 0;
-        const auto kids = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-        for (const QWidget *c : kids) {
-            if (c != rightBook && c != rightHelp && c != label && !c->isHidden())
-                end = qMax(end, c->x() + c->width());
-        }
-        return end;
-    }
+    static constexpr int kLeastBook = 120;   // at the buttons' places
+    static constexpr int kCloseBook = 80;    // once they have closed up
+    static constexpr int kCloseGap = 2;
+    static constexpr int kLeastLabel = 100;
     void resizeEvent(QResizeEvent *e) override
     {
         QWidget::resizeEvent(e);
@@ -103,11 +173,19 @@ protected:
     }
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        // A button moved, shown or hidden by a page change.
+        // A button moved by other code takes that place; shown or hidden by a page change,
+        // the others make room or close up.
+        auto *w = static_cast<QWidget *>(watched);
+        if (e->type() == QEvent::Move && !arranging && places.contains(w))
+            places[w] = w->x();
         if (e->type() == QEvent::Move || e->type() == QEvent::Show || e->type() == QEvent::Hide)
             Arrange();
         return QWidget::eventFilter(watched, e);
     }
+
+private:
+    QHash<QWidget *, int> places;
+    bool arranging = false;
 };
 
 } // namespace
@@ -153,6 +231,10 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     Lan = new TLanShare(*this, *Share, Label34, TabControl1, this);
     FieldClipboard = new TFieldClipboard(*this, this);
     connect(Notes, &TNotesPage::StatusShown, Label34, &QLabel::setText);
+    connect(Notes, &TNotesPage::StatusWithdrawn, Label34, [this](const QString &text) {
+        if (Label34->text() == text)
+            Label34->clear();
+    });
 
     try {
         FormCreate();
@@ -246,6 +328,7 @@ void TLark1::FormCreate()
     CheckTableFiles();
     SetDefaultOptions();
     LoadOptions();
+    FitToScreen();
     Schedule->Calendar1->SetDate(QDate::currentDate());
     startupSkip.emplace(SKIP_FLG);
     OpenAddrBookFile();
@@ -291,6 +374,10 @@ void TLark1::CreateSecondaryWindows()
     connect(PrntPrmpt1, &TPrntPrmpt1::HelpAsked, this, &TLark1::ShowHelpWindow);
     PrntPrmpt1->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
     SelColor1 = new TSelColor1(*this, this);
+    // On a small screen each of them opens whole on it.
+    for (QWidget *win : std::initializer_list<QWidget *>{AddrBook1, QuikStart1, TextVew1, HelpWin1, PhotoFm1,
+                                                         PrntPrmpt1, SelColor1})
+        screenfit::FitWhenShown(win);
     const auto viewPhoto = [this](const QImage &img) {
         PhotoFm1->Image1->SetPicture(img);
         PhotoFm1->show();
@@ -399,11 +486,25 @@ void TLark1::FormActivate()
 {
     if (!FIRST_TIME_FLG)
         return;
+    // The window's frame is known now.
+    FitToScreen();
     SetGridColumns();
     ClientDataSet1.First();
     FIRST_TIME_FLG = false;
     Contacts->Edit1ChangeTracking();
     Notes->Edit12Change();
+}
+
+void TLark1::KeepLeastSizeOnScreen()
+{
+    // The least size the pages and the toolbar ask for, but never more than the screen has.
+    screenfit::CapLeastSize(this);
+}
+
+void TLark1::FitToScreen()
+{
+    KeepLeastSizeOnScreen();
+    screenfit::Fit(this);
 }
 
 void TLark1::closeEvent(QCloseEvent *e)
@@ -458,7 +559,6 @@ void TLark1::BuildToolBar()
     ToolBar1->toggleViewAction()->setVisible(false);
     auto *strip = new TToolStrip(ToolBar1);
     strip->setObjectName("ToolStrip");
-    strip->setMinimumWidth(600);
     strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ToolBar1->addWidget(strip);
     addToolBar(Qt::TopToolBarArea, ToolBar1);
@@ -473,6 +573,7 @@ void TLark1::BuildToolBar()
         b->setFont(f);
         b->setFocusPolicy(Qt::NoFocus);
         b->setGeometry(x, 9, w, 22);
+        strip->Place(b, x);
         return b;
     };
     TAddBtn = button("TAddBtn", "Add", 2, 50, "Add Address, Schedule or Note Record  by Tab.");
@@ -489,27 +590,44 @@ void TLark1::BuildToolBar()
     CMBADDRBOOK->setObjectName("CMBADDRBOOK");
     CMBADDRBOOK->setAccessibleName("Address Book");
     CMBADDRBOOK->setGeometry(740, 9, 184, 22);
-    HelpBtn = button("HelpBtn", "Help", 927, 52, "Help with Larkdex");
+    HelpBtn = new QToolButton(strip);
+    HelpBtn->setObjectName("HelpBtn");
+    HelpBtn->setText("Help");
+    HelpBtn->setToolTip("Help with Larkdex");
+    HelpBtn->setFont(f);
+    HelpBtn->setFocusPolicy(Qt::NoFocus);
+    HelpBtn->setGeometry(927, 9, 52, 22);
     strip->rightBook = CMBADDRBOOK;
     strip->rightHelp = HelpBtn;
-    for (QToolButton *b : {TAddBtn, TEditBtn, TSaveBtn, TDeleteBtn, TPreviousBtn, TNextBtn, TPrntBtn, SortBtn,
-                           AdBookBtn, TMenuBtn})
-        strip->Watch(b);
     Label11 = new QLabel(strip);
     Label11->setObjectName("Label11");
     Label11->setTextFormat(Qt::PlainText);
-    Label11->setGeometry(4, 0, 346, 40);
+    strip->labelPlace = QRect(4, 0, 346, 40);
+    Label11->setGeometry(strip->labelPlace);
     Label11->setVisible(false);
     strip->label = Label11;
-    // Narrower than this the tool bar's buttons would overlap (on the "Schedule" page "Delete"
-    // stands right of "Menu").
-    const int scheduleEnd = TMenuBtn->x() + TMenuBtn->width() + 4 + TDeleteBtn->width();
-    setMinimumWidth(strip->LeastWidth() + scheduleEnd - (TMenuBtn->x() + TMenuBtn->width()) + 8);
+    toolStrip = strip;
+    // Narrower than this the tool bar's buttons would overlap, with the record buttons shown
+    // or, on the "Schedule" page, the label and "Delete" right of "Menu".
+    strip->setMinimumWidth(qMax(strip->LeastWidth({TAddBtn, TEditBtn, TSaveBtn, TDeleteBtn, TPreviousBtn, TNextBtn,
+                                                   TPrntBtn, SortBtn, AdBookBtn, TMenuBtn},
+                                                  false),
+                                strip->LeastWidth({TPrntBtn, SortBtn, AdBookBtn, TMenuBtn, TDeleteBtn}, true)));
 
     connect(TSaveBtn, &QToolButton::clicked, this, [this] { TSaveBtnClick(); });
     connect(SortBtn, &QToolButton::clicked, Contacts, &TContactsPage::SortBtnClick);
     connect(AdBookBtn, &QToolButton::clicked, Contacts, &TContactsPage::AdBookBtnClick);
     connect(CMBADDRBOOK, &QComboBox::currentIndexChanged, Contacts, &TContactsPage::CMBADDRBOOKChange);
+}
+
+void TLark1::PlaceToolButton(QToolButton *button, int x)
+{
+    static_cast<TToolStrip *>(toolStrip)->Place(button, x);
+}
+
+int TLark1::ToolButtonPlace(const QToolButton *button) const
+{
+    return static_cast<const TToolStrip *>(toolStrip)->PlaceOf(button);
 }
 
 void TLark1::BuildStatusBar()

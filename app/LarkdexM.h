@@ -118,10 +118,20 @@ public:
     TSelColor1 *SelColor1 = nullptr;
     void CreateSecondaryWindows();
 
+    // Puts a toolbar button at its place on a toolbar wide enough for the places; a narrower
+    // toolbar closes the buttons up in the order of their places.
+    void PlaceToolButton(QToolButton *button, int x);
+    int ToolButtonPlace(const QToolButton *button) const;
+
     // ---- layout ----
     // The window's resize: lays out the contacts panel and the parts of the other pages
     // that follow the window.
     void FormResize();
+    // The window's bounds (stored or not) inside the available area of its screen: moved
+    // onto it, then made smaller; the least size never exceeds it. Bounds that fit stay.
+    void FitToScreen();
+    // The least size (which a style's letters change) never exceeds the screen's room.
+    void KeepLeastSizeOnScreen();
     void PlaceStylesTab();
     void PlaceBackupTab();
 
@@ -153,7 +163,6 @@ public:
     // Applies STYLE_PATH + STYLE_NAME when that file is there; a file that is refused is
     // named in the status bar and the look stays.
     styles::Outcome ApplyChosenStyle();
-    void ReapplyStyle() override { ApplyChosenStyle(); }
     // The style sheet the options record names, set before the windows are made (set after,
     // it is applied again to every control made so far). True when one was set.
     static bool ApplyStoredStyleEarly(const QString &folder);
@@ -193,5 +202,6 @@ private:
     QList<TableGrid *> Grids() const;
     void PickScheduleColour(QLineEdit *field);
     bool shown = false;
+    QWidget *toolStrip = nullptr;
     std::unique_ptr<QPrinter> printer;
 };

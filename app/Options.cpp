@@ -34,10 +34,14 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 
 namespace {
+
+// The grid colour field's colour until the user picks one.
+constexpr quint32 kUnpickedGridColour = 0xFF000000;
 
 // A tab whose controls stand on one panel that scrolls when the tab is too small for it.
 QWidget *ScrollingPanelTab(const char *tabName, const char *panelName, const char *scrollName, TFormPanel *&panel)
@@ -288,7 +292,7 @@ void TLark1::SetDefaultOptions()
     SetFontColorOf(Edit37, 0xFFFFFFFF);
     SetFontColorOf(Edit38, 0xFF000000);
     SetFontColorOf(Edit39, 0xFFFFFFFF);
-    SetFontColorOf(Edit49, 0xFF000000);
+    SetFontColorOf(Edit49, kUnpickedGridColour);
 }
 
 void TLark1::LoadOptions()
@@ -300,9 +304,16 @@ void TLark1::LoadOptions()
     if (!t.Active())
         t.SetFileName(path);
     // The grids show the grid colour field's colour, also on a first start.
+    // Until the user picks a grid colour, the grids show the style's own text colour, so
+    // their text is readable on the style's background.
     struct TakeGridColour {
         TLark1 &w;
-        ~TakeGridColour() { w.GRID_FONT_COLOR = FontColorOf(w.Edit49); }
+        ~TakeGridColour()
+        {
+            w.GRID_FONT_COLOR = FontColorOf(w.Edit49);
+            for (TableGrid *grid : w.Grids())
+                grid->SetStyleOwnsColor(w.GRID_FONT_COLOR == kUnpickedGridColour);
+        }
     } takeGridColour{*this};
     if (!QFileInfo::exists(path)) {
         t.CreateDataSet();
@@ -444,6 +455,10 @@ styles::Outcome TLark1::ApplyChosenStyle()
     const styles::Outcome r = styles::ApplyFile(STYLE_PATH, STYLE_NAME, &why);
     if (r == styles::Outcome::Refused)
         Label34->setText(why);
+    // Larger letters ask for a larger window, never for more than the screen has: looked at
+    // once the pages have placed their controls anew.
+    if (r == styles::Outcome::Applied)
+        QTimer::singleShot(0, this, [this] { KeepLeastSizeOnScreen(); });
     return r;
 }
 

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QStringDecoder>
+#include <QWidget>
 
 
 namespace styles {
@@ -35,6 +37,24 @@ bool IsFileName(const QString &name)
             return false;
     }
     return true;
+}
+
+void SetApplicationSheet(const QString &sheet)
+{
+    if (qApp->styleSheet() == sheet)
+        return;
+    // Qt leaves the letter size of the old sheet on the inner edits of spin and combo boxes
+    // when the new sheet sets none: the old sheet goes first and every widget takes the font
+    // it has without a sheet (a font the program set stays), then the new sheet comes.
+    if (!qApp->styleSheet().isEmpty()) {
+        qApp->setStyleSheet(QString());
+        const QWidgetList all = QApplication::allWidgets();
+        for (QWidget *w : all) {
+            if (!w->testAttribute(Qt::WA_SetFont))
+                w->setFont(QFont());
+        }
+    }
+    qApp->setStyleSheet(sheet);
 }
 
 QStringList NamedFiles(const QString &sheet)
@@ -125,8 +145,7 @@ Outcome ApplyFile(const QString &folder, const QString &name, QString *why)
             // Qt reads what the sheet names while it applies it, before any window shows.
             problem = named;
         } else {
-            if (qApp->styleSheet() != sheet)
-                qApp->setStyleSheet(sheet);
+            SetApplicationSheet(sheet);
             return Outcome::Applied;
         }
     }

@@ -17,6 +17,10 @@ inline constexpr qint64 MaxFileSize = 1024 * 1024;
 // not empty, without a path delimiter, "..", or a control character.
 bool IsFileName(const QString &name);
 
+// Makes the sheet the whole application's style: every control then looks as it does
+// when the program starts with that sheet.
+void SetApplicationSheet(const QString &sheet);
+
 // The files a style sheet names with url(...), as absolute paths (a relative one from the
 // working directory, as Qt reads it); comments and resources (":/...") left out.
 QStringList NamedFiles(const QString &sheet);

@@ -134,7 +134,7 @@ void TToolbar::TabControl1Change()
     w.Label11->setVisible(false);
     for (QWidget *b : recordButtons)
         b->setVisible(true);
-    w.TDeleteBtn->move(184, w.TDeleteBtn->y());
+    w.PlaceToolButton(w.TDeleteBtn, 184);
     w.TAddBtn->setText(QStringLiteral("Add"));
     w.TEditBtn->setText(QStringLiteral("Edit"));
     w.TSaveBtn->setText(QStringLiteral("Save"));
@@ -150,7 +150,7 @@ void TToolbar::TabControl1Change()
         w.Label11->raise();
         for (QWidget *b : recordButtons)
             b->setVisible(false);
-        w.TDeleteBtn->move(w.TMenuBtn->x() + w.TMenuBtn->width() + 4, w.TDeleteBtn->y());
+        w.PlaceToolButton(w.TDeleteBtn, w.ToolButtonPlace(w.TMenuBtn) + w.TMenuBtn->width() + 4);
     } else if (page == Page::Options && w.ADDRCHANGE_FLG && w.Share) {
         w.Share->LoadAddressLists();
     }

@@ -68,7 +68,7 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     Splitter1->setStretchFactor(1, 0);
     // Neither side of the splitter is dragged out of sight.
     Splitter1->setChildrenCollapsible(false);
-    StringGrid1->setMinimumWidth(120);
+    StringGrid1->setMinimumWidth(100);
 
     // The controls in the order Tab visits them; ResizeContactPanel places them.
     auto caption = [&](const QString &text, QWidget *buddy) {
@@ -523,19 +523,22 @@ bool TContactsPage::DeleteSelectedType()
     const QString name = CMBTYPE->itemText(CMBTYPE->currentIndex());
     if (!Dialogs().Question(QStringLiteral("Do You want to Delete - ") + name))
         return true;
+    FieldBinding *binding = FieldBinding::Of(CMBTYPE);
     if (ws.ChkAddressesforType(name)) {
         Dialogs().Warning(QStringLiteral("You cannot Delete this Type because it is still used in Contacts "
                                          "Addresses. Please change Type in Contacts before deleting Type."));
+        // The entry was picked to be deleted, not for the contact: its own type shows again.
+        if (binding)
+            binding->Reload();
         return true;
     }
     TClientTable &types = ws.ClientDataSet11;
     if (!types.Locate(QStringLiteral("TypeName"), QVariant(name)))
         return true;
     types.Delete();
-    // The refilled list is no user choice: the contact's own type is shown again.
     ws.LoadTypes();
-    if (FieldBinding *b = FieldBinding::Of(CMBTYPE))
-        b->Reload();
+    if (binding)
+        binding->Reload();
     return true;
 }
 

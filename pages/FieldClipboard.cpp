@@ -11,23 +11,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-
-namespace {
-
-QString SelectedText(const QWidget *field)
-{
-    if (auto *e = qobject_cast<const QLineEdit *>(field))
-        return e->selectedText();
-    if (auto *m = qobject_cast<const QPlainTextEdit *>(field))
-        return m->textCursor().selectedText();
-    return {};
-}
-
-} // namespace
+#include <QTimer>
 
 TFieldClipboard::TFieldClipboard(TWorkspace &workspace, QWidget *mainWindow) : QObject(mainWindow), ws(workspace)
 {
@@ -59,22 +48,54 @@ TFieldClipboard::TFieldClipboard(TWorkspace &workspace, QWidget *mainWindow) : Q
     mnuPaste = item("mnuPaste", QStringLiteral("Paste"), QKeySequence::Paste, &TFieldClipboard::mnuPasteClick);
     for (QLineEdit *e : {c->Edit1, c->Edit2}) {
         e->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(e, &QWidget::customContextMenuRequested, this,
-                [this, e](const QPoint &pos) { PopupMenu5->popup(e->mapToGlobal(pos)); });
+        connect(e, &QWidget::customContextMenuRequested, this, [this, e](const QPoint &pos) {
+            menuField = e;
+            PopupMenu5->popup(e->mapToGlobal(pos));
+        });
     }
+    // The field of the menu is forgotten once a chosen item has run.
+    connect(PopupMenu5, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!PopupMenu5->isVisible())
+                menuField = nullptr;
+        });
+    });
+    menus = {PopupMenu5};
     // The toolbar's "Menu" ("Popup Menu for Copy/Paste") pops up the photo menu: it offers them too.
     if (QMenu *photo = c->PopupMenu1) {
         photo->addSeparator();
         photo->addActions({mnuCopy, mnuCut, mnuPaste});
+        connect(photo, &QMenu::aboutToShow, this, [this] { menuField = nullptr; });
+        menus.append(photo);
     }
+    for (QMenu *m : std::as_const(menus))
+        m->installEventFilter(this);
 }
 
 bool TFieldClipboard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn)
+    if (event->type() == QEvent::FocusIn) {
         if (auto *w = qobject_cast<QWidget *>(watched); w && fields.contains(w))
             FieldEnter(w);
+    } else if (event->type() == QEvent::KeyPress) {
+        if (auto *m = qobject_cast<QMenu *>(watched); m && menus.contains(m) && MenuShortcut(m, event))
+            return true;
+    }
     return QObject::eventFilter(watched, event);
+}
+
+bool TFieldClipboard::MenuShortcut(QMenu *menu, QEvent *event)
+{
+    auto *key = static_cast<QKeyEvent *>(event);
+    for (QAction *a : {mnuCopy, mnuCut, mnuPaste}) {
+        if (!key->matches(a == mnuCopy ? QKeySequence::Copy : a == mnuCut ? QKeySequence::Cut : QKeySequence::Paste))
+            continue;
+        // As if the item were clicked: the menu goes, then the command runs.
+        menu->hide();
+        a->trigger();
+        return true;
+    }
+    return false;
 }
 
 void TFieldClipboard::FieldEnter(QWidget *field)
@@ -82,11 +103,14 @@ void TFieldClipboard::FieldEnter(QWidget *field)
     ws.FLDFOCUSED = field->objectName();
 }
 
-QWidget *TFieldClipboard::LastSelecting() const
+QWidget *TFieldClipboard::Target() const
 {
-    for (auto it = fields.crbegin(); it != fields.crend(); ++it)
-        if (!SelectedText(*it).isEmpty())
-            return *it;
+    if (menuField && menuField->isVisible())
+        return menuField;
+    for (QWidget *f : fields) {
+        if (f->objectName() == ws.FLDFOCUSED)
+            return f->isVisible() ? f : nullptr;
+    }
     return nullptr;
 }
 
@@ -100,8 +124,8 @@ void TFieldClipboard::WriteBack(QWidget *field)
 
 void TFieldClipboard::mnuCopyClick()
 {
-    // Each selection would replace the one before: the clipboard ends with the last one.
-    QWidget *f = LastSelecting();
+    // A field without a selection leaves the clipboard as it is.
+    QWidget *f = Target();
     if (auto *e = qobject_cast<QLineEdit *>(f))
         e->copy();
     else if (auto *m = qobject_cast<QPlainTextEdit *>(f))
@@ -110,8 +134,8 @@ void TFieldClipboard::mnuCopyClick()
 
 void TFieldClipboard::mnuCutClick()
 {
-    // Only the selection that goes to the clipboard is cut; no other field loses text.
-    QWidget *f = LastSelecting();
+    // Only the field the user sees loses its selection.
+    QWidget *f = Target();
     if (auto *e = qobject_cast<QLineEdit *>(f))
         e->cut();
     else if (auto *m = qobject_cast<QPlainTextEdit *>(f))
@@ -123,10 +147,7 @@ void TFieldClipboard::mnuCutClick()
 
 void TFieldClipboard::mnuPasteClick()
 {
-    QWidget *target = nullptr;
-    for (QWidget *f : std::as_const(fields))
-        if (f->objectName() == ws.FLDFOCUSED)
-            target = f;
+    QWidget *target = Target();
     if (auto *e = qobject_cast<QLineEdit *>(target))
         e->paste();
     else if (auto *m = qobject_cast<QPlainTextEdit *>(target))

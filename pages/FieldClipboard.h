@@ -1,9 +1,12 @@
 #pragma once
 // "Copy", "Cut" and "Paste" for the text fields of the "Contacts", "Notes" and "Letters"
-// pages, and FLDFOCUSED, the last of those fields that was entered (the target of "Paste").
+// pages, and FLDFOCUSED, the last of those fields that was entered. The commands act on one
+// field the user sees: the one whose own menu is open, else the field entered last when it
+// is on the page shown; never on a field of a hidden page.
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QAction;
@@ -29,18 +32,22 @@ public:
     // The enter handler of every one of the fields: FLDFOCUSED := its name.
     void FieldEnter(QWidget *field);
 
-    // The fields in the order Copy and Cut visit them.
+    // The fields in the order of the field table.
     const QList<QWidget *> &Fields() const { return fields; }
+    // The field the commands act on now; null when there is none.
+    QWidget *Target() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The last field in the order that holds a selection; null when none.
-    QWidget *LastSelecting() const;
     // A field changed while another control has the focus writes its text now.
     static void WriteBack(QWidget *field);
+    // Ctrl+C, Ctrl+X and Ctrl+V pressed while a menu that shows them is open.
+    bool MenuShortcut(QMenu *menu, QEvent *event);
 
     TWorkspace &ws;
     QList<QWidget *> fields;
+    QList<QMenu *> menus;             // the menus that offer the commands
+    QPointer<QWidget> menuField;      // the field whose own menu is open
 };

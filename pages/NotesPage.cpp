@@ -180,7 +180,8 @@ void TNotesPage::OpenWebField(QLineEdit *field)
 
 void TNotesPage::RefuseAddress(const QString &text)
 {
-    emit StatusShown(QStringLiteral("Not opened: \"%1\" is no http or https web address.").arg(text));
+    refusalShown = QStringLiteral("Not opened: \"%1\" is no http or https web address.").arg(text);
+    emit StatusShown(refusalShown);
 }
 
 void TNotesPage::Edit19DblClick() { OpenWebField(Edit19); }
@@ -194,6 +195,10 @@ void TNotesPage::ShellOpenURL(const QString &address)
         RefuseAddress(address.trimmed());
         return;
     }
+    // An earlier refusal no longer stands for what the user does now.
+    if (!refusalShown.isEmpty())
+        emit StatusWithdrawn(refusalShown);
+    refusalShown.clear();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         OpenWebAddress(url);   // what the browser makes of it is not looked at

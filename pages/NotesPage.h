@@ -75,6 +75,8 @@ signals:
     // Windows and lines of the main window that the page uses.
     void PhotoViewAsked(const QImage &picture);
     void StatusShown(const QString &text);   // for the status bar's result line
+    // Takes the text off the result line when the line still shows it.
+    void StatusWithdrawn(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -89,4 +91,5 @@ private:
     void ShowPictureIfMoved();
     TWorkspace &ws;
     QString shownKey;
+    QString refusalShown;   // the refusal of an address last put on the result line
 };

@@ -140,11 +140,11 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
 
     Calendar1 = Named(new TMonthCalendar(Planner1), "Calendar1");
     Calendar1->setGeometry(0, 0, 200, 151);
-    // The days start right of the calendar, so it hides no heading, time or event.
-    Planner1->SetCornerWidget(Calendar1);
     // Small enough for the corner: no week numbers, one-letter day names.
     Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    // The days start right of the calendar, so it hides no heading, time or event.
+    Planner1->SetCornerWidget(Calendar1);
     Calendar1->setVisible(false);
 
     PopupMenu3 = Named(new QMenu(this), "PopupMenu3");

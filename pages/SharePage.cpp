@@ -144,7 +144,10 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     CMBCALNDRS = Named(new QComboBox(Panel5), "CMBCALNDRS");
     CMBCALNDRS->setToolTip("Select Calendar or Schedule");
     CMBCALNDRS->setAccessibleName("Calendar");
-    CMBCALNDRS->setMinimumWidth(200);
+    // About 200 wide, narrower where the window has no more room.
+    CMBCALNDRS->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    CMBCALNDRS->setMinimumContentsLength(24);
+    CMBCALNDRS->setMinimumWidth(120);
     ImportFileBtn = Named(new QPushButton("Import Schedule", Panel5), "ImportFileBtn");
     ExportFileBtn = Named(new QPushButton("Export Schedule", Panel5), "ExportFileBtn");
     DelGSchdBtn = Named(new QPushButton("Delete Schedule", Panel5), "DelGSchdBtn");

@@ -5,6 +5,7 @@
 #include "pages/SchedulePage.h"
 #include "pages/SharePage.h"
 #include "platform/Dialogs.h"
+#include "platform/FieldBinding.h"
 #include "store/FileCheck.h"
 #include "store/FilterText.h"
 
@@ -214,16 +215,12 @@ void TWorkspace::LoadTypes()
     if (!Contacts)
         return;
     QComboBox *box = Contacts->CMBTYPE;
-    const QString shown = box->currentText();
-    {
-        const QSignalBlocker block(box);
-        box->clear();
-        TClientTable &t = ClientDataSet11;
-        for (t.First(); !t.Eof(); t.Next())
-            box->addItem(t.FieldByName("TypeName").AsString());
-        box->setCurrentIndex(box->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        box->setEditText(shown);
-    }
+    // A refilled list is no pick: neither the contact's type nor HLDTYPE changes.
+    const FieldBinding::ComboRefill refill(box);
+    box->clear();
+    TClientTable &t = ClientDataSet11;
+    for (t.First(); !t.Eof(); t.Next())
+        box->addItem(t.FieldByName("TypeName").AsString());
 }
 
 void TWorkspace::LoadAddressBooks()

@@ -49,8 +49,6 @@ public:
 
     // The window that owns the pages (parent of dialogs, target of focus).
     virtual QWidget *MainWidget() = 0;
-    // Applies the chosen style file again (the help window does at every showing).
-    virtual void ReapplyStyle() {}
     // Shows the help window on the topic of this request: set FRMPRNT_FLG, FRMBOOK_FLG or
     // FRMMEMO_FLG first to ask from the print, address-book or close-up window.
     virtual void ShowHelpWindow() {}

@@ -919,10 +919,19 @@ void TDayPlanner::SetCornerWidget(QWidget *w)
         if (w->parentWidget() != this)
             w->setParent(this);
         w->move(0, 0);
+        cornerSize = w->size();
         w->installEventFilter(this);
         w->raise();
+        FitCorner();
     }
     CornerChanged();
+}
+
+void TDayPlanner::FitCorner()
+{
+    cornerFitQueued = false;
+    if (corner)
+        corner->resize(cornerSize.expandedTo(corner->minimumSizeHint()));
 }
 
 void TDayPlanner::CornerChanged()
@@ -940,6 +949,15 @@ bool TDayPlanner::eventFilter(QObject *watched, QEvent *e)
         case QEvent::HideToParent:
         case QEvent::Resize:
             CornerChanged();
+            break;
+        case QEvent::Polish:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            // Its parts take the new letters too; then it is measured.
+            if (!cornerFitQueued) {
+                cornerFitQueued = true;
+                QMetaObject::invokeMethod(this, [this] { FitCorner(); }, Qt::QueuedConnection);
+            }
             break;
         default:
             break;

@@ -213,6 +213,7 @@ public:
 
     // A widget kept at the planner's top-left corner (a child of the planner). While it is
     // not hidden, the time ruler and the days start to its right, so it covers none of them.
+    // It keeps the size it has here, larger where a style's letters need more to show it whole.
     void SetCornerWidget(QWidget *w);
     QWidget *CornerWidget() const { return corner; }
 
@@ -329,6 +330,9 @@ private:
     TPlannerItemsAppearance appearance;
     QPointer<QMenu> itemPopup;
     QPointer<QWidget> corner;
+    QSize cornerSize;   // the corner widget's own size
+    bool cornerFitQueued = false;
+    void FitCorner();
     QScrollBar *vbar;
 
     int updateDepth = 0;

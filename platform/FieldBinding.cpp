@@ -3,6 +3,7 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/MemoEdit.h"
+#include "platform/TableGrid.h"
 #include "store/ClientTable.h"
 
 #include <QAbstractItemModel>
@@ -154,6 +155,30 @@ bool FieldBinding::WriteText(const QString &text)
     }
 }
 
+FieldBinding::ComboRefill::ComboRefill(QComboBox *b) : box(b), binding(Of(b))
+{
+    text = box->currentText();
+    wasBlocked = box->blockSignals(true);
+    if (binding) {
+        wasShowing = binding->showing;
+        binding->showing = true;
+    }
+}
+
+FieldBinding::ComboRefill::~ComboRefill()
+{
+    if (!box)
+        return;
+    box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    if (box->isEditable()) {
+        const QSignalBlocker blockEdit(box->lineEdit());
+        box->setEditText(text);
+    }
+    box->blockSignals(wasBlocked);
+    if (binding)
+        binding->showing = wasShowing;
+}
+
 void FieldBinding::CommitFocused(QWidget *window)
 {
     if (!window)
@@ -162,6 +187,9 @@ void FieldBinding::CommitFocused(QWidget *window)
     if (!focus)
         focus = QApplication::focusWidget();
     if (!focus || focus->window() != window->window())
+        return;
+    // A grid's cell editor writes through the binding of its column.
+    if (TableGrid *grid = TableGrid::Around(focus); grid && grid->CommitEditor())
         return;
     if (FieldBinding *b = Of(focus))
         b->WriteIfChanged();

@@ -46,7 +46,8 @@ public:
     // (edits, combo boxes, check boxes, date edits); null when there is none.
     static FieldBinding *WriterOf(QWidget *root, const TClientTable *table, const QString &field);
 
-    // The bound control that has the focus in window writes its value now.
+    // The bound control that has the focus in window writes its value now (a grid cell
+    // being edited writes through its column's binding).
     static void CommitFocused(QWidget *window);
 
     // Where write errors go; by default the error box (ShowErrorBox).
@@ -71,6 +72,24 @@ public:
     // Shows the current record's value, without writing and without the control's signals,
     // also over text typed and not yet written.
     void Reload();
+
+    // While code refills a combo box's list: the box's binding neither shows nor writes nor
+    // tells (the box's own signals are blocked too), and afterwards the box shows what it
+    // showed before, a text typed and not yet written included.
+    class ComboRefill {
+    public:
+        explicit ComboRefill(QComboBox *box);
+        ~ComboRefill();
+        ComboRefill(const ComboRefill &) = delete;
+        ComboRefill &operator=(const ComboRefill &) = delete;
+
+    private:
+        QPointer<QComboBox> box;
+        QPointer<FieldBinding> binding;
+        QString text;
+        bool wasShowing = false;
+        bool wasBlocked = false;
+    };
 
 signals:
     // After the control showed another record or another value of its field

@@ -413,6 +413,27 @@ bool TableGrid::WriteCell(int row, int column, const QString &text)
     return ok;
 }
 
+bool TableGrid::CommitEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return false;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        return false;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+TableGrid *TableGrid::Around(QWidget *widget)
+{
+    for (QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (auto *grid = qobject_cast<TableGrid *>(w))
+            return grid;
+    }
+    return nullptr;
+}
+
 void TableGrid::changeEvent(QEvent *e)
 {
     QTableView::changeEvent(e);

@@ -104,6 +104,12 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
+    // A cell editor that is open writes its text through the column's binding and closes;
+    // false when none was open.
+    bool CommitEditor();
+    // The grid whose cell editor (or the grid itself) is the widget; null when none.
+    static TableGrid *Around(QWidget *widget);
+
 protected:
     void changeEvent(QEvent *e) override;
 

@@ -2,6 +2,8 @@
 
 #include "platform/Shell.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 bool IsWebAddress(const QUrl &url)
@@ -18,9 +20,22 @@ QUrl WebAddressOf(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
-    // A local path, an explicit scheme or a bare host name, read the way a browser's address bar does.
-    const QUrl url = QUrl::fromUserInput(trimmed);
-    return IsWebAddress(url) ? url : QUrl();
+    // A scheme ("file:", "javascript:", "HTTPS://") is taken as written; "host:port" is a
+    // host. A text without one is a host name and the rest of an http address, except a
+    // scheme typed without its colon ("http//x.org"): that is no address at all.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?!\\d)"));
+    static const QRegularExpression brokenScheme(QStringLiteral("^https?/"), QRegularExpression::CaseInsensitiveOption);
+    QString written = trimmed;
+    if (!scheme.match(trimmed).hasMatch()) {
+        if (brokenScheme.match(trimmed).hasMatch())
+            return {};
+        written = QStringLiteral("http://") + trimmed;
+    }
+    // Read strictly: a host that does not parse ("[::1") makes no address.
+    const QUrl url(written, QUrl::StrictMode);
+    if (!IsWebAddress(url) || !written.mid(url.scheme().size() + 1).startsWith(QLatin1String("//")))
+        return {};
+    return url;
 }
 
 bool OpenWebAddress(const QUrl &url)

@@ -35,6 +35,7 @@ private slots:
     void bookNeedsAFreeName();
     void iconFollowsTheCurrentBook();
     void bookSavedMeanwhileSurvivesTheClose();
+    void closingWithAnUnnamedNewBook();
 
 private:
     QString Path(const QString &name) const { return folder->File(name); }
@@ -395,6 +396,49 @@ void TestAddrBook::bookSavedMeanwhileSurvivesTheClose()
     Stop(w);
     w = Start();
     QCOMPARE(SelectorItems(), (QStringList{"*DEFAULT", "Merged", "Mine"}));
+}
+
+// A new book without a name is said once when the window closes: the user goes back with
+// the text kept, or closes and the book is dropped.
+void TestAddrBook::closingWithAnUnnamedNewBook()
+{
+    OpenWindow();
+    TClientTable &t = books->ClientDataSet0;
+    books->BindNavigator1->Click(Navigator::Insert);
+    books->Edit2->setFocus();
+    QTRY_VERIFY(books->Edit2->hasFocus());
+    QTest::keyClicks(books->Edit2, "Family and friends");
+    const QString said = QStringLiteral("The address book needs a name. Type one under \"Address Book Name:\".\n\n"
+                                        "Go back to finish it, or close the window and drop the new address book.");
+    fixture::Scripted().AnswerQuestion(true);   // "Go Back"
+    QTest::mouseClick(books->CloseBtn, Qt::LeftButton);
+    QCOMPARE(fixture::Scripted().questions, QStringList{said});
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+    QVERIFY(books->isVisible());
+    QCOMPARE(t.State(), DataSetState::Insert);
+    QCOMPARE(books->Edit2->text(), QStringLiteral("Family and friends"));
+    QVERIFY(!books->Edit1->isReadOnly());
+    QTRY_VERIFY(books->Edit1->hasFocus());
+
+    fixture::Scripted().questions.clear();
+    fixture::Scripted().AnswerQuestion(false);  // "Close Anyway"
+    books->close();
+    QCOMPARE(fixture::Scripted().questions, QStringList{said});
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+    QVERIFY(!books->isVisible());
+    QCOMPARE(SelectorItems(), QStringList{"*DEFAULT"});
+    FileCopy file(Path("AddrBook.cds"), layouts::AddrBooks());
+    QCOMPARE(Column(*file, "AddrBookName"), QStringList{"*DEFAULT"});
+
+    // Named, the next one is stored by the close without a word.
+    OpenWindow();
+    fixture::Scripted().questions.clear();
+    books->BindNavigator1->Click(Navigator::Insert);
+    QTRY_VERIFY(books->Edit1->hasFocus());
+    QTest::keyClicks(books->Edit1, "Family");
+    books->close();
+    QVERIFY(fixture::Scripted().questions.isEmpty());
+    QCOMPARE(SelectorItems(), (QStringList{"*DEFAULT", "Family"}));
 }
 
 LARKDEX_TEST_MAIN(TestAddrBook)

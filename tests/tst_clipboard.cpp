@@ -31,6 +31,9 @@ private slots:
     void nothingSelectedOrEnteredChangesNothing();
     void menusOfferTheCommands();
     void fieldsKeepTheirOwnShortcuts();
+    void aSelectionOnAHiddenPageIsLeftAlone();
+    void shortcutsWorkWhileTheMenuIsOpen_data();
+    void shortcutsWorkWhileTheMenuIsOpen();
 
 private:
     void ShowPage(QWidget *page);
@@ -38,6 +41,12 @@ private:
     // Picks an item of the menu that the toolbar's "Menu" pops up, as a user does.
     void FromToolbarMenu(const QString &item);
     static QString Text(QWidget *field);
+    // "Add" on the "Contacts" page, the last name typed and selected.
+    QLineEdit *NewContactNamed(const QString &last);
+    // Right-clicks the field: its own menu opens.
+    void OpenFieldMenu(QLineEdit *field);
+    // Right-clicks the field and clicks the item of its menu, as a user does.
+    void FromFieldMenu(QLineEdit *field, QAction *item);
     std::unique_ptr<TLark1> w;
 };
 
@@ -77,6 +86,34 @@ void TestClipboard::FromToolbarMenu(const QString &item)
             action = a;
     QVERIFY2(action, qPrintable(item));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+QLineEdit *TestClipboard::NewContactNamed(const QString &last)
+{
+    ShowPage(w->Contacts);
+    QTest::mouseClick(w->TAddBtn, Qt::LeftButton);
+    QLineEdit *edit = w->Contacts->Edit1;
+    Enter(edit);
+    QTest::keyClicks(edit, last);
+    edit->selectAll();
+    return edit;
+}
+
+void TestClipboard::OpenFieldMenu(QLineEdit *field)
+{
+    QTest::mousePress(field, Qt::RightButton, {}, QPoint(5, 5));
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(field, &ev);
+    QTest::mouseRelease(field, Qt::RightButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(w->FieldClipboard->PopupMenu5->isVisible());
+}
+
+void TestClipboard::FromFieldMenu(QLineEdit *field, QAction *item)
+{
+    OpenFieldMenu(field);
+    QMenu *menu = w->FieldClipboard->PopupMenu5;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     QTRY_VERIFY(!menu->isVisible());
 }
 
@@ -127,11 +164,12 @@ void TestClipboard::pasteGoesIntoTheLastEnteredField()
     FromToolbarMenu("Paste");
     QCOMPARE(body->toPlainText(), QStringLiteral("Hello world"));
     QCOMPARE(letter.FieldByName("LetterBody").AsString(), QStringLiteral("Hello world"));
-    // The field need not be on the page shown.
+    // A field of a page that is not shown takes nothing.
     ShowPage(w->TabOptions);
     QCOMPARE(w->FLDFOCUSED, QStringLiteral("Memo2"));
     FromToolbarMenu("Paste");
-    QCOMPARE(letter.FieldByName("LetterBody").AsString(), QStringLiteral("Hello worldworld"));
+    QCOMPARE(body->toPlainText(), QStringLiteral("Hello world"));
+    QCOMPARE(letter.FieldByName("LetterBody").AsString(), QStringLiteral("Hello world"));
 }
 
 void TestClipboard::copyAndCutTakeTheLastSelection()
@@ -224,6 +262,89 @@ void TestClipboard::fieldsKeepTheirOwnShortcuts()
     city->selectAll();
     QTest::keyClick(city, Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(city->text(), QString());
+}
+
+// A note's text selected on the "Notes" page stays when the user cuts or copies on the
+// "Contacts" page: the commands act on the field the user sees.
+void TestClipboard::aSelectionOnAHiddenPageIsLeftAlone()
+{
+    ShowPage(w->Notes);
+    w->ClientDataSet3.FieldByName("NoteName").SetAsString("Memo");
+    QPlainTextEdit *note = w->Notes->Memo3;
+    Enter(note);
+    QTest::keyClicks(note, "memo three text");
+    note->selectAll();
+    QLineEdit *last = NewContactNamed("Hansen");
+    FromFieldMenu(last, w->FieldClipboard->mnuCopy);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hansen"));
+    QCOMPARE(last->text(), QStringLiteral("Hansen"));
+    last->selectAll();
+    FromFieldMenu(last, w->FieldClipboard->mnuCut);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hansen"));
+    QCOMPARE(last->text(), QString());
+    QCOMPARE(note->toPlainText(), QStringLiteral("memo three text"));
+    QCOMPARE(note->textCursor().selectedText(), QStringLiteral("memo three text"));
+    QCOMPARE(w->ClientDataSet3.FieldByName("Note").AsString(), QStringLiteral("memo three text"));
+
+    // The right-clicked field takes the command, also when another field was entered last.
+    QLineEdit *first = w->Contacts->Edit2;
+    first->setText("Ida");
+    first->selectAll();
+    Enter(w->Contacts->Edit5);
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), first->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(first, &ev);
+    QMenu *menu = w->FieldClipboard->PopupMenu5;
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(w->FLDFOCUSED, QStringLiteral("Edit5"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(w->FieldClipboard->mnuCopy).center());
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Ida"));
+
+    // The toolbar's menu with the field entered last on a page not shown: nothing happens.
+    ShowPage(w->Notes);
+    Enter(note);
+    note->selectAll();
+    ShowPage(w->Letters);
+    Enter(w->Letters->CMBGRTCLN);
+    QApplication::clipboard()->setText("clip");
+    FromToolbarMenu("Cut");
+    FromToolbarMenu("Copy");
+    FromToolbarMenu("Paste");
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("clip"));
+    QCOMPARE(note->toPlainText(), QStringLiteral("memo three text"));
+}
+
+void TestClipboard::shortcutsWorkWhileTheMenuIsOpen_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("clipboard");   // afterwards
+    QTest::addColumn<QString>("field");       // the last name afterwards
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << "Jones" << "Jones";
+    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << "Jones" << "";
+    QTest::newRow("Ctrl+V") << int(Qt::Key_V) << "clip" << "clip";
+}
+
+// The keys the menu shows next to its items do what the items do, with the menu open.
+void TestClipboard::shortcutsWorkWhileTheMenuIsOpen()
+{
+    QFETCH(int, key);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, field);
+    QLineEdit *last = NewContactNamed("Jones");
+    OpenFieldMenu(last);
+    QMenu *menu = w->FieldClipboard->PopupMenu5;
+    QTest::keyClick(menu, Qt::Key(key), Qt::ControlModifier);
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(QApplication::clipboard()->text(), clipboard);
+    QCOMPARE(last->text(), field);
+    // From the toolbar's menu the field entered last takes it.
+    last->setText("Moss");
+    last->selectAll();
+    QTest::mouseClick(fixture::Find<QToolButton>(w.get(), "TMenuBtn"), Qt::LeftButton);
+    QTRY_VERIFY(w->Contacts->PopupMenu1->isVisible());
+    QTest::keyClick(w->Contacts->PopupMenu1, Qt::Key_C, Qt::ControlModifier);
+    QTRY_VERIFY(!w->Contacts->PopupMenu1->isVisible());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Moss"));
 }
 
 LARKDEX_TEST_MAIN(TestClipboard)

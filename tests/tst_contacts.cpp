@@ -69,6 +69,8 @@ private slots:
     void typeDelete_data();
     void typeDelete();
     void typeChangesReachTheFile();
+    void restartKeepsTheNextContactsType_data();
+    void restartKeepsTheNextContactsType();
     void photoLoad_data();
     void photoLoad();
     void photoAfterRestartAndNeighbourStaysNull();
@@ -438,9 +440,75 @@ void TestContacts::typeDelete()
     QCOMPARE(types->findText(type) >= 0, !deleted);
     QCOMPARE(w->ClientDataSet11.Locate("TypeName", QVariant(type)), !deleted);
     QCOMPARE(w->ClientDataSet11.RecordCount(), deleted ? rows - 1 : rows);
-    // The current contact keeps showing its own type.
-    QCOMPARE(types->currentText(), select ? (deleted ? QStringLiteral("Son") : type) : type);
+    // The current contact shows its own type again after a deletion or a refusal.
+    QCOMPARE(types->currentText(), select ? (deleted || refused ? QStringLiteral("Son") : type) : type);
     QVERIFY(fixture::Scripted().errors.isEmpty());
+    if (refused) {
+        // Leaving the box and saving keeps the contact's type.
+        types->setFocus();
+        w->Contacts->Edit5->setFocus();
+        ClickSave();
+        QCOMPARE(w->ClientDataSet1.FieldByName("LastName").AsString(), QStringLiteral("Current"));
+        QCOMPARE(w->ClientDataSet1.FieldByName("ADType").AsString(), QStringLiteral("Son"));
+        QCOMPARE(w->HLDTYPE, QStringLiteral("Son"));
+    }
+}
+
+void TestContacts::restartKeepsTheNextContactsType_data()
+{
+    QTest::addColumn<QString>("picked");   // before the restart; empty: no type picked
+    QTest::newRow("nothing picked") << "";
+    QTest::newRow("a type picked") << "Cousin";
+}
+
+// Filling the type list at start is no pick: "Add" after a restart gives the new contact
+// "Friend", or the type the user picks then, never the list's first entry.
+void TestContacts::restartKeepsTheNextContactsType()
+{
+    QFETCH(QString, picked);
+    QComboBox *types = w->Contacts->CMBTYPE;
+    QTest::mouseClick(w->TAddBtn, Qt::LeftButton);
+    QTest::keyClicks(w->Contacts->Edit1, "Olsen");
+    if (!picked.isEmpty()) {
+        types->setFocus();
+        types->setCurrentIndex(types->findText(picked));
+    }
+    w->Contacts->Edit5->setFocus();
+    ClickSave();
+    const QString first = picked.isEmpty() ? QStringLiteral("Friend") : picked;
+    QCOMPARE(w->ClientDataSet1.FieldByName("ADType").AsString(), first);
+    QStringList stored{first};
+    auto add = [&](const QString &last, const QString &expected, const QString &pick) {
+        QTest::mouseClick(w->TAddBtn, Qt::LeftButton);
+        QCOMPARE(w->ClientDataSet1.FieldByName("ADType").AsString(), expected);
+        QCOMPARE(types->currentText(), expected);
+        QTest::keyClicks(w->Contacts->Edit1, last);
+        if (!pick.isEmpty()) {
+            types->setFocus();
+            types->setCurrentIndex(types->findText(pick));
+            w->Contacts->Edit5->setFocus();
+        }
+        ClickSave();
+        stored << (pick.isEmpty() ? expected : pick);
+    };
+    for (int run = 0; run < 2; ++run) {
+        RestartWindow();
+        types = w->Contacts->CMBTYPE;
+        QCOMPARE(types->itemText(0), QStringLiteral("Aunt"));
+        QCOMPARE(w->HLDTYPE, QStringLiteral("Friend"));
+        QCOMPARE(w->ClientDataSet1.FieldByName("LastName").AsString(), QStringLiteral("Olsen"));
+        QCOMPARE(types->currentText(), first);   // the contact shown keeps its type
+        add(QStringLiteral("Pedersen %1a").arg(run), QStringLiteral("Friend"), QStringLiteral("Lawyer"));
+        add(QStringLiteral("Pedersen %1b").arg(run), QStringLiteral("Lawyer"), QString());
+        // The list refilled by code (a type received from another computer) is no pick either.
+        w->Contacts->AddTypeRecord(QStringLiteral("Zebra keeper %1").arg(run));
+        w->LoadTypes();
+        QCOMPARE(w->HLDTYPE, QStringLiteral("Lawyer"));
+        QCOMPARE(types->currentText(), QStringLiteral("Lawyer"));
+    }
+    Stop(w);
+    FileCopy file(Path("Addresses.cds"), layouts::Contacts());
+    QCOMPARE(Column(*file, "ADType"), stored);
 }
 
 void TestContacts::typeChangesReachTheFile()

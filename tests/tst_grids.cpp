@@ -4,6 +4,7 @@
 #include "fixture/Fixture.h"
 #include "fixture/MainWindowFixture.h"
 
+#include "app/CloseDown.h"
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -31,6 +33,8 @@ private slots:
     void editedRowIsPostedWithItsRules();
     void columnsWithoutAFieldAreReadOnly_data();
     void columnsWithoutAFieldAreReadOnly();
+    void openCellEditorIsKept_data();
+    void openCellEditorIsKept();
 
 private:
     QList<TableGrid *> Grids() const { return {w->Contacts->StringGrid1, w->Letters->StringGrid2, w->Notes->StringGrid4}; }
@@ -43,23 +47,32 @@ private:
         }
         w->ClientDataSet1.First();
     }
-    // Types the text into the cell's editor as a user does, and ends with Enter.
-    bool TypeIntoCell(TableGrid *grid, int row, int column, const QString &text)
+    // Opens the cell's editor and types the text into it as a user does (an empty text
+    // clears it); the editor stays open. Null when the cell takes no typing.
+    QLineEdit *TypeIntoOpenCell(TableGrid *grid, int row, int column, const QString &text)
     {
         const QModelIndex idx = grid->model()->index(row, column);
         if (!(grid->model()->flags(idx) & Qt::ItemIsEditable))
-            return false;
+            return nullptr;
         grid->setFocus();
         grid->setCurrentIndex(idx);
         grid->edit(idx);
         auto *editor = grid->viewport()->findChild<QLineEdit *>();
         if (!editor)
-            return false;
+            return nullptr;
         editor->selectAll();
         if (text.isEmpty())
             QTest::keyClick(editor, Qt::Key_Backspace);
         else
             QTest::keyClicks(editor, text);
+        return editor;
+    }
+    // The same, ended with Enter.
+    bool TypeIntoCell(TableGrid *grid, int row, int column, const QString &text)
+    {
+        QLineEdit *editor = TypeIntoOpenCell(grid, row, column, text);
+        if (!editor)
+            return false;
         QTest::keyClick(editor, Qt::Key_Return);
         // The view takes the editor's text from the event loop.
         QPointer<QLineEdit> open(editor);
@@ -248,6 +261,83 @@ void TestGrids::columnsWithoutAFieldAreReadOnly()
     QVERIFY(column >= 0);
     QVERIFY(!(g->model()->flags(g->model()->index(0, column)) & Qt::ItemIsEditable));
     QVERIFY(!g->model()->setData(g->model()->index(0, column), "x"));
+}
+
+void TestGrids::openCellEditorIsKept_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("then");   // what the user does with the editor still open
+    for (const char *page : {"Contacts", "Notes"})
+        for (const char *then : {"Save", "Next", "Notes", "signal", "window"})
+            if (QByteArray(page) != then)
+                QTest::addRow("%s, %s", page, then) << page << then;
+}
+
+// Text typed into a cell whose editor is still open reaches the record and the file, as
+// text typed into the page's field does, whatever the user does next.
+void TestGrids::openCellEditorIsKept()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, then);
+    const bool contacts = page == "Contacts";
+    TClientTable &t = contacts ? w->ClientDataSet1 : w->ClientDataSet3;
+    const QString field = contacts ? QStringLiteral("LastName") : QStringLiteral("NoteName");
+    const QString file = contacts ? QStringLiteral("Addresses.cds") : QStringLiteral("Notes.cds");
+    const FieldDefList layout = contacts ? layouts::Contacts() : layouts::Notes();
+    if (contacts) {
+        for (const char *last : {"Anna", "Berg"}) {
+            t.Append();
+            t.FieldByName(field).SetAsString(QString::fromLatin1(last));
+            t.Post();
+        }
+    } else {
+        t.FieldByName(field).SetAsString("Anna");   // the blank note of the start
+        t.Post();
+        t.Append();
+        t.FieldByName(field).SetAsString("Berg");
+        t.Post();
+    }
+    t.SaveToFile();
+    t.First();
+    w->TabControl1->setCurrentWidget(contacts ? static_cast<QWidget *>(w->Contacts) : w->Notes);
+    TableGrid *grid = contacts ? w->Contacts->StringGrid1 : w->Notes->StringGrid4;
+    QLineEdit *editor = TypeIntoOpenCell(grid, 0, t.FieldIndex(field), "Annabel");
+    QVERIFY(editor);
+    QVERIFY(editor->hasFocus());
+    const int id = t.FieldByName("ID").AsInteger();
+
+    if (then == "Save") {
+        QTest::mouseClick(w->TSaveBtn, Qt::LeftButton);
+    } else if (then == "Next") {
+        QTest::mouseClick(w->TNextBtn, Qt::LeftButton);
+        QCOMPARE(t.RecNo(), 2);
+        QCOMPARE(t.FieldByName(field).AsString(), QStringLiteral("Berg"));
+        QTest::mouseClick(w->TSaveBtn, Qt::LeftButton);
+    } else if (then == "Notes") {
+        QTest::mouseClick(w->TabControl1->tabBar(), Qt::LeftButton, {},
+                          w->TabControl1->tabBar()->tabRect(w->TabControl1->indexOf(w->Notes)).center());
+        QCOMPARE(w->TabControl1->currentWidget(), static_cast<QWidget *>(w->Notes));
+        QVERIFY(t.Locate("ID", id));
+        QCOMPARE(t.FieldByName(field).AsString(), QStringLiteral("Annabel"));
+        Stop(w);
+    } else if (then == "signal") {
+        w->CloseDown->CloseBySignal();
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->CloseDown->LeftSomething());
+        w.reset();
+    } else {
+        Stop(w);
+    }
+    QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
+    if (w) {
+        QVERIFY(t.Locate("ID", id));
+        QCOMPARE(t.FieldByName(field).AsString(), QStringLiteral("Annabel"));
+        QCOMPARE((contacts ? static_cast<QLineEdit *>(w->Contacts->Edit1) : w->Notes->Edit12)->text(),
+                 QStringLiteral("Annabel"));
+    }
+    FileCopy copy(folder->File(file), layout);
+    QVERIFY(copy->Locate("ID", id));
+    QCOMPARE(copy->FieldByName(field).AsString(), QStringLiteral("Annabel"));
 }
 
 LARKDEX_TEST_MAIN(TestGrids)

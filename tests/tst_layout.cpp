@@ -20,6 +20,7 @@
 #include "platform/DateEdit.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,6 +49,8 @@ private slots:
     void pagesFollowTheWindow();
     void smallWindows_data();
     void smallWindows();
+    void smallWindowsOpenWholeOnSmallScreens_data();
+    void smallWindowsOpenWholeOnSmallScreens();
 
 private:
 };
@@ -109,20 +112,27 @@ void TestLayout::checkerFindsFaults()
 void TestLayout::everyPageAtEverySize_data()
 {
     QTest::addColumn<QString>("style");   // empty: no style file
-    QTest::addColumn<QSize>("size");      // empty: the window's minimum
-    for (const char *style : {"", "BlackLarge"}) {
+    QTest::addColumn<QString>("screen");  // the window is moved onto it and fitted to it
+    QTest::addColumn<QSize>("size");      // empty: the window's minimum; 0 x 0: as fitted
+    for (const char *style : {"", "Light", "BlackLarge"}) {
         const QString s = QString::fromLatin1(style);
         const QString tag = s.isEmpty() ? QStringLiteral("no style") : s;
-        QTest::addRow("%s, start size", qPrintable(tag)) << s << QSize(985, 788);
-        QTest::addRow("%s, minimum", qPrintable(tag)) << s << QSize();
-        QTest::addRow("%s, wide", qPrintable(tag)) << s << QSize(1600, 820);
-        QTest::addRow("%s, tall", qPrintable(tag)) << s << QSize(1000, 1150);
+        QTest::addRow("%s, start size", qPrintable(tag)) << s << "big" << QSize(985, 788);
+        QTest::addRow("%s, minimum", qPrintable(tag)) << s << "big" << QSize();
+        QTest::addRow("%s, wide", qPrintable(tag)) << s << "big" << QSize(1600, 820);
+        QTest::addRow("%s, tall", qPrintable(tag)) << s << "big" << QSize(1000, 1150);
+        // Screens of 800 x 600 and 1366 x 768.
+        for (const char *screen : {"small", "laptop"}) {
+            QTest::addRow("%s, %s screen", qPrintable(tag), screen) << s << screen << QSize(0, 0);
+            QTest::addRow("%s, minimum on the %s screen", qPrintable(tag), screen) << s << screen << QSize();
+        }
     }
 }
 
 void TestLayout::everyPageAtEverySize()
 {
     QFETCH(QString, style);
+    QFETCH(QString, screen);
     QFETCH(QSize, size);
     if (!style.isEmpty())
         QVERIFY(QFile::copy(QStringLiteral(LARKDEX_STYLES "/") + style + ".Style",
@@ -134,8 +144,20 @@ void TestLayout::everyPageAtEverySize()
         w->ListBox1ItemClick(item);
         QVERIFY(!qApp->styleSheet().isEmpty());
     }
-    w->resize(size.isEmpty() ? w->minimumSize() : size);
+    QScreen *on = fixture::ScreenNamed(screen);
+    QVERIFY2(on, qPrintable(screen));
+    if (on != QGuiApplication::primaryScreen()) {
+        w->move(on->geometry().topLeft() + QPoint(10, 10));
+        w->FitToScreen();
+        QApplication::processEvents();
+        QVERIFY(on->availableGeometry().contains(w->frameGeometry()));
+    }
+    if (size.isEmpty() || !size.isNull())
+        w->resize(size.isEmpty() ? w->minimumSize() : size);
     QApplication::processEvents();
+    // Every tab and the status bar stay on the screen.
+    QVERIFY(w->minimumWidth() <= on->availableGeometry().width());
+    QVERIFY(w->minimumHeight() <= on->availableGeometry().height());
     const QStringList problems = layoutcheck::LayoutProblemsOnEveryTab(w.get());
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("at %1x%2:\n").arg(w->width()).arg(w->height()) +
                                             problems.join(QLatin1Char('\n'))));
@@ -273,21 +295,37 @@ void TestLayout::pagesFollowTheWindow()
 void TestLayout::smallWindows_data()
 {
     QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("style");   // empty: no style file
     QTest::addColumn<QSize>("size");
-    for (const char *win : {"HelpWin1", "QuikStart1"}) {
-        QTest::addRow("%s, start size", win) << win << QSize();
-        QTest::addRow("%s, minimum", win) << win << QSize(1, 1);
-        QTest::addRow("%s, large", win) << win << QSize(1400, 900);
+    // The style files differ in their colours and, for the "Large" ones, in the size of the
+    // letters: one of each kind stands for all.
+    for (const char *style : {"", "Light", "BlackLarge"}) {
+        const char *tag = *style ? style : "no style";
+        for (const char *win :
+             {"HelpWin1", "QuikStart1", "AddrBook1", "TextVew1", "PhotoFm1", "SelColor1", "PrntPrmpt1"}) {
+            QTest::addRow("%s, %s, start size", win, tag) << win << style << QSize();
+            QTest::addRow("%s, %s, minimum", win, tag) << win << style << QSize(1, 1);
+            QTest::addRow("%s, %s, large", win, tag) << win << style << QSize(1400, 900);
+        }
     }
 }
 
 void TestLayout::smallWindows()
 {
     QFETCH(QString, window);
+    QFETCH(QString, style);
     QFETCH(QSize, size);
+    if (!style.isEmpty())
+        QVERIFY(QFile::copy(QStringLiteral(LARKDEX_STYLES "/") + style + ".Style",
+                            folder->File("Styles/" + style + ".Style")));
     auto w = Start();
     w->CreateSecondaryWindows();
-    QWidget *win = window == "HelpWin1" ? static_cast<QWidget *>(w->HelpWin1) : w->QuikStart1;
+    if (!style.isEmpty()) {
+        w->ListBox1ItemClick(w->ListBox1->findItems(style, Qt::MatchExactly).value(0));
+        QVERIFY(!qApp->styleSheet().isEmpty());
+    }
+    auto *win = w->findChild<QWidget *>(window);
+    QVERIFY(win);
     if (win == w->HelpWin1)
         w->ShowHelpWindow();
     else
@@ -295,8 +333,66 @@ void TestLayout::smallWindows()
     if (size.isValid())
         win->resize(size.expandedTo(win->minimumSize()));
     QApplication::processEvents();
-    const QStringList problems = layoutcheck::LayoutProblems(win);
+    const QStringList problems = layoutcheck::LayoutProblemsOnEveryTab(win);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    win->hide();
+    Stop(w);
+}
+
+void TestLayout::smallWindowsOpenWholeOnSmallScreens_data()
+{
+    QTest::addColumn<QString>("style");   // empty: no style file
+    QTest::addColumn<QString>("screen");
+    for (const char *style : {"", "Light", "BlackLarge"})
+        for (const char *screen : {"small", "laptop"})
+            QTest::addRow("%s, %s screen", *style ? style : "no style", screen) << style << screen;
+}
+
+// With the main window on an 800 x 600 or a 1366 x 768 screen, every small window opens
+// whole on that screen with all its controls, the first time and again after it was moved
+// off the screen.
+void TestLayout::smallWindowsOpenWholeOnSmallScreens()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, screen);
+    if (!style.isEmpty())
+        QVERIFY(QFile::copy(QStringLiteral(LARKDEX_STYLES "/") + style + ".Style",
+                            folder->File("Styles/" + style + ".Style")));
+    QScreen *on = fixture::ScreenNamed(screen);
+    QVERIFY(on);
+    const QRect avail = on->availableGeometry();
+    // The window is placed on its screen before the small windows are made, as at start.
+    auto w = Start();
+    w->move(avail.topLeft() + QPoint(10, 10));
+    w->FitToScreen();
+    QApplication::processEvents();
+    QVERIFY(avail.contains(w->frameGeometry()));
+    w->CreateSecondaryWindows();
+    if (!style.isEmpty())
+        w->ListBox1ItemClick(w->ListBox1->findItems(style, Qt::MatchExactly).value(0));
+    for (const char *name : {"HelpWin1", "QuikStart1", "AddrBook1", "TextVew1", "PhotoFm1", "SelColor1", "PrntPrmpt1"}) {
+        auto *win = w->findChild<QWidget *>(name);
+        QVERIFY2(win, name);
+        for (int showing = 0; showing < 2; ++showing) {
+            if (win == w->HelpWin1)
+                w->ShowHelpWindow();
+            else
+                win->show();
+            QApplication::processEvents();
+            const QString where = QStringLiteral("%1, showing %2").arg(name).arg(showing + 1);
+            const QRect frame = win->frameGeometry();
+            QVERIFY2(avail.contains(frame), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                           .arg(where)
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())));
+            const QStringList problems = layoutcheck::LayoutProblemsOnEveryTab(win);
+            QVERIFY2(problems.isEmpty(), qPrintable(where + ":\n" + problems.join(QLatin1Char('\n'))));
+            win->hide();
+            win->move(avail.left() + 20, avail.bottom() - 60);   // mostly below it
+        }
+    }
     Stop(w);
 }
 

@@ -25,6 +25,7 @@ private slots:
     void cleanup();
     void webAddressOpened_data();
     void webAddressOpened();
+    void goodAddressWithdrawsTheRefusal();
     void pictureFollowsTheRecordAndStaysNull();
     void pictureLoadedFromFile();
     void unreadablePictureFileIsReported();
@@ -105,6 +106,12 @@ void TestNotesPage::webAddressOpened_data()
     QTest::newRow("script") << "Edit20" << "javascript:x" << "javascript:x" << "";
     QTest::newRow("ftp") << "Edit21" << "ftp://x.org/f" << "ftp://x.org/f" << "";
     QTest::newRow("local path") << "Edit19" << "/etc/passwd" << "/etc/passwd" << "";
+    QTest::newRow("scheme without its colon") << "Edit20" << "http//example.com" << "http//example.com" << "";
+    QTest::newRow("https without its colon") << "Edit21" << "HTTPS//example.com" << "HTTPS//example.com" << "";
+    QTest::newRow("host that does not parse") << "Edit19" << "http://[::1" << "http://[::1" << "";
+    QTest::newRow("host and port") << "Edit20" << "x.org:8080/a" << "http://x.org:8080/a" << "http://x.org:8080/a";
+    QTest::newRow("host word beginning with http") << "Edit21" << "httpbin.org" << "httpbin.org"
+                                                   << "http://httpbin.org";
 }
 
 void TestNotesPage::webAddressOpened()
@@ -140,6 +147,26 @@ void TestNotesPage::webAddressOpened()
     using N = layouts::NoteField;
     const int no = field == "Edit19" ? N::URL1 : field == "Edit20" ? N::URL2 : N::URL3;
     QCOMPARE(w->ClientDataSet3.Fields(no).AsString(), kept);
+}
+
+// A refusal stays on the result line until a good address is opened; another result
+// shown meanwhile is left alone.
+void TestNotesPage::goodAddressWithdrawsTheRefusal()
+{
+    StartOnNotes();
+    QLabel *status = w->Label34;
+    w->Notes->Edit19->setText("http//example.com");
+    QTest::mouseDClick(w->Notes->Edit19, Qt::LeftButton);
+    QCOMPARE(status->text(), QStringLiteral("Not opened: \"http//example.com\" is no http or https web address."));
+    w->Notes->Edit20->setText("https://example.org");
+    QTest::mouseDClick(w->Notes->Edit20, Qt::LeftButton);
+    QCOMPARE(fixture::OpenedUrls().size(), 1);
+    QCOMPARE(status->text(), QString());
+    QTest::mouseDClick(w->Notes->Edit19, Qt::LeftButton);
+    status->setText("Name and Address Report: 3 contacts printed");
+    QTest::mouseDClick(w->Notes->Edit20, Qt::LeftButton);
+    QCOMPARE(fixture::OpenedUrls().size(), 2);
+    QCOMPARE(status->text(), QStringLiteral("Name and Address Report: 3 contacts printed"));
 }
 
 void TestNotesPage::pictureFollowsTheRecordAndStaysNull()

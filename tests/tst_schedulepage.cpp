@@ -391,7 +391,9 @@ void TestSchedulePage::calendarHidesNothing()
     TMonthCalendar *cal = w->Schedule->Calendar1;
     QVERIFY(cal->isVisible());
     QCOMPARE(cal->parentWidget(), P());
-    QCOMPARE(cal->geometry(), QRect(0, 0, 200, 151));
+    // At the corner, 200 x 151 or larger where its letters need more to be shown whole.
+    QCOMPARE(cal->pos(), QPoint(0, 0));
+    QCOMPARE(cal->size(), QSize(200, 151).expandedTo(cal->minimumSizeHint()));
     P()->SetViewRow(12);
     TPlannerItem *early = ItemTitled("Early");
     const QRect item = P()->ItemRect(early, 0);

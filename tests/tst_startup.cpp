@@ -17,6 +17,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStatusBar>
 #include <QLabel>
 #include <QProcess>
 #include <QTabWidget>
@@ -61,6 +64,8 @@ private slots:
     void firstStartCreatesAndSeedsFiles();
     void restartKeepsSeedsAndBounds();
     void negativeLeftIsReadAsZero();
+    void storedBoundsFitTheScreen_data();
+    void storedBoundsFitTheScreen();
     void defaultBookGetsANewIdAfterDeletion();
     void refusedTableFileStopsStart_data();
     void refusedTableFileStopsStart();
@@ -294,6 +299,54 @@ void TestStartup::negativeLeftIsReadAsZero()
     QCOMPARE(FontColorOf(w->Edit36), QRgb(0xFF000000));
     QCOMPARE(FontColorOf(w->Edit37), QRgb(0xFFFFFFFF));
     Stop(w);
+}
+
+void TestStartup::storedBoundsFitTheScreen_data()
+{
+    // The test's screens: "big" 1920 x 1200 at 0,0 (the first), "small" 800 x 600 at 1920,0 and
+    // "laptop" 1366 x 768 at 2720,0 (tests/data/screens.json).
+    QTest::addColumn<QRect>("stored");    // left, top, width, height as stored
+    QTest::addColumn<QString>("screen");  // where the window ends up
+    QTest::addColumn<QRect>("shown");     // its frame's place and its client size
+    QTest::newRow("fits, kept") << QRect(100, 50, 1000, 700) << "big" << QRect(100, 50, 1000, 700);
+    QTest::newRow("right of every screen") << QRect(5000, 20, 985, 788) << "big" << QRect(1920 - 989, 20, 985, 788);
+    QTest::newRow("below every screen") << QRect(3000, 2000, 985, 788) << "big"
+                                        << QRect(1920 - 989, 1200 - 792, 985, 788);
+    QTest::newRow("larger than the small screen") << QRect(1930, 10, 1200, 900) << "small"
+                                                  << QRect(1920, 0, 796, 596);
+    QTest::newRow("taller than the laptop screen") << QRect(2800, 0, 985, 788) << "laptop"
+                                                   << QRect(2800, 0, 985, 764);
+    QTest::newRow("partly off the laptop screen") << QRect(3500, 300, 985, 700) << "laptop"
+                                                  << QRect(2720 + 1366 - 989, 768 - 704, 985, 700);
+}
+
+// Stored bounds are fitted into the available area of the screen the window is on (the
+// first screen when it is on none): moved onto it first, then made smaller. The least size
+// never asks for more than that area.
+void TestStartup::storedBoundsFitTheScreen()
+{
+    QFETCH(QRect, stored);
+    QFETCH(QString, screen);
+    QFETCH(QRect, shown);
+    SeedTable(Path("Options.cds"), layouts::Options(),
+              {{"Left", stored.x(), "Top", stored.y(), "Width", stored.width(), "Height", stored.height()}});
+    auto w = Start();
+    QScreen *on = fixture::ScreenNamed(screen);
+    QVERIFY(on);
+    const QRect avail = on->availableGeometry();
+    QCOMPARE(QRect(w->frameGeometry().topLeft(), w->size()), shown);
+    QVERIFY(avail.contains(w->frameGeometry()));
+    QVERIFY(w->minimumWidth() <= avail.width() && w->minimumHeight() <= avail.height());
+    // Every print result is reported in the status bar: it is in sight.
+    const QRect status(w->StatusBar1->mapToGlobal(QPoint(0, 0)), w->StatusBar1->size());
+    QVERIFY(avail.contains(status));
+    Stop(w);
+    // What the window showed is stored for the next start.
+    FileCopy opts(Path("Options.cds"), layouts::Options());
+    opts->First();
+    QCOMPARE(QRect(opts->FieldByName("Left").AsInteger(), opts->FieldByName("Top").AsInteger(),
+                   opts->FieldByName("Width").AsInteger(), opts->FieldByName("Height").AsInteger()),
+             shown);
 }
 
 void TestStartup::defaultBookGetsANewIdAfterDeletion()

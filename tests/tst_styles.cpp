@@ -5,11 +5,13 @@
 #include "fixture/MainWindowFixture.h"
 
 #include "app/Styles.h"
+#include "app/HelpWin.h"
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
 #include "pages/SchedulePage.h"
 #include "platform/DayPlanner.h"
+#include "platform/MonthCalendar.h"
 #include "platform/TableGrid.h"
 
 #include <QApplication>
@@ -21,7 +23,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtGlobal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +103,10 @@ private slots:
     void chosenColoursShowUnderAStyle();
     void subTabChangeAppliesStyleAndResetsColumns_data();
     void subTabChangeAppliesStyleAndResetsColumns();
+    void darkStyleAfterARestartKeepsGridsReadable_data();
+    void darkStyleAfterARestartKeepsGridsReadable();
+    void largeThenNormalStyleLooksLikeAFreshStart();
+    void showingHelpChangesNoOtherWindow();
 
 private:
     QString Path(const QString &name) const { return folder->File(name); }
@@ -254,8 +262,9 @@ void TestStyles::clickingAnEntry()
 
     auto w = Start();
     w->Label34->clear();
+    // No grid colour picked yet: the grids show the style's text colour from the start.
     for (TableGrid *g : {w->Contacts->StringGrid1, w->Letters->StringGrid2, w->Notes->StringGrid4})
-        QVERIFY(!g->StyleOwnsColor());
+        QVERIFY(g->StyleOwnsColor());
     ClickStyle(*w, "Dark");
     QCOMPARE(w->STYLE_NAME, QStringLiteral("Dark.Style"));
     QCOMPARE(qApp->styleSheet(), applied ? QString::fromUtf8(StyleText("Dark")) : QString());
@@ -521,6 +530,129 @@ void TestStyles::subTabChangeAppliesStyleAndResetsColumns()
     w->TabControl2->setCurrentIndex(1);
     QCOMPARE(qApp->styleSheet(), fileThere ? QString::fromUtf8(StyleText("Air")) : QString());
     QCOMPARE(grid->ColumnWidth(layouts::ContactField::LastName), fileThere ? 120 : 300);
+    Stop(w);
+}
+
+void TestStyles::darkStyleAfterARestartKeepsGridsReadable_data()
+{
+    QTest::addColumn<bool>("pickGridColour");
+    QTest::newRow("no grid colour picked") << false;
+    QTest::newRow("grid colour picked") << true;
+}
+
+// After a restart with a dark style the grids' text stands out from their dark ground: the
+// style's own text colour, or the grid colour the user picked.
+void TestStyles::darkStyleAfterARestartKeepsGridsReadable()
+{
+    QFETCH(bool, pickGridColour);
+    CopyStyle("Dark");
+    const QColor orange(0xFF, 0x80, 0x00);
+    {
+        auto w = Start();
+        w->ClientDataSet1.Append();
+        w->ClientDataSet1.FieldByName("LastName").SetAsString("WWWWWWWWWWWW");
+        w->ClientDataSet1.Post();
+        ClickStyle(*w, "Dark");
+        if (pickGridColour) {
+            fixture::Scripted().AnswerColor(orange);
+            QTest::mouseClick(w->Edit49, Qt::LeftButton);
+        }
+        Stop(w);
+    }
+    qApp->setStyleSheet(QString());
+    auto w = Start();
+    QCOMPARE(qApp->styleSheet(), QString::fromUtf8(StyleText("Dark")));
+    w->TabControl1->setCurrentWidget(w->Contacts);
+    TableGrid *grid = w->Contacts->StringGrid1;
+    grid->selectionModel()->clear();
+    for (TableGrid *g : {grid, w->Letters->StringGrid2, w->Notes->StringGrid4})
+        QCOMPARE(g->StyleOwnsColor(), !pickGridColour);
+    const QColor text = pickGridColour ? orange : grid->palette().color(QPalette::Text);
+    QVERIFY(Contrast(text, QColor(0x1e, 0x1e, 0x1e)) >= 4.5);
+    QVERIFY(PixelsNear(grid->viewport(), text) > 20);
+    Stop(w);
+}
+
+// Fonts of the controls Qt keeps a sheet's letter size on: a spin box, the editable combo
+// boxes and a grid's header, with their inner edits.
+QList<QFont> FontsOf(TLark1 &w)
+{
+    QList<QFont> out;
+    for (QWidget *c : std::initializer_list<QWidget *>{w.SPNPRTSZ, w.Contacts->CMBTYPE, w.Letters->CMBCLOSE,
+                                                       w.Contacts->StringGrid1->horizontalHeader(),
+                                                       w.Notes->StringGrid4->horizontalHeader()}) {
+        out << c->font();
+        if (auto *edit = c->findChild<QLineEdit *>())
+            out << edit->font();
+    }
+    return out;
+}
+
+// A normal style after a "Large" one: every control has the letters of a fresh start with
+// the normal style, at once.
+void TestStyles::largeThenNormalStyleLooksLikeAFreshStart()
+{
+    CopyStyle("Air");
+    CopyStyle("BlackLarge");
+    {
+        auto w = Start();
+        ClickStyle(*w, "Air");
+        Stop(w);
+    }
+    qApp->setStyleSheet(QString());
+    auto w = Start();
+    QCOMPARE(qApp->styleSheet(), QString::fromUtf8(StyleText("Air")));
+    const QList<QFont> fresh = FontsOf(*w);
+    QCOMPARE(fresh.size(), 8);
+    // The planner's month calendar shows its month name and its six weeks whole.
+    QWidget *calendar = w->Schedule->Calendar1;
+    const QSize freshCalendar = calendar->size();
+    QVERIFY(freshCalendar.expandedTo(calendar->minimumSizeHint()) == freshCalendar);
+    ClickStyle(*w, "BlackLarge");
+    const QList<QFont> large = FontsOf(*w);
+    for (int i = 0; i < fresh.size(); ++i)
+        QVERIFY2(large[i].pointSizeF() > fresh[i].pointSizeF(), qPrintable(QString::number(i)));
+    QTRY_VERIFY(calendar->height() > freshCalendar.height());
+    QCOMPARE(calendar->size().expandedTo(calendar->minimumSizeHint()), calendar->size());
+    ClickStyle(*w, "Air");
+    QTRY_COMPARE(calendar->size(), freshCalendar);
+    const QList<QFont> again = FontsOf(*w);
+    for (int i = 0; i < fresh.size(); ++i)
+        QVERIFY2(again[i] == fresh[i], qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                                      .arg(i)
+                                                      .arg(again[i].toString(), fresh[i].toString())));
+    // The program's own letter sizes stay: the toolbar's buttons and the help text.
+    QCOMPARE(w->TSaveBtn->font().pixelSize(), 14);
+    Stop(w);
+}
+
+// The help window shows the program's style as it is: the main window's look, its grid's
+// selection included, stays as it was, also when no style was applied yet.
+void TestStyles::showingHelpChangesNoOtherWindow()
+{
+    CopyStyle("Air");
+    auto w = Start(true);
+    QCOMPARE(qApp->styleSheet(), QString());   // a first start applies no style
+    w->ClientDataSet1.Append();
+    w->ClientDataSet1.FieldByName("LastName").SetAsString("Olsen");
+    w->ClientDataSet1.Post();
+    TableGrid *grid = w->Contacts->StringGrid1;
+    const QModelIndexList selected = grid->selectionModel()->selectedIndexes();
+    QVERIFY(!selected.isEmpty());
+    const QImage before = grid->grab().toImage();
+    w->ShowHelpWindow();
+    QVERIFY(w->HelpWin1->isVisible());
+    QCOMPARE(qApp->styleSheet(), QString());
+    QCOMPARE(grid->selectionModel()->selectedIndexes(), selected);
+    QCOMPARE(grid->grab().toImage(), before);
+    w->HelpWin1->close();
+    ClickStyle(*w, "Air");
+    w->TabControl1->setCurrentWidget(w->Contacts);
+    const QImage styled = grid->grab().toImage();
+    w->ShowHelpWindow();
+    QCOMPARE(qApp->styleSheet(), QString::fromUtf8(StyleText("Air")));
+    QCOMPARE(grid->grab().toImage(), styled);
+    w->HelpWin1->close();
     Stop(w);
 }
 

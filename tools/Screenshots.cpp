@@ -1,9 +1,12 @@
 // Takes a picture of every page and tab of the main window, and of the help and tips
 // windows, under the styles named on the command line:
-//   larkdex_shots <folder> [WIDTHxHEIGHT] <style> [<style>...]
+//   larkdex_shots <folder> [WIDTHxHEIGHT | fit] <style> [<style>...]
+// "fit" keeps the bounds the window takes at start on the screen it has, and adds a
+// picture of the whole screen.
 // Each run works in a temporary data folder of its own with a few sample records and the
 // style files of the build; nothing of the user's is read or written.
 
+#include "app/AddrBook.h"
 #include "app/HelpWin.h"
 #include "app/LarkdexM.h"
 #include "app/QuikStart.h"
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -113,7 +117,7 @@ int main(int argc, char **argv)
         QApplication::setStyle(fusion);
     QStringList args = app.arguments().mid(1);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: larkdex_shots <folder> [WIDTHxHEIGHT] <style> [<style>...]\n");
+        std::fprintf(stderr, "usage: larkdex_shots <folder> [WIDTHxHEIGHT | fit] <style> [<style>...]\n");
         return 2;
     }
     const QString out = QDir(args.takeFirst()).absolutePath();
@@ -123,6 +127,9 @@ int main(int argc, char **argv)
         size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
         args.removeFirst();
     }
+    const bool fit = args.first() == QLatin1String("fit");
+    if (fit)
+        args.removeFirst();
     QDir().mkpath(out);
     QTemporaryDir settings;
     installsettings::SetFilePath(settings.filePath("larkdex.conf"));   // no LAN password: LAN stays off
@@ -140,7 +147,8 @@ int main(int argc, char **argv)
         auto w = std::make_unique<TLark1>();
         w->CreateSecondaryWindows();
         w->show();
-        w->resize(size);
+        if (!fit)
+            w->resize(size);
         if (!QTest::qWaitForWindowExposed(w.get()))
             std::fprintf(stderr, "the window was not shown on the screen\n");
         w->FormActivate();
@@ -173,6 +181,15 @@ int main(int argc, char **argv)
         w->QuikStart1->show();
         failures += !Save(w->QuikStart1, prefix + "9-GettingStarted.png");
         w->QuikStart1->hide();
+        w->AddrBook1->show();
+        failures += !Save(w->AddrBook1, prefix + "10-AddressBooks.png");
+        if (fit) {
+            QApplication::processEvents();
+            const bool ok = w->screen()->grabWindow(0).save(prefix + "0-Screen.png");
+            std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(prefix + "0-Screen.png"));
+            failures += !ok;
+        }
+        w->AddrBook1->hide();
         w->close();
         w.reset();
         QDir::setCurrent(QDir::tempPath());
