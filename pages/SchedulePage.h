@@ -93,6 +93,11 @@ public:
     void MenuItem9Click();
     void MenuItem10Click();
 
+signals:
+    // A "Save", a "Delete" or a new planner item wrote the schedule to its file (outside cloud
+    // mode); the lists of it that are made again only then (the share page's) follow.
+    void RecordsSaved();
+
 private:
     enum class ItemColour { Title, TitleFont, Fill, Font };
     class EventScope;

@@ -26,7 +26,7 @@ namespace {
 const QString kBlanks = QStringLiteral("   ");
 const QString kSep = QStringLiteral(" - ");
 
-QString Field(const TClientTable &t, int row, int field) { return t.RowValue(row, field).toString(); }
+QString Field(const TClientTable &t, qint64 key, int field) { return t.KeyValue(key, field).toString(); }
 
 QTreeView *MakeList(QWidget *parent, const char *name, TShareListModel *model)
 {
@@ -87,28 +87,35 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     bar->addWidget(Edit34);
     v->addLayout(bar);
 
+    // Each list follows its table: records deleted or filtered out leave it, changed ones show
+    // their new texts, a reset (open, book, reload) rebuilds it. A posted contact goes to the end of
+    // the contacts list, which keeps its order when the contacts are sorted; the return-address list
+    // takes the contacts list's entries at each of its rebuilds. The schedule and notes lists take
+    // their tables' order as they open, and new records at the rebuild after their page's "Save".
+    using Model = TShareListModel;
     TClientTable &contacts = ws.ClientDataSet1;
-    auto contactText = [](const TClientTable &t, int row) {
-        const QString phone = Field(t, row, 10);
-        return kBlanks + Field(t, row, 1) + kSep + Field(t, row, 2) + kSep +
+    auto contactText = [](const TClientTable &t, qint64 key) {
+        const QString phone = Field(t, key, 10);
+        return kBlanks + Field(t, key, 1) + kSep + Field(t, key, 2) + kSep +
                (phone.isEmpty() ? QStringLiteral(" ") : phone);
     };
-    ContactEntries = new TShareListModel(contacts, {1, 2}, contactText, 30, true, this);
-    AddressEntries = new TShareListModel(
-        contacts, {1, 2}, [](const TClientTable &t, int row) { return Field(t, row, 1); }, 0, false, this);
-    ScheduleEntries = new TShareListModel(
+    ContactEntries = new Model(contacts, {1, 2}, contactText, 30, true, Model::RebuildOnReset | Model::AppendPosted, this);
+    AddressEntries = new Model(
+        contacts, {1, 2}, [](const TClientTable &t, qint64 key) { return Field(t, key, 1); }, 0, false, {}, this);
+    connect(ContactEntries, &TShareListModel::Rebuilt, this, &TSharePage::ContactListRebuilt);
+    ScheduleEntries = new Model(
         ws.ClientDataSet2, {3, 4, 5},
-        [](const TClientTable &t, int row) {
-            return kBlanks + Field(t, row, 2) + kSep + Field(t, row, 3) + kSep + Field(t, row, 4) + kSep +
-                   Field(t, row, 5);
+        [](const TClientTable &t, qint64 key) {
+            return kBlanks + Field(t, key, 2) + kSep + Field(t, key, 3) + kSep + Field(t, key, 4) + kSep +
+                   Field(t, key, 5);
         },
-        40, true, this);
-    NoteEntries = new TShareListModel(
+        40, true, Model::RebuildOnReset | Model::RebuildOnNewOrder, this);
+    NoteEntries = new Model(
         ws.ClientDataSet3, {1, 2, 8},
-        [](const TClientTable &t, int row) {
-            return kBlanks + Field(t, row, 1) + kSep + Field(t, row, 2) + kSep + Field(t, row, 8);
+        [](const TClientTable &t, qint64 key) {
+            return kBlanks + Field(t, key, 1) + kSep + Field(t, key, 2) + kSep + Field(t, key, 8);
         },
-        30, true, this);
+        30, true, Model::RebuildOnReset | Model::RebuildOnNewOrder, this);
 
     TabControl3 = Named(new QTabWidget(this), "TabControl3");
     TabControl3->setTabPosition(QTabWidget::South);
@@ -213,23 +220,18 @@ void TSharePage::LoadAddressLists()
     TClientTable &t = ws.ClientDataSet1;
     ToFirst(t);
     ContactEntries->Rebuild();
-    {
-        // The rebuilt return-address list has no entry chosen, and choosing none is no choice.
-        QComboBox *addr = ws.CMBADDR;
-        const QSignalBlocker block(addr);
-        AddressEntries->CopyEntries(*ContactEntries);
-        if (addr)
-            addr->setCurrentIndex(-1);
-    }
-    ws.ADDRCHANGE_FLG = false;
     ToFirst(t);
 }
 
-bool TSharePage::AddAddressTreeItem(const QString &, const QString &, const QString &, int id)
+void TSharePage::ContactListRebuilt()
 {
-    // The entry shows the record itself; a contact posted again keeps its one entry.
-    ContactEntries->AddEntry(id);
-    return true;
+    // The rebuilt return-address list has no entry chosen, and choosing none is no choice.
+    QComboBox *addr = ws.CMBADDR;
+    const QSignalBlocker block(addr);
+    AddressEntries->CopyEntries(*ContactEntries);
+    if (addr)
+        addr->setCurrentIndex(-1);
+    ws.ADDRCHANGE_FLG = false;
 }
 
 void TSharePage::LoadScheduleTree()
@@ -240,24 +242,12 @@ void TSharePage::LoadScheduleTree()
     ToFirst(t);
 }
 
-bool TSharePage::AddScheduleTreeItem(const QString &, const QString &, const QString &, const QString &, int id)
-{
-    ScheduleEntries->AddEntry(id);
-    return true;
-}
-
 void TSharePage::LoadNoteTree()
 {
     TClientTable &t = ws.ClientDataSet3;
     ToFirst(t);
     NoteEntries->Rebuild();
     ToFirst(t);
-}
-
-bool TSharePage::AddNoteTreeItem(const QString &, const QString &, const QString &, int id)
-{
-    NoteEntries->AddEntry(id);
-    return true;
 }
 
 // The window's resize: the lists are the window's height less 200 high and the event list at

@@ -3,7 +3,6 @@
 #include "pages/ContactsPage.h"
 #include "pages/NotesPage.h"
 #include "pages/SchedulePage.h"
-#include "pages/SharePage.h"
 #include "platform/Dialogs.h"
 #include "store/FilterText.h"
 
@@ -117,8 +116,7 @@ void TWorkspace::OpenAddressFile()
     }
     t.SetIndexFieldNames(QStringLiteral("LastName;FirstName;Phone1"));
     t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), SCBOOKID));
-    if (Share)
-        Share->LoadAddressLists();
+    t.First();
 }
 
 void TWorkspace::OpenScheduleFile()
@@ -135,8 +133,7 @@ void TWorkspace::OpenScheduleFile()
         Schedule->ClearEventTimes();
         Schedule->LoadScheduleToPlanner();
     }
-    if (Share)
-        Share->LoadScheduleTree();
+    t.First();
     t.Edit();
 }
 
@@ -151,8 +148,6 @@ void TWorkspace::OpenNoteFile()
         return;
     }
     t.SetIndexFieldNames(QStringLiteral("NoteName"));
-    if (Share)
-        Share->LoadNoteTree();
     t.First();
     t.Edit();
     if (Notes)
@@ -242,8 +237,8 @@ void TWorkspace::ShowExistingBook()
             ClientDataSet1.SetFilter(FilterEquals(QStringLiteral("ADBookid"), SCBOOKID));
     }
     LoadAddressBooks();
-    if (!exists && Share && ClientDataSet1.Active())
-        Share->LoadAddressLists();
+    if (!exists && ClientDataSet1.Active())
+        ClientDataSet1.First();
 }
 
 void TWorkspace::OpenContactsCursor(const QString &indexFieldNames)

@@ -345,6 +345,8 @@ struct TClientTable::Impl {
     // Set between storeRemoving and storeRemoved.
     bool removedCurrent = false;
     int removedPos = -1;
+    int removedRow = -1;     // its visible row; -1 when it was not visible
+    qint64 removedKey = 0;
     bool stale = false;   // rows changed during a bulk change: sort and tell at its end
 
     bool less(const Row *a, const Row *b) const
@@ -379,10 +381,51 @@ struct TClientTable::Impl {
         return true;
     }
 
-    void insertSorted(std::vector<Row *> &v, Row *r) const
+    // Puts a row into a list sorted by less (order or vis); returns its place there.
+    int insertSorted(std::vector<Row *> &v, Row *r) const
     {
         auto it = std::upper_bound(v.begin(), v.end(), r, [this](const Row *a, const Row *b) { return less(a, b); });
-        v.insert(it, r);
+        const auto at = v.insert(it, r);   // may move the list: its start is read after
+        return int(at - v.begin());
+    }
+
+    // The place of a row in a list sorted by less, found by the values it was sorted by: `as`
+    // holds them (the row itself, or its values before an update). -1 when it is not there.
+    int place(const std::vector<Row *> &v, const Row *r, const Row &as) const
+    {
+        if (!stale) {
+            const auto it =
+                std::lower_bound(v.begin(), v.end(), &as, [this](const Row *a, const Row *b) { return less(a, b); });
+            // The row itself, holding new values, compares either way with its old ones.
+            const int p = int(it - v.begin());
+            for (int k : {p, p - 1, p + 1})
+                if (k >= 0 && k < int(v.size()) && v[k] == r)
+                    return k;
+        }
+        const auto it = std::find(v.begin(), v.end(), r);
+        return it == v.end() ? -1 : int(it - v.begin());
+    }
+
+    // Whether the row at p of a sorted list still sorts there among its neighbours.
+    bool sortsAt(const std::vector<Row *> &v, int p) const
+    {
+        return (p == 0 || less(v[p - 1], v[p])) && (p + 1 >= int(v.size()) || less(v[p], v[p + 1]));
+    }
+
+    // The current row's place after one visible row was taken out at `gone` and/or one put in at
+    // `came` (-1: none; came counts after the taking out).
+    void follow(int gone, int came)
+    {
+        if (!cur) {
+            pos = -1;
+            return;
+        }
+        int p = pos;
+        if (gone >= 0 && gone < p)
+            --p;
+        if (came >= 0 && came <= p)
+            ++p;
+        pos = (p >= 0 && p < int(vis.size()) && vis[p] == cur) ? p : find(cur);
     }
 
     static void erase(std::vector<Row *> &v, const Row *r)
@@ -818,6 +861,7 @@ void TClientTable::attachStore(std::shared_ptr<RowStore> s)
     d->bof = true;
     d->eof = d->vis.empty();
     emit StateChanged();
+    emit RowsReset();
     emit DataChanged();
     emit RecordChanged();
 }
@@ -912,6 +956,7 @@ void TClientTable::Close()
     d->eof = d->bof = true;
     d->state = DataSetState::Inactive;
     emit StateChanged();
+    emit RowsReset();
     emit DataChanged();
     emit RecordChanged();
 }
@@ -985,7 +1030,14 @@ void TClientTable::Refresh()
         d->stale = true;
         return;
     }
-    rebuild(true);
+    // Every change of the store reached this cursor as it happened: its rows are the store's
+    // already, unless a bulk change left them to be sorted.
+    const bool behind = d->stale || d->order.size() != d->store->rows.size();
+    if (behind) {
+        d->stale = false;
+        rebuild(true);
+        emit RowsReset();
+    }
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1337,50 +1389,75 @@ void TClientTable::storeInserted(Row *row, bool own)
     }
     d->insertSorted(d->order, row);
     const bool visible = d->matches(row);
-    if (visible)
-        d->insertSorted(d->vis, row);
-    if (own) {
-        if (visible) {
-            d->cur = row;
-        } else if (!d->cur && !d->vis.empty()) {
-            d->cur = d->vis.front();
-        }
+    const int at = visible ? d->insertSorted(d->vis, row) : -1;
+    if (own && visible) {
+        d->cur = row;
+        d->pos = at;
     } else if (!d->cur && !d->vis.empty()) {
         d->cur = d->vis.front();
         d->pos = 0;
-        emit DataChanged();
-        emit RecordChanged();
-        return;
+        if (!own) {
+            emit RowInserted(at);
+            emit DataChanged();
+            emit RecordChanged();
+            return;
+        }
+    } else {
+        d->follow(-1, at);
     }
-    d->pos = d->find(d->cur);
-    d->eof = d->bof = false;
-    if (d->vis.empty())
-        d->eof = d->bof = true;
+    d->eof = d->bof = d->vis.empty();
+    if (visible)
+        emit RowInserted(at);
     emit DataChanged();
 }
 
-void TClientTable::storeUpdated(Row *row, bool own)
+void TClientTable::storeUpdated(Row *row, const QByteArray &before, bool own)
 {
     if (d->store->bulk) {
         d->stale = true;   // the row keeps its place until the bulk change ends
         return;
     }
-    const int oldPos = d->find(row);
-    Impl::erase(d->order, row);
-    if (oldPos >= 0)
-        d->vis.erase(d->vis.begin() + oldPos);
-    d->insertSorted(d->order, row);
+    Row was;   // the row as it was sorted
+    was.key = row->key;
+    was.data = before;
+    const int oldPos = d->matches(&was) ? d->place(d->vis, row, was) : -1;
+    // A row moves in the lists only when its new values sort it elsewhere.
+    const int inOrder = d->place(d->order, row, was);
+    if (inOrder < 0 || !d->sortsAt(d->order, inOrder)) {
+        if (inOrder >= 0)
+            d->order.erase(d->order.begin() + inOrder);
+        d->insertSorted(d->order, row);
+    }
     const bool visible = d->matches(row);
-    if (visible)
-        d->insertSorted(d->vis, row);
+    int newPos = -1;
+    if (oldPos >= 0 && visible && d->sortsAt(d->vis, oldPos)) {
+        newPos = oldPos;
+    } else {
+        if (oldPos >= 0)
+            d->vis.erase(d->vis.begin() + oldPos);
+        if (visible)
+            newPos = d->insertSorted(d->vis, row);
+    }
     if (d->cur == row && !visible) {
         // The record left the filter: its nearest visible neighbour becomes current.
         d->setCurrentAt(oldPos);
-    } else {
-        d->pos = d->find(d->cur);
+    } else if (d->cur == row) {
+        d->pos = newPos;
+    } else if (newPos != oldPos) {
+        d->follow(oldPos, newPos);
     }
     if (d->vis.empty())
         d->eof = d->bof = true;
+    if (oldPos >= 0 && newPos >= 0) {
+        if (oldPos == newPos)
+            emit RowChanged(newPos);
+        else
+            emit RowMoved(oldPos, newPos);
+    } else if (oldPos >= 0) {
+        emit RowRemoved(oldPos, row->key);
+    } else if (newPos >= 0) {
+        emit RowInserted(newPos);
+    }
     emit DataChanged();
     if (!own && (d->cur == row || oldPos >= 0))
         emit RecordChanged();
@@ -1397,8 +1474,14 @@ void TClientTable::storeRemoving(Row *row, bool own)
     }
     d->removedCurrent = d->cur == row;
     d->removedPos = d->pos;
-    Impl::erase(d->order, row);
-    Impl::erase(d->vis, row);
+    d->removedKey = row->key;
+    const int inOrder = d->place(d->order, row, *row);
+    if (inOrder >= 0)
+        d->order.erase(d->order.begin() + inOrder);
+    // During a bulk change a row that left the filter is still listed.
+    d->removedRow = (d->stale || d->matches(row)) ? d->place(d->vis, row, *row) : -1;
+    if (d->removedRow >= 0)
+        d->vis.erase(d->vis.begin() + d->removedRow);
     if (d->removedCurrent)
         d->cur = nullptr;
 }
@@ -1410,9 +1493,12 @@ void TClientTable::storeRemoved(bool own)
         d->setCurrentAt(d->removedPos);
         d->eof = d->bof = d->vis.empty();
     } else {
-        d->pos = d->find(d->cur);
+        d->follow(d->removedRow, -1);
     }
     d->removedCurrent = false;
+    if (d->removedRow >= 0)
+        emit RowRemoved(d->removedRow, d->removedKey);
+    d->removedRow = -1;
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1432,6 +1518,7 @@ void TClientTable::storeReset()
     rebuild(false);
     d->bof = true;
     d->eof = d->vis.empty();
+    emit RowsReset();
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1523,7 +1610,11 @@ QVariant TClientTable::RowValue(int row, int field) const
     def(field);
     if (!Active() || row < 0 || row >= int(d->vis.size()))
         return {};
-    const Row *r = d->vis[row];
+    return valueOf(d->vis[row], field);
+}
+
+QVariant TClientTable::valueOf(const Row *r, int field) const
+{
     QVariant v;
     if (d->state == DataSetState::Edit && r == d->editRow)
         v = d->buf.value(field);
@@ -1532,6 +1623,35 @@ QVariant TClientTable::RowValue(int row, int field) const
     if (isLazy(v))
         v = d->store->blob(r, field);
     return v;
+}
+
+qint64 TClientTable::RowKey(int row) const
+{
+    if (!Active() || row < 0 || row >= int(d->vis.size()))
+        return 0;
+    return d->vis[row]->key;
+}
+
+QVariant TClientTable::KeyValue(qint64 key, int field) const
+{
+    def(field);
+    if (!Active())
+        return {};
+    // The store holds its rows by key; keys run on without gaps until rows are deleted.
+    const auto &rows = d->store->rows;
+    if (rows.empty())
+        return {};
+    const qint64 guess = key - rows.front()->key;
+    const Row *r = nullptr;
+    if (guess >= 0 && guess < qint64(rows.size()) && rows[size_t(guess)]->key == key) {
+        r = rows[size_t(guess)].get();
+    } else {
+        const auto it = std::lower_bound(rows.begin(), rows.end(), key,
+                                         [](const RowPtr &a, qint64 k) { return a->key < k; });
+        if (it != rows.end() && (*it)->key == key)
+            r = it->get();
+    }
+    return r ? valueOf(r, field) : QVariant();
 }
 
 bool TClientTable::RowPassesFilter(int row) const
@@ -1657,6 +1777,7 @@ void TClientTable::SetIndexFieldNames(const QString &names)
     const bool same = index == d->index;   // the order stands
     d->index = index;
     rebuild(true, !same);
+    emit RowsReordered();
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1674,6 +1795,7 @@ void TClientTable::SetFilter(const QString &text)
     d->conds = conds;
     d->filterOn = filtered && !conds.isEmpty();
     rebuild(true, false);
+    emit RowsReset();
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1690,6 +1812,7 @@ void TClientTable::SetFiltered(bool on)
     filtered = on;
     d->filterOn = on && !d->conds.isEmpty();
     rebuild(true, false);
+    emit RowsReset();
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1725,6 +1848,7 @@ TBulkChange::~TBulkChange()
     for (TClientTable *c : std::as_const(told)) {
         if (!store->cursors.contains(c))
             continue;   // a slot closed it
+        emit c->RowsReset();
         emit c->DataChanged();
         emit c->RecordChanged();
         emit c->StateChanged();
