@@ -9,6 +9,8 @@
 #include "app/QuikStart.h"
 #include "pages/SharePage.h"
 #include "pages/ContactsPage.h"
+#include "pages/ShareListModel.h"
+#include <QSignalBlocker>
 #include "store/ClientTable.h"
 #include "store/FilterText.h"
 #include "store/Layouts.h"
@@ -33,6 +35,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -176,12 +179,33 @@ void Drain()
     while (d->processEvents(QEventLoop::AllEvents));
 }
 
-double TimeToIdle(const std::function<void()> &action)
+// Milliseconds of processor time this process has used.
+double CpuMs()
 {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Times of one action over the runs: what the user waits for (wall clock) and the processor time
+// of the process meanwhile (which a busy machine inflates less).
+struct Series {
+    std::vector<double> wall, cpu;
+    double Wall() const { return Median(wall); }
+    double Cpu() const { return Median(cpu); }
+};
+
+// The action, then the event loop until idle.
+double TimeToIdle(Series &into, const std::function<void()> &action)
+{
+    const double c0 = CpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     action();
     Drain();
-    return MsSince(t0);
+    const double ms = MsSince(t0);
+    into.wall.push_back(ms);
+    into.cpu.push_back(CpuMs() - c0);
+    return ms;
 }
 
 // A one-row UPDATE through SQLite's C API, on a copy of the contacts file (journal and sync as
@@ -234,8 +258,111 @@ const SortItem SortItems[] = {
     {"Sort by Type", &TContactsPage::mnuType, "ADType"},
 };
 
-// The window on a folder of one size: its figures on stdout.
-int WindowRun(int contacts, int runs, int argc, char **argv)
+// One contact's "Save": its address typed (untimed), then "Save" until idle; in turn with the
+// bare UPDATE of one row of the copy.
+void TimeSaves(TLark1 &w, int contacts, int runs, const QString &stamp)
+{
+    TClientTable &t = w.ClientDataSet1;
+    const int shown = t.RecordCount();
+    BareUpdate bare(BareCopyFor(contacts), t.FieldIndex(QStringLiteral("Address")));
+    Series saves;
+    std::vector<double> bares, ratios;
+    for (int i = 0; i < runs; ++i) {
+        t.SetRecNo(1 + (i * 7919) % shown);
+        Drain();
+        QLineEdit *edit = w.Contacts->Edit4;
+        edit->setFocus(Qt::OtherFocusReason);
+        const QString text = QStringLiteral("%1 Saved Street %2").arg(i).arg(stamp);
+        edit->setText(text);
+        Drain();
+        const qint64 id = t.FieldByName(QStringLiteral("ID")).AsLargeInt();
+        const double save = TimeToIdle(saves, [&] { w.TSaveBtn->click(); });
+        if (t.FieldByName(QStringLiteral("Address")).AsString() != text || t.HasChanges())
+            std::fprintf(stderr, "the save did not store the address\n");
+        const double b = bare.Run(id, text.toUtf8());
+        bares.push_back(b);
+        ratios.push_back(save / b);
+    }
+    std::printf("  Save of one contact: %.2f ms (cpu %.2f ms); bare one-row UPDATE %.2f ms; ratio %.2f (median of "
+                "pairs %.2f; target <= 2)\n",
+                saves.Wall(), saves.Cpu(), Median(bares), saves.Wall() / Median(bares), Median(ratios));
+}
+
+// The "Sort" menu: each item in turn, until idle.
+void TimeSorts(TLark1 &w, int contacts, int runs)
+{
+    Series all;
+    std::vector<Series> each(std::size(SortItems));
+    for (int r = 0; r < runs; ++r)
+        for (size_t k = 0; k < std::size(SortItems); ++k) {
+            QAction *a = w.Contacts->*(SortItems[k].action);
+            const double c0 = CpuMs();
+            all.wall.push_back(TimeToIdle(each[k], [&] { a->trigger(); }));
+            all.cpu.push_back(CpuMs() - c0);
+        }
+    std::printf("  Sort menu (median of %d each):", runs);
+    double worst = 0;
+    for (size_t k = 0; k < std::size(SortItems); ++k) {
+        std::printf("%s %s %.0f ms", k ? "," : "", SortItems[k].fields, each[k].Wall());
+        worst = std::max(worst, each[k].Wall());
+    }
+    std::printf("\n    all items %.0f ms (cpu %.0f ms), slowest item %.0f ms (target < %s)\n", all.Wall(), all.Cpu(),
+                worst, contacts >= 1000000 ? "1000" : "100");
+    w.ClientDataSet1.SetIndexFieldNames(QStringLiteral("LastName;FirstName;Phone1"));
+    Drain();
+}
+
+// The toolbar's book selector: to the small book, then to the big one, each until idle.
+void TimeBookSwitches(TLark1 &w, int contacts, int runs)
+{
+    QComboBox *books = w.CMBADDRBOOK;
+    const int big = books->findText(BigBook), smallBook = books->findText(SmallBook);
+    Series toBig, toSmall;
+    for (int i = 0; i < runs; ++i) {
+        TimeToIdle(toSmall, [&] { books->setCurrentIndex(smallBook); });
+        TimeToIdle(toBig, [&] { books->setCurrentIndex(big); });
+    }
+    if (qEnvironmentVariableIsSet("DIAG")) {
+        TClientTable &t = w.ClientDataSet1;
+        for (int i = 0; i < 3; ++i) {
+            t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), SmallBook));
+            double c0 = CpuMs(); auto t0 = std::chrono::steady_clock::now();
+            const QSignalBlocker block(&t);
+            t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), BigBook));
+            std::printf("diag filter %.0f ms cpu %.0f\n", MsSince(t0), CpuMs() - c0);
+            c0 = CpuMs(); t0 = std::chrono::steady_clock::now();
+            w.Share->ContactEntries->Rebuild();
+            std::printf("diag rebuild %.0f ms cpu %.0f\n", MsSince(t0), CpuMs() - c0);
+        }
+    }
+    std::printf("  book switch to %d contacts: %.0f ms (cpu %.0f ms; target < %s); to %d contacts: %.1f ms\n",
+                int(contacts - contacts / 100), toBig.Wall(), toBig.Cpu(), contacts >= 1000000 ? "300" : "100",
+                contacts / 100, toSmall.Wall());
+}
+
+// The "Options" page shown on its "Share" tab after a contact's "Save" on the "Contacts" page.
+void TimeShareTab(TLark1 &w, int runs, const QString &stamp)
+{
+    TClientTable &t = w.ClientDataSet1;
+    Series shown;
+    for (int i = 0; i < runs; ++i) {
+        w.TabControl1->setCurrentWidget(w.Contacts);
+        t.SetRecNo(1 + (i * 104729) % t.RecordCount());
+        w.Contacts->Edit4->setFocus(Qt::OtherFocusReason);
+        w.Contacts->Edit4->setText(QStringLiteral("%1 Shown Street %2").arg(i).arg(stamp));
+        w.TSaveBtn->click();
+        Drain();
+        w.TabControl2->setCurrentWidget(w.Share);
+        TimeToIdle(shown, [&] { w.TabControl1->setCurrentWidget(w.TabOptions); });
+    }
+    std::printf("  Share tab shown after a save (the lists rebuilt as the page shows): %.0f ms (cpu %.0f ms)\n",
+                shown.Wall(), shown.Cpu());
+    w.TabControl1->setCurrentWidget(w.Contacts);
+    Drain();
+}
+
+// The window on a folder of one size, as the program starts it: its figures on stdout.
+int WindowRun(int contacts, int runs, const QString &only, int argc, char **argv)
 {
     qputenv("XDG_CONFIG_HOME", (FolderFor(contacts) + QStringLiteral("/.config")).toUtf8());   // no LAN settings
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -258,87 +385,19 @@ int WindowRun(int contacts, int runs, int argc, char **argv)
         w->QuikStart1->hide();
     w->TabControl1->setCurrentWidget(w->Contacts);
     Drain();
-
-    TClientTable &t = w->ClientDataSet1;
-    const int shown = t.RecordCount();
-    std::printf("\n%d contacts, %d in the book shown; %s platform, style file %s\n", contacts, shown,
-                qPrintable(QGuiApplication::platformName()), qPrintable(w->STYLE_NAME));
+    std::printf("\n%d contacts, %d in the book shown; %s platform, style file %s\n", contacts,
+                w->ClientDataSet1.RecordCount(), qPrintable(QGuiApplication::platformName()),
+                qPrintable(w->STYLE_NAME));
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());   // every run writes new values
-
-    // One contact's "Save": its address typed (untimed), then "Save" until idle; in turn with
-    // the bare UPDATE of one row of the copy.
-    const int address = t.FieldIndex(QStringLiteral("Address"));
-    BareUpdate bare(BareCopyFor(contacts), address);
-    std::vector<double> saves, bares, ratios;
-    for (int i = 0; i < runs; ++i) {
-        t.SetRecNo(1 + (i * 7919) % shown);
-        Drain();
-        QLineEdit *edit = w->Contacts->Edit4;
-        edit->setFocus(Qt::OtherFocusReason);
-        const QString text = QStringLiteral("%1 Saved Street %2").arg(i).arg(stamp);
-        edit->setText(text);
-        Drain();
-        const qint64 id = t.FieldByName(QStringLiteral("ID")).AsLargeInt();
-        const double save = TimeToIdle([&] { w->TSaveBtn->click(); });
-        if (t.FieldByName(QStringLiteral("Address")).AsString() != text || t.HasChanges())
-            std::fprintf(stderr, "the save did not store the address\n");
-        const double b = bare.Run(id, text.toUtf8());
-        saves.push_back(save);
-        bares.push_back(b);
-        ratios.push_back(save / b);
-    }
-    std::printf("  Save of one contact: %.2f ms; bare one-row UPDATE %.2f ms; ratio %.2f (median of pairs %.2f; "
-                "target <= 2)\n",
-                Median(saves), Median(bares), Median(saves) / Median(bares), Median(ratios));
-
-    // The "Sort" menu: each item in turn, until idle.
-    std::vector<double> all;
-    std::printf("  Sort menu (median of %d each):", runs);
-    std::vector<std::vector<double>> each(std::size(SortItems));
-    for (int r = 0; r < runs; ++r)
-        for (size_t k = 0; k < std::size(SortItems); ++k) {
-            QAction *a = w->Contacts->*(SortItems[k].action);
-            const double ms = TimeToIdle([&] { a->trigger(); });
-            each[k].push_back(ms);
-            all.push_back(ms);
-        }
-    for (size_t k = 0; k < std::size(SortItems); ++k)
-        std::printf("%s %s %.0f ms", k ? "," : "", SortItems[k].fields, Median(each[k]));
-    double worst = 0;
-    for (const auto &e : each)
-        worst = std::max(worst, Median(e));
-    std::printf("\n    all items %.0f ms, slowest item %.0f ms (target < %s)\n", Median(all), worst,
-                contacts >= 1000000 ? "1000" : "100");
-    w->Contacts->mnuSortLName->trigger();
-    t.SetIndexFieldNames(QStringLiteral("LastName;FirstName;Phone1"));
-    Drain();
-
-    // The toolbar's book selector: to the big book (the switch to the small one untimed), and
-    // to the small one.
-    QComboBox *books = w->CMBADDRBOOK;
-    const int big = books->findText(BigBook), smallBook = books->findText(SmallBook);
-    std::vector<double> toBig, toSmall;
-    for (int i = 0; i < runs; ++i) {
-        toSmall.push_back(TimeToIdle([&] { books->setCurrentIndex(smallBook); }));
-        toBig.push_back(TimeToIdle([&] { books->setCurrentIndex(big); }));
-    }
-    std::printf("  book switch to %d contacts: %.0f ms (target < %s); to %d contacts: %.1f ms\n",
-                int(contacts - contacts / 100), Median(toBig), contacts >= 1000000 ? "300" : "100",
-                contacts / 100, Median(toSmall));
-
-    // The "Options" page shown on its "Share" tab after a save: the lists brought up to date, drawn.
-    std::vector<double> shareShown;
-    for (int i = 0; i < std::min(runs, 5); ++i) {
-        w->TabControl1->setCurrentWidget(w->Contacts);
-        t.SetRecNo(1 + (i * 104729) % t.RecordCount());
-        w->Contacts->Edit4->setFocus(Qt::OtherFocusReason);
-        w->Contacts->Edit4->setText(QStringLiteral("%1 Shown Street %2").arg(i).arg(stamp));
-        w->TSaveBtn->click();
-        Drain();
-        w->TabControl2->setCurrentWidget(w->Share);
-        shareShown.push_back(TimeToIdle([&] { w->TabControl1->setCurrentWidget(w->TabOptions); }));
-    }
-    std::printf("  Share tab shown after a save: %.0f ms\n", Median(shareShown));
+    auto wanted = [&](const char *what) { return only.isEmpty() || only == QLatin1String(what); };
+    if (wanted("save"))
+        TimeSaves(*w, contacts, runs, stamp);
+    if (wanted("sort"))
+        TimeSorts(*w, contacts, runs);
+    if (wanted("book"))
+        TimeBookSwitches(*w, contacts, runs);
+    if (wanted("share"))
+        TimeShareTab(*w, std::min(runs, 5), stamp);
     std::printf("  peak resident memory of the process: %.0f MB\n", PeakMb());
     std::fflush(stdout);
     w->close();
@@ -375,8 +434,17 @@ int TableRun(int contacts, int runs)
         t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), BigBook));
         toBig.push_back(MsSince(t0));
     }
-    std::printf("\n    filter to the big book %.0f ms, to the small one %.1f ms; resident %.0f MB\n", Median(toBig),
-                Median(toSmall), ResidentKb() / 1024.0);
+    // The share page's contacts list made again from the big book alone.
+    TShareListModel list(t, {1, 2}, [](const TClientTable &, qint64) { return QString(); }, 0, false, {});
+    std::vector<double> rebuilds;
+    for (int r = 0; r < runs; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        list.Rebuild();
+        rebuilds.push_back(MsSince(t0));
+    }
+    std::printf("\n    filter to the big book %.0f ms, to the small one %.1f ms; the contacts list of the big book "
+                "rebuilt %.0f ms; resident %.0f MB\n",
+                Median(toBig), Median(toSmall), Median(rebuilds), ResidentKb() / 1024.0);
     t.Cancel();
     return 0;
 }
@@ -400,14 +468,18 @@ int InChild(Run run)
 
 int main(int argc, char **argv)
 {
-    // bench_window [--contacts N] [--runs K]: N 100000 and 1000000 when not given; K 11.
+    // bench_window [--contacts N]... [--runs K] [--only save|sort|book|share|table]: N 100000 and
+    // 1000000 when not given; K 11; every action when no --only.
     std::vector<int> sizes;
     int runs = 11;
+    QString only;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--contacts") == 0)
             sizes.push_back(std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--only") == 0)
+            only = QString::fromLatin1(argv[++i]);
     }
     if (sizes.empty())
         sizes = {100000, 1000000};
@@ -419,9 +491,9 @@ int main(int argc, char **argv)
                 return 0;
             }) != 0)
             return 1;
-        if (InChild([&] { return WindowRun(n, runs, argc, argv); }) != 0)
+        if (only != QLatin1String("table") && InChild([&] { return WindowRun(n, runs, only, argc, argv); }) != 0)
             return 1;
-        if (InChild([&] {
+        if ((only.isEmpty() || only == QLatin1String("table")) && InChild([&] {
                 QCoreApplication app(argc, argv);
                 return TableRun(n, runs);
             }) != 0)

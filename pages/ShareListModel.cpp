@@ -54,6 +54,15 @@ void TShareListModel::KeyIndex::Set(qint64 key, quint32 seq)
         sparse.remove(key);
 }
 
+void TShareListModel::KeyIndex::CopyFrom(const KeyIndex &other)
+{
+    byKey.resize(other.byKey.size());
+    std::copy(other.byKey.cbegin(), other.byKey.cend(), byKey.begin());
+    base = other.base;
+    dense = other.dense;
+    sparse = other.sparse;
+}
+
 void TShareListModel::KeyIndex::Spill()
 {
     for (qsizetype i = 0; i < byKey.size(); ++i)
@@ -97,25 +106,15 @@ void TShareListModel::Rebuild()
     nextSeq = 1;
     qint64 low = 0, high = 0;
     if (table && table->Active()) {
-        const TClientTable &t = *table;
-        const int n = t.RecordCount();
-        entries.reserve(n);
-        for (int row = 0; row < n; ++row) {
-            bool complete = true;
-            for (int f : std::as_const(required))
-                if (t.RowIsNull(row, f)) {
-                    complete = false;
-                    break;
-                }
-            // A record that cannot be listed is left out.
-            if (!complete)
-                continue;
-            const qint64 key = t.RowKey(row);
-            if (entries.isEmpty() || key < low)
-                low = key;
-            if (entries.isEmpty() || key > high)
-                high = key;
-            entries.append(Entry{key, t.RowValue(row, 0).toInt(), nextSeq++});
+        // A record that cannot be listed is left out.
+        const std::vector<TClientTable::RowHolding> rows = table->RowsHolding(required, 0);
+        entries.reserve(qsizetype(rows.size()));
+        for (const TClientTable::RowHolding &r : rows) {
+            if (entries.isEmpty() || r.key < low)
+                low = r.key;
+            if (entries.isEmpty() || r.key > high)
+                high = r.key;
+            entries.append(Entry{r.key, int(r.value), nextSeq++});
         }
     }
     keys.Reset(low, high, entries.size());
@@ -136,8 +135,11 @@ void TShareListModel::Rebuild()
 void TShareListModel::CopyEntries(const TShareListModel &other)
 {
     beginResetModel();
-    entries = other.entries;
-    keys = other.keys;
+    // Copied into the list's own memory, which the next copy reuses (a shared list would make its
+    // next rebuild take fresh memory, every page of it faulted in anew).
+    entries.resize(other.entries.size());
+    std::copy(other.entries.cbegin(), other.entries.cend(), entries.begin());
+    keys.CopyFrom(other.keys);
     nextSeq = other.nextSeq;
     checked = checkable ? other.checked : QSet<int>();
     endResetModel();

@@ -78,6 +78,7 @@ private:
         void Reset(qint64 low, qint64 high, qsizetype count);
         quint32 Get(qint64 key) const;
         void Set(qint64 key, quint32 seq);   // seq 0: not listed
+        void CopyFrom(const KeyIndex &other);
 
     private:
         void Spill();

@@ -28,9 +28,33 @@ const QString kSep = QStringLiteral(" - ");
 
 QString Field(const TClientTable &t, qint64 key, int field) { return t.KeyValue(key, field).toString(); }
 
+// A selection list sizes its scroll range, which lays out every entry, only while it is shown: a
+// list of a million contacts behind another tab costs nothing when its entries change.
+class TShareListView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void updateGeometries() override
+    {
+        geometriesLater = !isVisible();
+        if (!geometriesLater)
+            QTreeView::updateGeometries();
+    }
+    void showEvent(QShowEvent *e) override
+    {
+        QTreeView::showEvent(e);
+        if (geometriesLater)
+            updateGeometries();
+    }
+
+private:
+    bool geometriesLater = false;
+};
+
 QTreeView *MakeList(QWidget *parent, const char *name, TShareListModel *model)
 {
-    auto *list = Named(new QTreeView(parent), name);
+    auto *list = Named(new TShareListView(parent), name);
     list->setHeaderHidden(true);
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);

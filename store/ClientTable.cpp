@@ -324,6 +324,61 @@ void resolveConds(QList<Cond> &conds, const FieldDefList &defs)
 
 } // namespace
 
+namespace {
+
+// Rows in index order lie anywhere in memory: a walk over many of them asks for the rows some
+// steps ahead while it reads the one at hand, so their memory is read in parallel. A row read from
+// the file has its values right behind it: the row and the first few hundred bytes after it.
+constexpr size_t kReadAhead = 32;
+
+void fetchRow(const Row *r)
+{
+    const char *p = reinterpret_cast<const char *>(r);
+    for (int line = 0; line < 5; ++line)
+        __builtin_prefetch(p + 64 * line);
+}
+
+// A walk over the rows of a list in pieces, each one's finds kept apart and then joined in order:
+// on several threads when the list is long (a walk that waits on memory, which several cores
+// read in parallel).
+template <class Found, class Step>
+std::vector<Found> walkInParts(const std::vector<Row *> &rows, Step step)
+{
+    const size_t n = rows.size();
+    const unsigned parts = n >= 65536 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1u;
+    std::vector<std::vector<Found>> found(parts);
+    auto work = [&](unsigned p) {
+        const size_t from = n * p / parts, to = n * (p + 1) / parts;
+        std::vector<Found> &out = found[p];
+        out.reserve(to - from);
+        for (size_t i = from; i < to; ++i) {
+            if (i + kReadAhead < to)
+                fetchRow(rows[i + kReadAhead]);
+            step(rows[i], i, out);
+        }
+    };
+    if (parts == 1) {
+        work(0);
+        return std::move(found[0]);
+    }
+    std::vector<std::thread> pool;
+    for (unsigned p = 1; p < parts; ++p)
+        pool.emplace_back(work, p);
+    work(0);
+    for (std::thread &t : pool)
+        t.join();
+    size_t total = 0;
+    for (const auto &f : found)
+        total += f.size();
+    std::vector<Found> all;
+    all.reserve(total);
+    for (const auto &f : found)
+        all.insert(all.end(), f.begin(), f.end());
+    return all;
+}
+
+} // namespace
+
 // ---- cursor state ----------------------------------------------------------
 
 struct TClientTable::Impl {
@@ -1353,9 +1408,11 @@ void TClientTable::rebuild(bool keepCurrent, bool resort)
     if (!d->filterOn) {
         d->vis = d->order;
     } else {
-        for (Row *r : d->order)
-            if (d->matches(r))
-                d->vis.push_back(r);
+        const Impl &c = *d;
+        d->vis = walkInParts<Row *>(d->order, [&c](Row *r, size_t, std::vector<Row *> &out) {
+            if (c.matches(r))
+                out.push_back(r);
+        });
     }
     const int p = d->find(was);
     if (p >= 0) {
@@ -1623,6 +1680,25 @@ QVariant TClientTable::valueOf(const Row *r, int field) const
     if (isLazy(v))
         v = d->store->blob(r, field);
     return v;
+}
+
+std::vector<TClientTable::RowHolding> TClientTable::RowsHolding(const QList<int> &fields, int valueField) const
+{
+    def(valueField);
+    for (int f : fields)
+        def(f);
+    if (!Active())
+        return {};
+    const Impl &c = *d;
+    return walkInParts<RowHolding>(d->vis, [&](const Row *r, size_t row, std::vector<RowHolding> &out) {
+        const bool editing = c.state == DataSetState::Edit && r == c.editRow;
+        for (int f : fields) {
+            if (editing ? c.buf.at(f).isNull() : packed::cell(r->data, f).tag == packed::Null)
+                return;
+        }
+        const QVariant v = editing ? c.buf.at(valueField) : packed::value(r->data, valueField, FieldDefs[valueField].type);
+        out.push_back(RowHolding{int(row), r->key, v.toLongLong()});
+    });
 }
 
 qint64 TClientTable::RowKey(int row) const

@@ -203,6 +203,15 @@ public:
     // Whether the visible row passes the table's filter now (during a TBulkChange a
     // row that left the filter keeps its place until the change ends).
     bool RowPassesFilter(int row) const;
+    // The visible rows, in index order, that hold a value in each of the fields given, with their
+    // keys and the number in one more field (a list of many records made in one walk, which reads
+    // ahead and, over many rows, on several threads).
+    struct RowHolding {
+        int row;
+        qint64 key;
+        qint64 value;
+    };
+    std::vector<RowHolding> RowsHolding(const QList<int> &fields, int valueField) const;
     // A record's key: its place in the file's stored order, the same for every table object on
     // the file and kept through edits, sorts and filters while the record is in the table. 0 for
     // no visible row.

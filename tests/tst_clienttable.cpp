@@ -933,11 +933,11 @@ public:
     explicit RowShadow(TClientTable &table) : t(table)
     {
         Read();
-        QObject::connect(&t, &TClientTable::RowChanged, &t, [this](int row) {
+        QObject::connect(&t, &TClientTable::RowChanged, &alive, [this](int row) {
             ++changed;
             ok = ok && row >= 0 && row < keys.size() && keys[row] == t.RowKey(row);
         });
-        QObject::connect(&t, &TClientTable::RowMoved, &t, [this](int from, int to) {
+        QObject::connect(&t, &TClientTable::RowMoved, &alive, [this](int from, int to) {
             ++moved;
             ok = ok && from >= 0 && from < keys.size() && from != to;
             if (!ok)
@@ -945,20 +945,20 @@ public:
             keys.move(from, to);
             ok = to < keys.size() && keys[to] == t.RowKey(to);
         });
-        QObject::connect(&t, &TClientTable::RowInserted, &t, [this](int row) {
+        QObject::connect(&t, &TClientTable::RowInserted, &alive, [this](int row) {
             ++inserted;
             ok = ok && row >= 0 && row <= keys.size();
             if (ok)
                 keys.insert(row, t.RowKey(row));
         });
-        QObject::connect(&t, &TClientTable::RowRemoved, &t, [this](int row, qint64 key) {
+        QObject::connect(&t, &TClientTable::RowRemoved, &alive, [this](int row, qint64 key) {
             ++removed;
             ok = ok && row >= 0 && row < keys.size() && keys[row] == key;
             if (ok)
                 keys.remove(row);
         });
-        QObject::connect(&t, &TClientTable::RowsReordered, &t, [this] { ++resets; Read(); });
-        QObject::connect(&t, &TClientTable::RowsReset, &t, [this] { ++resets; Read(); });
+        QObject::connect(&t, &TClientTable::RowsReordered, &alive, [this] { ++resets; Read(); });
+        QObject::connect(&t, &TClientTable::RowsReset, &alive, [this] { ++resets; Read(); });
     }
     void Read()
     {
@@ -975,6 +975,7 @@ public:
     }
     void Clear() { changed = moved = inserted = removed = resets = 0; }
     TClientTable &t;
+    QObject alive;   // the connections end with the shadow, which may go before its table
     QList<qint64> keys;
     bool ok = true;
     int changed = 0, moved = 0, inserted = 0, removed = 0, resets = 0;
