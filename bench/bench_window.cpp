@@ -10,7 +10,6 @@
 #include "pages/SharePage.h"
 #include "pages/ContactsPage.h"
 #include "pages/ShareListModel.h"
-#include <QSignalBlocker>
 #include "store/ClientTable.h"
 #include "store/FilterText.h"
 #include "store/Layouts.h"
@@ -321,19 +320,6 @@ void TimeBookSwitches(TLark1 &w, int contacts, int runs)
     for (int i = 0; i < runs; ++i) {
         TimeToIdle(toSmall, [&] { books->setCurrentIndex(smallBook); });
         TimeToIdle(toBig, [&] { books->setCurrentIndex(big); });
-    }
-    if (qEnvironmentVariableIsSet("DIAG")) {
-        TClientTable &t = w.ClientDataSet1;
-        for (int i = 0; i < 3; ++i) {
-            t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), SmallBook));
-            double c0 = CpuMs(); auto t0 = std::chrono::steady_clock::now();
-            const QSignalBlocker block(&t);
-            t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), BigBook));
-            std::printf("diag filter %.0f ms cpu %.0f\n", MsSince(t0), CpuMs() - c0);
-            c0 = CpuMs(); t0 = std::chrono::steady_clock::now();
-            w.Share->ContactEntries->Rebuild();
-            std::printf("diag rebuild %.0f ms cpu %.0f\n", MsSince(t0), CpuMs() - c0);
-        }
     }
     std::printf("  book switch to %d contacts: %.0f ms (cpu %.0f ms; target < %s); to %d contacts: %.1f ms\n",
                 int(contacts - contacts / 100), toBig.Wall(), toBig.Cpu(), contacts >= 1000000 ? "300" : "100",

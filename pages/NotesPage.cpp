@@ -231,8 +231,7 @@ void TNotesPage::TSaveBtnClick()
     t.Post();
     t.SaveToFile();
     const QVariant saved = t.IsEmpty() ? QVariant() : t.Fields(0).Value();
-    emit RecordsSaved();
-    // The rebuilt list leaves the notes on their first record: the saved note is current again.
+    // The saved note stays current.
     if (saved.isValid())
         t.Locate(QStringLiteral("ID"), saved);
 }

@@ -93,8 +93,8 @@ public:
     explicit EventScope(TSchedulePage &page) : p(page) { ++p.eventDepth; }
     ~EventScope()
     {
-        if (--p.eventDepth == 0 && (p.rebuildPlanner || p.rebuildTree) && !p.rebuildQueued)
-            p.QueueRebuild(false);
+        if (--p.eventDepth == 0 && p.rebuildPlanner && !p.rebuildQueued)
+            p.QueueRebuild();
     }
     EventScope(const EventScope &) = delete;
     EventScope &operator=(const EventScope &) = delete;
@@ -227,7 +227,7 @@ void TSchedulePage::LoadScheduleToPlanner()
 {
     cloudFill = nullptr;
     if (eventDepth > 0) {
-        QueueRebuild(false);
+        QueueRebuild();
         return;
     }
     rebuildPlanner = false;
@@ -238,7 +238,7 @@ void TSchedulePage::LoadCloudView(std::function<void(TDayPlanner &)> fill)
 {
     cloudFill = std::move(fill);
     if (eventDepth > 0) {
-        QueueRebuild(false);
+        QueueRebuild();
         return;
     }
     rebuildPlanner = false;
@@ -249,18 +249,16 @@ void TSchedulePage::RebuildViews()
 {
     cloudFill = nullptr;
     if (eventDepth > 0) {
-        QueueRebuild(true);
+        QueueRebuild();
         return;
     }
-    rebuildPlanner = rebuildTree = false;
+    rebuildPlanner = false;
     LoadNow();
-    emit RecordsSaved();
 }
 
-void TSchedulePage::QueueRebuild(bool withTree)
+void TSchedulePage::QueueRebuild()
 {
     rebuildPlanner = true;
-    rebuildTree = rebuildTree || withTree;
     if (rebuildQueued)
         return;
     rebuildQueued = true;
@@ -278,13 +276,10 @@ void TSchedulePage::RunQueuedRebuild()
 
 void TSchedulePage::FlushPendingRebuild()
 {
-    if (eventDepth > 0 || !(rebuildPlanner || rebuildTree))
+    if (eventDepth > 0 || !rebuildPlanner)
         return;
-    const bool tree = rebuildTree;
-    rebuildPlanner = rebuildTree = false;
+    rebuildPlanner = false;
     LoadNow();
-    if (tree)
-        emit RecordsSaved();
 }
 
 void TSchedulePage::LoadNow()
@@ -444,7 +439,6 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
         return;
     t.Delete();
     t.SaveToFile();
-    emit RecordsSaved();
     LoadScheduleToPlanner();
 }
 

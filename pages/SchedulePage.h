@@ -93,18 +93,13 @@ public:
     void MenuItem9Click();
     void MenuItem10Click();
 
-signals:
-    // A "Save", a "Delete" or a new planner item wrote the schedule to its file (outside cloud
-    // mode); the lists of it that are made again only then (the share page's) follow.
-    void RecordsSaved();
-
 private:
     enum class ItemColour { Title, TitleFont, Fill, Font };
     class EventScope;
 
     void LoadNow();
-    void RebuildViews();             // planner, then the share page's schedule tree
-    void QueueRebuild(bool withTree);
+    void RebuildViews();             // the planner from the table
+    void QueueRebuild();
     void RunQueuedRebuild();
     bool LocateRecord(qint64 id);
     void DeleteScheduleRecord();
@@ -115,7 +110,6 @@ private:
     int eventDepth = 0;              // planner events being handled
     bool rebuildQueued = false;
     bool rebuildPlanner = false;
-    bool rebuildTree = false;
     std::function<void(TDayPlanner &)> cloudFill;   // set while the planner shows the cloud view
     quint64 generation = 0;          // counts rebuilds; items of an older one are gone
 };

@@ -84,13 +84,17 @@ TShareListModel::TShareListModel(TClientTable &t, QList<int> requiredFields, Tex
     connect(&t, &TClientTable::RowInserted, this, [this](int row) { RowPosted(row); });
     connect(&t, &TClientTable::RowRemoved, this, [this](int, qint64 key) { RowGone(key); });
     if (follow & RebuildOnReset)
-        connect(&t, &TClientTable::RowsReset, this, &TShareListModel::Rebuild);
+        connect(&t, &TClientTable::RowsReset, this, &TShareListModel::Renew);
     if (follow & RebuildOnNewOrder)
-        connect(&t, &TClientTable::RowsReordered, this, &TShareListModel::Rebuild);
+        connect(&t, &TClientTable::RowsReordered, this, &TShareListModel::Renew);
+    if (follow & RebuildOnWrite)
+        connect(&t, &TClientTable::Written, this, &TShareListModel::Renew);
 }
 
 int TShareListModel::EntryOfKey(qint64 key) const
 {
+    if (stale)
+        return -1;   // the next read finds the record's state
     const quint32 seq = keys.Get(key);
     if (!seq)
         return -1;
@@ -101,7 +105,39 @@ int TShareListModel::EntryOfKey(qint64 key) const
 
 void TShareListModel::Rebuild()
 {
+    Renew();
+    Fresh();
+}
+
+void TShareListModel::Renew()
+{
     beginResetModel();
+    stale = true;   // the entries' memory stays for the next read
+    endResetModel();
+    emit Renewed();
+}
+
+const QList<TShareListModel::Entry> &TShareListModel::Fresh() const
+{
+    // Views were told of the new entries when the list was renewed and have read none since.
+    if (stale)
+        const_cast<TShareListModel *>(this)->Fill();
+    return entries;
+}
+
+void TShareListModel::Fill()
+{
+    stale = false;
+    if (source) {
+        // A copy in the list's own memory, which the next copy reuses.
+        const QList<Entry> &from = source->Fresh();
+        entries.resize(from.size());
+        std::copy(from.cbegin(), from.cend(), entries.begin());
+        keys.CopyFrom(source->keys);
+        nextSeq = source->nextSeq;
+        checked.clear();
+        return;
+    }
     entries.clear();
     nextSeq = 1;
     qint64 low = 0, high = 0;
@@ -128,26 +164,12 @@ void TShareListModel::Rebuild()
                 kept.insert(e.id);
         checked = std::move(kept);
     }
-    endResetModel();
-    emit Rebuilt();
-}
-
-void TShareListModel::CopyEntries(const TShareListModel &other)
-{
-    beginResetModel();
-    // Copied into the list's own memory, which the next copy reuses (a shared list would make its
-    // next rebuild take fresh memory, every page of it faulted in anew).
-    entries.resize(other.entries.size());
-    std::copy(other.entries.cbegin(), other.entries.cend(), entries.begin());
-    keys.CopyFrom(other.keys);
-    nextSeq = other.nextSeq;
-    checked = checkable ? other.checked : QSet<int>();
-    endResetModel();
 }
 
 void TShareListModel::Clear()
 {
     beginResetModel();
+    stale = false;
     entries.clear();
     keys.Reset(0, 0, 0);
     nextSeq = 1;
@@ -165,7 +187,7 @@ void TShareListModel::Append(qint64 key, int id)
 
 void TShareListModel::RowPosted(int row)
 {
-    if (!table)
+    if (!table || stale)
         return;
     const qint64 key = table->RowKey(row);
     const int at = EntryOfKey(key);
@@ -197,7 +219,7 @@ QString TShareListModel::Text(int entry) const
     if (entry < 0 || entry >= Count() || !table || !table->Active())
         return {};
     try {
-        return text(*table, entries.at(entry).key);
+        return text(*table, Fresh().at(entry).key);
     } catch (const std::exception &) {
         return {};
     }
@@ -207,7 +229,7 @@ void TShareListModel::SetChecked(int entry, bool on)
 {
     if (!checkable || entry < 0 || entry >= Count())
         return;
-    const int id = entries.at(entry).id;
+    const int id = Fresh().at(entry).id;
     if (on == checked.contains(id))
         return;
     if (on)
@@ -223,7 +245,7 @@ void TShareListModel::SetAllChecked(bool on)
         return;
     if (on) {
         checked.reserve(Count());
-        for (const Entry &e : std::as_const(entries))
+        for (const Entry &e : Fresh())
             checked.insert(e.id);
     } else {
         checked.clear();
@@ -237,7 +259,7 @@ QList<int> TShareListModel::CheckedIds() const
     QList<int> out;
     if (checked.isEmpty())
         return out;
-    for (const Entry &e : std::as_const(entries))
+    for (const Entry &e : Fresh())
         if (checked.contains(e.id))
             out.append(e.id);
     return out;

@@ -3,6 +3,8 @@
 // return-address list. The list holds the records' IDs, in the order of the rebuild that
 // made it; each entry's text is read from the live record when it is shown. The list follows
 // its table's changes row by row, so a change of one record costs that record's entry alone.
+// A list made anew (Renew) is told to its views at once and read from the table when first
+// read again: a list nobody shows costs nothing however often its table changes.
 
 #include "store/ClientTable.h"
 
@@ -27,6 +29,7 @@ public:
         RebuildOnNewOrder = 0x2,  // so does a new index order (otherwise the entries keep theirs)
         AppendPosted = 0x4,       // a posted record that is not listed goes to the end (otherwise
                                   // it waits for the next rebuild)
+        RebuildOnWrite = 0x8,     // so does a write of the table to its file
     };
     Q_DECLARE_FLAGS(FollowRules, Follow)
 
@@ -43,14 +46,17 @@ public:
     // Lists every visible record of the table that holds the required fields, in the
     // table's order, without moving its cursor. Checks of records still listed stay.
     void Rebuild();
-    // Same entries (and checks) as another list.
-    void CopyEntries(const TShareListModel &other);
+    // The same, the entries read when the list is next read (its views are told now).
+    void Renew();
+    // The list takes its entries from another list's at each of its rebuilds instead of from the
+    // table (and no checks).
+    void SetSource(const TShareListModel *list) { source = list; }
     void Clear();
 
-    int Count() const { return int(entries.size()); }
-    int Tag(int entry) const { return entries.at(entry).id; }
+    int Count() const { return Fresh().size(); }
+    int Tag(int entry) const { return Fresh().at(entry).id; }
     QString Text(int entry) const;
-    bool IsChecked(int entry) const { return checked.contains(entries.at(entry).id); }
+    bool IsChecked(int entry) const { return checked.contains(Fresh().at(entry).id); }
     void SetChecked(int entry, bool on);
     void SetAllChecked(bool on);
     // IDs of the checked entries, in list order.
@@ -62,8 +68,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 signals:
-    // The list was rebuilt from its table.
-    void Rebuilt();
+    // The list is made anew (Rebuild, Renew, a reset of its table).
+    void Renewed();
 
 private:
     struct Entry {
@@ -88,6 +94,9 @@ private:
         QHash<qint64, quint32> sparse;
     };
 
+    // The entries, read first if the list was renewed since.
+    const QList<Entry> &Fresh() const;
+    void Fill();
     // The entry of a record; -1 when it is not listed.
     int EntryOfKey(qint64 key) const;
     void Append(qint64 key, int id);
@@ -102,6 +111,8 @@ private:
     int rowHeight;
     bool checkable;
     FollowRules follow;
+    const TShareListModel *source = nullptr;
+    bool stale = false;   // renewed; entries not read yet
     QList<Entry> entries;
     KeyIndex keys;
     quint32 nextSeq = 1;

@@ -115,7 +115,8 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     // their new texts, a reset (open, book, reload) rebuilds it. A posted contact goes to the end of
     // the contacts list, which keeps its order when the contacts are sorted; the return-address list
     // takes the contacts list's entries at each of its rebuilds. The schedule and notes lists take
-    // their tables' order as they open, and new records at the rebuild after their page's "Save".
+    // their tables' order, and new records, at each rebuild: also when their table is written to its
+    // file (a page's "Save"). A rebuilt list reads its table when it is next shown or read.
     using Model = TShareListModel;
     TClientTable &contacts = ws.ClientDataSet1;
     auto contactText = [](const TClientTable &t, qint64 key) {
@@ -126,20 +127,21 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     ContactEntries = new Model(contacts, {1, 2}, contactText, 30, true, Model::RebuildOnReset | Model::AppendPosted, this);
     AddressEntries = new Model(
         contacts, {1, 2}, [](const TClientTable &t, qint64 key) { return Field(t, key, 1); }, 0, false, {}, this);
-    connect(ContactEntries, &TShareListModel::Rebuilt, this, &TSharePage::ContactListRebuilt);
+    AddressEntries->SetSource(ContactEntries);
+    connect(ContactEntries, &TShareListModel::Renewed, this, &TSharePage::ContactListRebuilt);
     ScheduleEntries = new Model(
         ws.ClientDataSet2, {3, 4, 5},
         [](const TClientTable &t, qint64 key) {
             return kBlanks + Field(t, key, 2) + kSep + Field(t, key, 3) + kSep + Field(t, key, 4) + kSep +
                    Field(t, key, 5);
         },
-        40, true, Model::RebuildOnReset | Model::RebuildOnNewOrder, this);
+        40, true, Model::RebuildOnReset | Model::RebuildOnNewOrder | Model::RebuildOnWrite, this);
     NoteEntries = new Model(
         ws.ClientDataSet3, {1, 2, 8},
         [](const TClientTable &t, qint64 key) {
             return kBlanks + Field(t, key, 1) + kSep + Field(t, key, 2) + kSep + Field(t, key, 8);
         },
-        30, true, Model::RebuildOnReset | Model::RebuildOnNewOrder, this);
+        30, true, Model::RebuildOnReset | Model::RebuildOnNewOrder | Model::RebuildOnWrite, this);
 
     TabControl3 = Named(new QTabWidget(this), "TabControl3");
     TabControl3->setTabPosition(QTabWidget::South);
@@ -252,7 +254,7 @@ void TSharePage::ContactListRebuilt()
     // The rebuilt return-address list has no entry chosen, and choosing none is no choice.
     QComboBox *addr = ws.CMBADDR;
     const QSignalBlocker block(addr);
-    AddressEntries->CopyEntries(*ContactEntries);
+    AddressEntries->Renew();
     if (addr)
         addr->setCurrentIndex(-1);
     ws.ADDRCHANGE_FLG = false;

@@ -1035,6 +1035,7 @@ void TClientTable::SaveToFile(const QString &path)
     const QString target = path.isEmpty() ? QString() : RowStore::canonical(path);
     if ((target.isEmpty() && !s.path.isEmpty()) || (!target.isEmpty() && target == s.path)) {
         s.save();
+        emit Written();
         return;
     }
     const QString dest = path.isEmpty() ? fileName : path;
@@ -1047,6 +1048,8 @@ void TClientTable::SaveToFile(const QString &path)
     s.saveCopy(dest);
     if (other && other->file)
         other->reload();
+    if (path.isEmpty())
+        emit Written();
 }
 
 void TClientTable::LoadFromFile(const QString &path)

@@ -82,6 +82,7 @@ private slots:
     void deletedRecordsLeaveTheLists();
     void postedContactIsListedOnce();
     void oneRecordIsOneEntry();
+    void writtenRecordsJoinTheirLists();
     void clickingTheCheckBoxChecksTheEntry();
 
 private:
@@ -363,6 +364,47 @@ void TestShareLists::oneRecordIsOneEntry()
     QCOMPARE(c.Wholesale() + int(c.changes.size() + c.inserts.size() + c.removes.size()), 0);
     QCOMPARE(a.Wholesale() + int(a.changes.size() + a.inserts.size() + a.removes.size()), 0);
     QCOMPARE(Texts(contacts), (QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0199", "   Aaron - Al -  "}));
+}
+
+void TestShareLists::writtenRecordsJoinTheirLists()
+{
+    // A new note or schedule record joins its list, in the table's order, when the table is written
+    // to its file, whoever writes it; until then the list is as it was.
+    struct Case {
+        TClientTable *table;
+        TShareListModel *list;
+        QVariantList fields;
+        int part;           // the part of an entry's text that names its record
+        QString expected;   // those parts once written, joined
+    };
+    const Case cases[] = {
+        {&w->ClientDataSet3, w->Share->NoteEntries,
+         {"NoteName", "Beets", "NoteDescription", "Red", "LastUpdated", "1/8/2026 10:00:00 AM"}, 0,
+         "Alpha|Beets|Groceries"},
+        {&w->ClientDataSet2, w->Share->ScheduleEntries,
+         {"Date", "2026-01-01", "DispDate", "1/1/2026", "BTime", "7:00:00 AM", "ETime", "7:30:00 AM",
+          "EventDescription", "Run"},
+         -1, "Run|No date|Dentist"},
+    };
+    for (const Case &c : cases) {
+        TClientTable &t = *c.table;
+        if (t.State() != DataSetState::Browse)
+            t.Post();   // the page's pending edit
+        ModelNews news(c.list);
+        const QStringList before = Texts(c.list);
+        t.Append();
+        for (int i = 0; i + 1 < c.fields.size(); i += 2)
+            t.FieldByName(c.fields.at(i).toString()).SetAsString(c.fields.at(i + 1).toString());
+        t.Post();
+        QCOMPARE(Texts(c.list), before);
+        QCOMPARE(news.Wholesale(), 0);
+        t.SaveToFile();
+        QCOMPARE(news.resets.size(), 1);
+        QStringList names;
+        for (const QString &text : Texts(c.list))
+            names << text.section(QStringLiteral(" - "), c.part, c.part).trimmed();
+        QCOMPARE(names.join('|'), c.expected);
+    }
 }
 
 void TestShareLists::clickingTheCheckBoxChecksTheEntry()
