@@ -8,6 +8,7 @@
 #include "pages/Workspace.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "platform/MemoEdit.h"
 #include "platform/Navigator.h"
 #include "platform/TableGrid.h"
 #include "store/Layouts.h"
@@ -49,7 +50,8 @@ TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
 
     StringGrid1 = Named(new TableGrid(Splitter1), "StringGrid1");
     StringGrid1->SetTable(t);
-    const int shownColumns[] = {1, 2, 6};
+    using B = layouts::AddrBookField;
+    const int shownColumns[] = {B::AddrBookName, B::AddrBookDesc, B::DateUpdated};
     const char *titles[] = {"Book Name", "Description", "Date Updated"};
     const int widths[] = {100, 150, 100};
     for (int c = 0; c < t->FieldCount(); ++c)
@@ -107,7 +109,7 @@ TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
     OpenBtn = Named(new QPushButton("Open", panel), "OpenBtn");
     OpenBtn->setToolTip("Open Photo to attach to Address Book Record");
     g->addWidget(OpenBtn, row++, 2, Qt::AlignLeft | Qt::AlignBottom);
-    Memo1 = Named(new QPlainTextEdit(panel), "Memo1");
+    Memo1 = Named(new TMemoEdit(panel), "Memo1");
     FieldBinding::Bind(Memo1, t, "Comments", WriteMoment::OnLeaving);
     AddCaption(g, row, 0, "Address Book Comments:", Memo1);
     g->addWidget(Memo1, row++, 1, 1, 2);

@@ -7,6 +7,8 @@
 #include "pages/SharePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "store/FileCheck.h"
+#include "store/TableFile.h"
 #include "store/TextUtil.h"
 
 #include <QApplication>
@@ -148,6 +150,8 @@ TBackup::Outcome TBackup::BackupFiles()
     TWorkspace &ws = w;
     const QList<Entry> all = Entries();
     Outcome r;
+    // What killed backups into this folder left: their temporary copies.
+    filecheck::RemoveLeftovers(WKFOLDER, {TableFile::temporaryName(CopyNames())});
     QString error;
     QList<DataSetState> before;   // to see which tables a copy posted
     for (int i = 0; i < OptionsEntry; ++i)
@@ -229,6 +233,11 @@ TBackup::Outcome TBackup::RestoreFiles()
     TWorkspace &ws = w;
     const QList<Entry> all = Entries();
     Outcome r;
+    // What killed restores left in the data folder: their temporary copies of the live files.
+    QStringList live;
+    for (const Entry &e : all)
+        live << e.live;
+    filecheck::RemoveLeftovers(ws.ROOTPATH, {TableFile::temporaryName(live)});
     QList<int> restored;
     bool closeUpClosed = false;
     for (int i = 0; i < all.size(); ++i) {

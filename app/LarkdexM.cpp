@@ -21,8 +21,11 @@
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
 #include "printing/LabelSettings.h"
+#include "printing/Canvas.h"
 #include "printing/PrntPrmpt.h"
 #include "store/DateText.h"
+#include "store/FileCheck.h"
+#include "store/TableFile.h"
 
 #include "platform/DayPlanner.h"
 #include "platform/MonthCalendar.h"
@@ -51,8 +54,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <unistd.h>
-
-TLark1 *Lark1 = nullptr;
 
 namespace {
 
@@ -122,6 +123,9 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     Notes = new TNotesPage(*this);
     Letters = new TLettersPage(*this);
     Share = new TSharePage(*this);
+    // The schedule and notes lists take new records at their pages' saves.
+    connect(Schedule, &TSchedulePage::RecordsSaved, Share, &TSharePage::LoadScheduleTree);
+    connect(Notes, &TNotesPage::RecordsSaved, Share, &TSharePage::LoadNoteTree);
     Edit34 = Share->Edit34;
     CloudExchange = new TCloudExchange(*this, Share, Schedule);
 
@@ -161,8 +165,6 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
 
 TLark1::~TLark1()
 {
-    if (Lark1 == this)
-        Lark1 = nullptr;
     ReleaseWindows();
     try {
         CloseTables();
@@ -241,9 +243,12 @@ void TLark1::FormCreate()
     QUICKSTART_FLG = true;
     HLDTYPE = QStringLiteral("Friend");
     const QString styles = ROOTPATH + FILE_DELIM + QStringLiteral("Styles");
-    if (!QFileInfo(styles).isDir() && !QDir().mkpath(styles))
-        throw std::runtime_error(QStringLiteral("The folder %1 cannot be created.").arg(styles).toStdString());
+    // Owner-only, whatever the umask; what stands in its place is named.
+    QString why;
+    if (!filecheck::MakeOwnFolder(styles, &why))
+        throw std::runtime_error(QStringLiteral("The folder %1 cannot be created: %2.").arg(styles, why).toStdString());
     GRID_FONT_COLOR = 0xFFF5F5DC;
+    RemoveLeftovers();
     // A table file that is not one of ours stops the start before anything is opened or written.
     CheckTableFiles();
     SetDefaultOptions();
@@ -259,6 +264,21 @@ void TLark1::FormCreate()
     OpenLetterFile();
     OpenTypeFile();
     CHKBANDS->setChecked(SHOWBANDS_FLG);
+}
+
+void TLark1::RemoveLeftovers()
+{
+    // What killed writes, printouts and transfers left in the data folder: the temporary files
+    // they write under names of their own, and the transfer files. The table files and their
+    // journals never match.
+    QStringList tables = layouts::TransferFiles();
+    for (const layouts::TableFile &t : layouts::DataFolderTables())
+        tables << t.file;
+    QStringList transfers;
+    for (const QString &name : layouts::TransferFiles())
+        transfers << QRegularExpression::escape(name);
+    filecheck::RemoveLeftovers(ROOTPATH, {TableFile::temporaryName(tables), TPdfCanvas::TemporaryName(),
+                                          QRegularExpression(QStringLiteral("^(%1)$").arg(transfers.join(QLatin1Char('|'))))});
 }
 
 void TLark1::CreateSecondaryWindows()

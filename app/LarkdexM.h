@@ -175,6 +175,8 @@ protected:
 
 private:
     void FormCreate();
+    // Removes from the data folder the files interrupted work of the program left there.
+    void RemoveLeftovers();
     // Deletes the windows and controls while the tables they show still exist.
     void ReleaseWindows();
     void BuildToolBar();
@@ -187,6 +189,3 @@ private:
     void PickScheduleColour(QLineEdit *field);
     bool shown = false;
 };
-
-// The program's one main window.
-extern TLark1 *Lark1;

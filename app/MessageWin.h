@@ -2,7 +2,7 @@
 // The question window: shows MESSAGEWIN_MSG with "Yes" and "No" and answers through
 // CANCEL_FLG. One window is created per question; it frees itself when it closes.
 
-#include "app/SharedFlags.h"
+#include "pages/SharedFlags.h"
 
 #include <QDialog>
 

@@ -520,14 +520,26 @@ void TLark1::PrntSetBtnClick()
 
 void TLark1::SetGridColumns()
 {
-    ApplyWidths(Contacts->StringGrid1, {{0, 0},    {1, 120},  {2, 120},  {3, 0},    {4, 0},   {5, 120},  {6, 120},
-                                        {7, 80},   {8, 90},   {9, 90},   {10, 60},  {11, 60}, {12, 90},  {13, 90},
-                                        {14, 120}, {15, 0},   {16, 90},  {17, 0},   {18, 0},  {19, 0},   {20, 0}});
-    ApplyWidths(Letters->StringGrid2, {{0, 0},    {1, 160},  {2, 160},  {3, 160},  {4, 0},   {5, 0},
-                                       {6, 0},    {7, 120},  {8, 120},  {9, 120},  {10, 120}, {11, 120},
-                                       {12, 120}, {13, 0},   {14, 0},   {15, 0},   {16, 120}});
-    ApplyWidths(Notes->StringGrid4, {{0, 0},   {1, 160}, {2, 160}, {3, 160}, {4, 160},
-                                     {5, 160}, {6, 160}, {7, 0},   {8, 120}});
+    using C = layouts::ContactField;
+    using L = layouts::LetterField;
+    using N = layouts::NoteField;
+    ApplyWidths(Contacts->StringGrid1,
+                {{C::ID, 0},           {C::LastName, 120},   {C::FirstName, 120},  {C::MiddleName, 0},
+                 {C::Salutation, 0},   {C::Address, 120},    {C::Address2, 120},   {C::City, 80},
+                 {C::StateProv, 90},   {C::ZipCode, 90},     {C::Phone1, 60},      {C::Phone2, 60},
+                 {C::Email1, 90},      {C::Email2, 90},      {C::Comments, 120},   {C::Picture, 0},
+                 {C::LastUpdated, 90}, {C::SndBrthCrd, 0},   {C::SndBrthGft, 0},   {C::SndXMasCrd, 0},
+                 {C::SndXMasGft, 0}});
+    ApplyWidths(Letters->StringGrid2,
+                {{L::ID, 0},              {L::LetterName, 160},    {L::LetterDesc, 160},    {L::LetterBody, 160},
+                 {L::FrmLtrName, 0},      {L::FrmLtrPunc, 0},      {L::frmLtrSalFmt, 0},    {L::FrmLtrGrt, 120},
+                 {L::FrmLtAName, 120},    {L::FrmLtrAddress, 120}, {L::FrmLtrCity, 120},    {L::FrmLtrState, 120},
+                 {L::FrmLtrZip, 120},     {L::FrmLtrSingtre, 0},   {L::FrmLtrClose, 0},     {L::DateCreated, 0},
+                 {L::LastUpdated, 120}});
+    ApplyWidths(Notes->StringGrid4,
+                {{N::ID, 0},                {N::NoteName, 160},        {N::NoteDescription, 160}, {N::Note, 160},
+                 {N::URL1, 160},            {N::URL2, 160},            {N::URL3, 160},            {N::Picture1, 0},
+                 {N::LastUpdated, 120}});
     SetGridFontColor();
 }
 

@@ -4,11 +4,13 @@
 #include "app/InstanceLock.h"
 #include "app/LarkdexM.h"
 #include "app/SignalClose.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/InstallSettings.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSessionManager>
 #include <QStyleFactory>
 #include <memory>
@@ -33,7 +35,7 @@ int StartRefused(const TSignalClose &signalClose, const QString &text, bool warn
 
 int ProgramMain(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName("larkdex");
     // Style files are style sheets over the Fusion style, the same on every desktop.
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
@@ -51,9 +53,15 @@ int ProgramMain(int argc, char **argv)
         PrintErrorLine(lock.Problem());
 
     // The installation settings are read at start (the file is created when missing); what is
-    // wrong with them is said once, and the program goes on.
-    for (const QString &problem : installsettings::Load())
-        Dialogs().Warning(problem);
+    // wrong with them is said once, in one box, and the program goes on.
+    const QStringList problems = installsettings::Load();
+    for (const QString &problem : problems)
+        PrintErrorLine(problem);
+    if (!problems.isEmpty() && !signalClose.Signalled())
+        Dialogs().Warning(problems.join(QStringLiteral("\n\n")));
+    // The file dialogs' history (folders of backups among them) stays beside the settings.
+    if (QString why; !KeepDialogHistoryIn(QFileInfo(installsettings::FilePath()).absolutePath(), &why))
+        PrintErrorLine(QStringLiteral("The file dialogs' history: ") + why);
 
     std::unique_ptr<TLark1> main;
     try {
@@ -62,7 +70,6 @@ int ProgramMain(int argc, char **argv)
         // A data folder the program cannot use: say why and stop before anything runs on it.
         return StartRefused(signalClose, QString::fromLocal8Bit(e.what()), false);
     }
-    Lark1 = main.get();
     try {
         main->CreateSecondaryWindows();
     } catch (const std::exception &e) {

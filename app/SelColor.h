@@ -2,7 +2,7 @@
 // The colour picker: one window for the whole run. Every showing sets CANCEL_FLG to
 // True; "Select" sets it to False and closes. The panel keeps the colour it last showed.
 
-#include "app/SharedFlags.h"
+#include "pages/SharedFlags.h"
 #include "platform/ColorPanel.h"
 
 #include <QDialog>

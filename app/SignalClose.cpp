@@ -28,6 +28,22 @@ void OnSignal(int sig)
     errno = saved;
 }
 
+// The signals the program was started with set to "ignore" (as nohup does): they stay so.
+sigset_t &InheritedIgnored()
+{
+    static sigset_t set = [] {
+        sigset_t s;
+        sigemptyset(&s);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction now = {};
+            if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+                sigaddset(&s, sig);
+        }
+        return s;
+    }();
+    return set;
+}
+
 void Install(void (*handler)(int))
 {
     struct sigaction sa = {};
@@ -35,7 +51,8 @@ void Install(void (*handler)(int))
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(sig, &sa, nullptr);
+        if (!sigismember(&InheritedIgnored(), sig))
+            ::sigaction(sig, &sa, nullptr);
 }
 
 // Waits of 10 ms for the nested loops to end: at most about 3 s before the close runs anyway.
@@ -60,11 +77,13 @@ TSignalClose::TSignalClose()
     waiting = new QTimer(this);
     waiting->setInterval(10);
     connect(waiting, &QTimer::timeout, this, [this] { Step(); });
+    InheritedIgnored();   // looked at before any handler is set
     Install(&OnSignal);
 }
 
 TSignalClose::~TSignalClose()
 {
+    quiet.reset();
     if (!notifier)
         return;
     // The shutdown goes on whatever comes now.
@@ -107,6 +126,8 @@ void TSignalClose::Arrived()
     if (signalled)
         return;
     signalled = true;
+    // From now on no dialog opens a window, whatever step is running: the close comes next.
+    quiet.emplace();
     if (onArrival)
         onArrival();
     Step();
@@ -124,10 +145,15 @@ void TSignalClose::Step()
             waiting->start();
         return;
     }
+    if (!onSignal) {
+        // Nothing to close yet (the start is under way): windows the start opens meanwhile
+        // are closed as they come, and the close runs once the handlers are set.
+        if (waiting && !waiting->isActive())
+            waiting->start();
+        return;
+    }
     if (waiting)
         waiting->stop();
-    if (!onSignal)
-        return;   // nothing to close yet: the modal windows are closed, the caller sees Signalled()
     handled = true;
     onSignal();
 }

@@ -17,12 +17,17 @@ inline constexpr qint64 MaxFileSize = 1024 * 1024;
 // not empty, without a path delimiter, "..", or a control character.
 bool IsFileName(const QString &name);
 
+// The files a style sheet names with url(...), as absolute paths (a relative one from the
+// working directory, as Qt reads it); comments and resources (":/...") left out.
+QStringList NamedFiles(const QString &sheet);
+
 enum class Outcome { NoFile, Applied, Refused };
 
 // Applies folder + name when that file is there. NoFile for a missing file or a name that
 // names no file (no error); Refused with *why in plain words for a file that is not a
-// regular file, cannot be read, is larger than MaxFileSize or is not text; the look then
-// stays as it was.
+// regular file, cannot be read, is larger than MaxFileSize, is not text, or names with
+// url(...) a file that is not a regular file (a named pipe, a device); the look then stays
+// as it was.
 Outcome ApplyFile(const QString &folder, const QString &name, QString *why);
 
 } // namespace styles

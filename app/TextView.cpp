@@ -95,8 +95,8 @@ void TTextVew1::OpenFor(std::optional<int> id, const QString &comments)
     if (!same) {
         newRecordHolds = false;
         FindMemo1->clear();
-        FindMemo1->setPlainText(comments);
-        openedText = FindMemo1->toPlainText();   // as the editor holds it (line ends unified)
+        FindMemo1->ShowText(comments);
+        openedText = FindMemo1->Text();
         FindMemo1->moveCursor(QTextCursor::Start);
     }
     if (isVisible()) {
@@ -115,7 +115,7 @@ void TTextVew1::NewContactStored(int id)
         contactId = id;
 }
 
-bool TTextVew1::TextChanged() const { return FindMemo1->toPlainText() != openedText; }
+bool TTextVew1::TextChanged() const { return FindMemo1->Text() != openedText; }
 
 void TTextVew1::showEvent(QShowEvent *event)
 {
@@ -151,7 +151,7 @@ void TTextVew1::writeBack()
 {
     if (!TextChanged())
         return;
-    const QString text = FindMemo1->toPlainText();
+    const QString text = FindMemo1->Text();
     // Written once, also when it fails: the error is said once.
     openedText = text;
     if (OnWriteBack)

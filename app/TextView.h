@@ -5,7 +5,7 @@
 // contact of the page (not stored yet), it writes into that record: at the first change
 // already, so the record holds typed text, and the contact's ID once it is stored.
 
-#include "app/SharedFlags.h"
+#include "pages/SharedFlags.h"
 #include "platform/FindMemo.h"
 
 #include <QString>

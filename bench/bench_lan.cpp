@@ -40,6 +40,9 @@
 
 namespace {
 
+using C = layouts::ContactField;
+using N = layouts::NoteField;
+
 constexpr int kSent = 10000;       // contacts and notes sent
 constexpr int kLive = 100000;      // contacts already at the receiver
 constexpr int kLiveNotes = 10000;  // notes already at the receiver
@@ -58,32 +61,32 @@ QString Pristine(const QString &side, const QString &file) { return BenchDir() +
 // Contact i: the first kShared sent contacts have the keys of live contacts 0..kShared-1.
 void ContactRow(TClientTable &t, int key, bool photo)
 {
-    t.Fields(1).SetAsString(QStringLiteral("Last%1").arg(key % 9973));
-    t.Fields(2).SetAsString(QStringLiteral("First%1").arg(key));
-    t.Fields(5).SetAsString(QStringLiteral("%1 Main Street").arg(key));
-    t.Fields(7).SetAsString(QStringLiteral("City%1").arg(key % 113));
-    t.Fields(10).SetAsString(QStringLiteral("555-%1").arg(1000000 + key));
-    t.Fields(12).SetAsString(QStringLiteral("person%1@example.org").arg(key));
-    t.Fields(14).SetAsString(QStringLiteral("Comments about contact %1.").arg(key));
+    t.Fields(C::LastName).SetAsString(QStringLiteral("Last%1").arg(key % 9973));
+    t.Fields(C::FirstName).SetAsString(QStringLiteral("First%1").arg(key));
+    t.Fields(C::Address).SetAsString(QStringLiteral("%1 Main Street").arg(key));
+    t.Fields(C::City).SetAsString(QStringLiteral("City%1").arg(key % 113));
+    t.Fields(C::Phone1).SetAsString(QStringLiteral("555-%1").arg(1000000 + key));
+    t.Fields(C::Email1).SetAsString(QStringLiteral("person%1@example.org").arg(key));
+    t.Fields(C::Comments).SetAsString(QStringLiteral("Comments about contact %1.").arg(key));
     if (photo) {
         // Like a JPEG: no deflate gain.
         QByteArray pic(20 * 1024, Qt::Uninitialized);
         QRandomGenerator gen(quint32(key) + 1);
         gen.fillRange(reinterpret_cast<quint32 *>(pic.data()), pic.size() / 4);
-        t.Fields(15).SetAsBytes(pic);
+        t.Fields(C::Picture).SetAsBytes(pic);
     }
-    t.Fields(16).SetAsString(QStringLiteral("1/2/2024 10:11:12 AM"));
-    t.Fields(21).SetAsString(QStringLiteral("*DEFAULT"));
-    t.Fields(22).SetAsString(QStringLiteral("Type%1").arg(key % 40));
+    t.Fields(C::LastUpdated).SetAsString(QStringLiteral("1/2/2024 10:11:12 AM"));
+    t.Fields(C::ADBookid).SetAsString(QStringLiteral("*DEFAULT"));
+    t.Fields(C::ADType).SetAsString(QStringLiteral("Type%1").arg(key % 40));
 }
 
 void NoteRow(TClientTable &t, int key)
 {
-    t.Fields(1).SetAsString(QStringLiteral("Note %1").arg(key));
-    t.Fields(2).SetAsString(QStringLiteral("Description of note %1").arg(key));
-    t.Fields(3).SetAsString(QStringLiteral("Text of note %1. ").repeated(20).arg(key));
-    t.Fields(4).SetAsString(QStringLiteral("www.example.org/%1").arg(key));
-    t.Fields(8).SetAsString(QStringLiteral("1/2/2024 10:11:12 AM"));
+    t.Fields(N::NoteName).SetAsString(QStringLiteral("Note %1").arg(key));
+    t.Fields(N::NoteDescription).SetAsString(QStringLiteral("Description of note %1").arg(key));
+    t.Fields(N::Note).SetAsString(QStringLiteral("Text of note %1. ").repeated(20).arg(key));
+    t.Fields(N::URL1).SetAsString(QStringLiteral("www.example.org/%1").arg(key));
+    t.Fields(N::LastUpdated).SetAsString(QStringLiteral("1/2/2024 10:11:12 AM"));
 }
 
 template <typename Fill>
@@ -176,15 +179,15 @@ double BuildTransfers()
     a.w->Share->SetAllChecked(a.w->Share->TreeView1, true);
     QElapsedTimer t;
     t.start();
-    // No user is listed: everything is built, nothing leaves.
-    a.w->Lan->Sender->SendAddressesToLAN();
+    // Built as a send builds them; nothing leaves.
+    a.w->Lan->Sender->BuildAddressTransfer(a.dir.filePath("TranAddr.zip"));
     const double s = t.nsecsElapsed() / 1e9;
     QFile::remove(g_archive);
     QFile::copy(a.dir.filePath("TranAddr.zip"), g_archive);
     a.w->Share->SetAllChecked(a.w->Share->TreeView3, true);
-    a.w->Lan->Sender->SendNotesToLAN();
+    const QString notes = a.w->Lan->Sender->BuildNoteTransfer();
     QFile::remove(g_notes);
-    QFile::copy(a.dir.filePath(layouts::TranNoteFile), g_notes);
+    QFile::copy(notes, g_notes);
     return s;
 }
 
@@ -368,9 +371,16 @@ void BM_ReceiveContacts(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
+        // As the link runs it: the checks before the acknowledgement, then the handler.
+        const QString refused = b.w->Lan->TetheringAppProfile1->OnCheckResource(r);
+        const double checked = t.nsecsElapsed() / 1e9;
+        if (!refused.isEmpty())
+            state.SkipWithError(qPrintable(refused));
+        held->seek(0);
         b.w->Lan->Receiver->TetheringAppProfile1ResourceReceived(r);
         const double s = t.nsecsElapsed() / 1e9;
-        g_seconds["receipt of the archive: checks, copy, merges, lists"] = s;
+        g_seconds["receipt of the archive: checks before the answer"] = checked;
+        g_seconds["receipt of the archive: checks, answer, copy, merges, lists"] = s;
         state.SetIterationTime(s);
     }
 }

@@ -1,10 +1,14 @@
 // A contact and a note that each hold a 1 MB text on one line: the main window started over
 // their files and shown (the contacts page with the comments field and grid), then the notes
-// page shown; also a short-text data folder for comparison.
+// page shown; also a short-text data folder for comparison. Then a contact alone whose
+// comments are one line of 20 MB and of 100 MB without a blank in it (no place to break the
+// line at a word), the start timed up to the contacts page shown.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_longtext
 #include "WidgetBenchMain.h"
 #include "app/LarkdexM.h"
+#include "pages/ContactsPage.h"
 #include "pages/NotesPage.h"
+#include "platform/MemoEdit.h"
 #include "store/Layouts.h"
 
 #include <QApplication>
@@ -15,17 +19,22 @@
 
 namespace {
 
-// A data folder with one contact and one note; their memo holds text of that length.
+// A data folder with one contact and (unless contactOnly) one note; their memo holds text of
+// that length: words and blanks, or (blankless) one letter repeated.
 struct Folder {
     QTemporaryDir dir;
-    explicit Folder(int length)
+    explicit Folder(int length, bool blankless = false, bool contactOnly = false)
     {
         QString text;
-        text.reserve(length);
-        const QString words = QStringLiteral("word and more words, ");
-        while (text.size() < length)
-            text += words;
-        text.truncate(length);
+        if (blankless) {
+            text = QString(length, QLatin1Char('x'));
+        } else {
+            text.reserve(length);
+            const QString words = QStringLiteral("word and more words, ");
+            while (text.size() < length)
+                text += words;
+            text.truncate(length);
+        }
         TClientTable contacts(layouts::Contacts());
         contacts.SetFileName(dir.filePath(layouts::AddressFile));
         contacts.CreateDataSet();
@@ -35,6 +44,8 @@ struct Folder {
         contacts.FieldByName(QStringLiteral("Comments")).SetAsString(text);
         contacts.Post();
         contacts.SaveToFile();
+        if (contactOnly)
+            return;
         TClientTable notes(layouts::Notes());
         notes.SetFileName(dir.filePath(layouts::NoteFile));
         notes.CreateDataSet();
@@ -52,10 +63,11 @@ void Settle()
         QApplication::processEvents();
 }
 
-// Start: the window made, shown, activated and painted on the contacts page; then the notes page.
-void StartAndShow(benchmark::State &state, int length)
+// Start: the window made, shown, activated and painted on the contacts page; then (with a
+// note) the notes page. A contact alone: its comments memo must hold the whole text.
+void StartAndShow(benchmark::State &state, int length, bool blanklessContactOnly = false)
 {
-    Folder folder(length);
+    Folder folder(length, blanklessContactOnly, blanklessContactOnly);
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder.dir.path());
     for (auto _ : state) {
@@ -64,9 +76,13 @@ void StartAndShow(benchmark::State &state, int length)
         w->show();
         w->FormActivate();
         Settle();
-        w->TabControl1->setCurrentWidget(w->Notes);
-        Settle();
+        if (!blanklessContactOnly) {
+            w->TabControl1->setCurrentWidget(w->Notes);
+            Settle();
+        }
         state.PauseTiming();
+        if (blanklessContactOnly && MemoText(w->Contacts->Memo1).size() != length)
+            state.SkipWithError("the memo does not hold the text");
         w.reset();
         state.ResumeTiming();
     }
@@ -75,10 +91,14 @@ void StartAndShow(benchmark::State &state, int length)
 
 void BM_StartWith1MBText(benchmark::State &state) { StartAndShow(state, 1 << 20); }
 void BM_StartWithShortText(benchmark::State &state) { StartAndShow(state, 100); }
+void BM_StartWith20MBLine(benchmark::State &state) { StartAndShow(state, 20 << 20, true); }
+void BM_StartWith100MBLine(benchmark::State &state) { StartAndShow(state, 100 << 20, true); }
 
 } // namespace
 
 BENCHMARK(BM_StartWith1MBText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StartWithShortText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartWith20MBLine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartWith100MBLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 LARKDEX_WIDGET_BENCH_MAIN()

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QListWidget>
@@ -21,7 +22,11 @@
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <ctime>
+#include <algorithm>
+#include <climits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -131,9 +136,7 @@ void BareLoop(const fixture::RecordingCanvas &rec, const QString &file)
     writer.setResolution(kCanvasUnitsPerInch);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferNoShaping));
+    QFont font = CanvasFont();
     int size = -1;
     int page = 1;
     qreal ascent = 0;
@@ -188,6 +191,66 @@ void BM_NameReport10000Recorded(benchmark::State &state)
         f.Record(f.p->TabItem1);
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Processor time of this process, in ms.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// What telling the progress costs a job: form letters to the first 1,000 contacts to a PDF,
+// with the progress as the window shows it (its dialog painted, the window's events handled
+// every 50 ms) and with the progress never handled, in pairs, the order turning each pair.
+// Counters: the medians of each run's real and processor time, and of the pairs' ratios.
+void BM_ProgressCost(benchmark::State &state)
+{
+    Fixture &f = Shared();
+    const int pairs = int(state.range(0));
+    std::vector<double> with, without, ratio, withCpu, withoutCpu, ratioCpu;
+    auto run = [&](bool progress, std::vector<double> &real, std::vector<double> &cpu) {
+        f.p->ProgressAfterMs = progress ? 500 : INT_MAX;
+        f.p->ProgressStepMs = progress ? 50 : INT_MAX;
+        QElapsedTimer clock;
+        const double cpu0 = CpuMs();
+        clock.start();
+        f.PrintToPdf(f.p->TabItem4, f.Pdf("progress.pdf"));
+        real.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpu.push_back(CpuMs() - cpu0);
+        QFile::remove(f.Pdf("progress.pdf"));
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < pairs; ++i) {
+            if (i % 2 == 0) {
+                run(true, with, withCpu);
+                run(false, without, withoutCpu);
+            } else {
+                run(false, without, withoutCpu);
+                run(true, with, withCpu);
+            }
+            ratio.push_back(with.back() / without.back());
+            ratioCpu.push_back(withCpu.back() / withoutCpu.back());
+        }
+    }
+    f.p->ProgressAfterMs = 500;
+    f.p->ProgressStepMs = 50;
+    state.counters["with_ms"] = Median(with);
+    state.counters["without_ms"] = Median(without);
+    state.counters["ratio"] = Median(ratio);
+    state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
+    state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
+    state.counters["with_cpu_ms"] = Median(withCpu);
+    state.counters["without_cpu_ms"] = Median(withoutCpu);
+    state.counters["ratio_cpu"] = Median(ratioCpu);
+}
+
 // The recipient lists of the letters and labels as the print window shows them, over a
 // contacts table of 100,000 rows.
 void BM_Recipients100000(benchmark::State &state)
@@ -219,5 +282,6 @@ BENCHMARK(BM_FormLetters1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FormLetters1000BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Labels10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Labels10000BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProgressCost)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 LARKDEX_WIDGET_BENCH_MAIN()

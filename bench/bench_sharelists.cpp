@@ -32,6 +32,11 @@
 
 namespace {
 
+using B = layouts::AddrBookField;
+using C = layouts::ContactField;
+using S = layouts::ScheduleField;
+using N = layouts::NoteField;
+
 constexpr int Contacts = 100000;
 constexpr int WorkContacts = 1000;
 constexpr int Schedules = 10000;
@@ -84,7 +89,7 @@ void MakeDataFolder()
     for (const QString &f : QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden))
         QFile::remove(DataFolder() + QLatin1Char('/') + f);
     Build(layouts::AddrBookFile, layouts::AddrBooks(), 2, [](TClientTable &t, int i) {
-        t.Fields(1).SetAsString(i == 0 ? QStringLiteral("*DEFAULT") : QStringLiteral("Work"));
+        t.Fields(B::AddrBookName).SetAsString(i == 0 ? QStringLiteral("*DEFAULT") : QStringLiteral("Work"));
     });
     Build(layouts::AddressFile, layouts::Contacts(), Contacts, [](TClientTable &t, int i) {
         const QStringList v{LastName(i), QStringLiteral("First%1").arg(i % 311), QStringLiteral("M"),
@@ -94,27 +99,27 @@ void MakeDataFolder()
                             i % 4 ? QStringLiteral("555-%1").arg(1000000 + i) : QString(), QString(),
                             QStringLiteral("person%1@example.org").arg(i)};
         for (int f = 0; f < v.size(); ++f)
-            t.Fields(1 + f).SetAsString(v[f]);
-        t.Fields(16).SetAsString(QStringLiteral("1/2/2024 10:11:12 AM"));
-        t.Fields(21).SetAsString(i < Contacts - WorkContacts ? QStringLiteral("*DEFAULT") : QStringLiteral("Work"));
-        t.Fields(22).SetAsString(QStringLiteral("Friend"));
+            t.Fields(C::LastName + f).SetAsString(v[f]);
+        t.Fields(C::LastUpdated).SetAsString(QStringLiteral("1/2/2024 10:11:12 AM"));
+        t.Fields(C::ADBookid).SetAsString(i < Contacts - WorkContacts ? QStringLiteral("*DEFAULT") : QStringLiteral("Work"));
+        t.Fields(C::ADType).SetAsString(QStringLiteral("Friend"));
     });
     Build(layouts::ScheduleFile, layouts::Schedule(), Schedules, [](TClientTable &t, int i) {
         const QDate day = QDate(2026, 1, 1).addDays(i % 60);
         const QTime begin = QTime(8, 0).addSecs(1800 * (i % 18));
-        t.Fields(1).SetAsString(day.toString(QStringLiteral("yyyy-MM-dd")));
-        t.Fields(2).SetAsString(day.toString(QStringLiteral("M/d/yyyy")));
-        t.Fields(3).SetAsString(begin.toString(QStringLiteral("h:mm:ss AP")));
-        t.Fields(4).SetAsString(begin.addSecs(1800).toString(QStringLiteral("h:mm:ss AP")));
-        t.Fields(5).SetAsString(QStringLiteral("Event %1").arg(i));
-        t.Fields(6).SetAsString(QStringLiteral("Details of event %1").arg(i));
+        t.Fields(S::Date).SetAsString(day.toString(QStringLiteral("yyyy-MM-dd")));
+        t.Fields(S::DispDate).SetAsString(day.toString(QStringLiteral("M/d/yyyy")));
+        t.Fields(S::BTime).SetAsString(begin.toString(QStringLiteral("h:mm:ss AP")));
+        t.Fields(S::ETime).SetAsString(begin.addSecs(1800).toString(QStringLiteral("h:mm:ss AP")));
+        t.Fields(S::EventDescription).SetAsString(QStringLiteral("Event %1").arg(i));
+        t.Fields(S::Event).SetAsString(QStringLiteral("Details of event %1").arg(i));
     });
     Build(layouts::NoteFile, layouts::Notes(), Notes, [](TClientTable &t, int i) {
-        t.Fields(1).SetAsString(QStringLiteral("Note %1").arg(i, 5, 10, QLatin1Char('0')));
-        t.Fields(2).SetAsString(QStringLiteral("About thing %1").arg(i));
-        t.Fields(3).SetAsString(QStringLiteral("Text of note %1").arg(i));
-        t.Fields(4).SetAsString(QStringLiteral("www.example%1.org").arg(i));
-        t.Fields(8).SetAsString(QStringLiteral("1/5/2026 10:00:00 AM"));
+        t.Fields(N::NoteName).SetAsString(QStringLiteral("Note %1").arg(i, 5, 10, QLatin1Char('0')));
+        t.Fields(N::NoteDescription).SetAsString(QStringLiteral("About thing %1").arg(i));
+        t.Fields(N::Note).SetAsString(QStringLiteral("Text of note %1").arg(i));
+        t.Fields(N::URL1).SetAsString(QStringLiteral("www.example%1.org").arg(i));
+        t.Fields(N::LastUpdated).SetAsString(QStringLiteral("1/5/2026 10:00:00 AM"));
     });
     QFile ok(done);
     ok.open(QIODevice::WriteOnly);

@@ -2,6 +2,7 @@
 
 #include "store/ClientTable.h"
 #include "store/FilterText.h"
+#include "store/Layouts.h"
 
 #include "BenchSummary.h"
 
@@ -21,21 +22,9 @@
 
 namespace {
 
-FieldDefList contacts()
-{
-    auto text = [](const char *n, int size) { return FieldDef{QString::fromLatin1(n), FieldType::Text, size, false, false}; };
-    auto flag = [](const char *n) { return FieldDef{QString::fromLatin1(n), FieldType::Boolean, 0, false, false}; };
-    return {
-        {QStringLiteral("ID"), FieldType::AutoInc, 0, false, false},
-        text("LastName", 50), text("FirstName", 50), text("MiddleName", 30), text("Salutation", 5),
-        text("Address", 50), text("Address2", 50), text("City", 50), text("StateProv", 20), text("ZipCode", 10),
-        text("Phone1", 20), text("Phone2", 20), text("Email1", 40), text("Email2", 40),
-        {QStringLiteral("Comments"), FieldType::Memo, 0, false, false},
-        {QStringLiteral("Picture"), FieldType::Blob, 0, false, false},
-        text("LastUpdated", 25), flag("SndBrthCrd"), flag("SndBrthGft"), flag("SndXMasCrd"), flag("SndXMasGft"),
-        text("ADBookid", 50), text("ADType", 20), text("BirthDate", 20), text("Country", 50), text("DateCreated", 30),
-    };
-}
+FieldDefList contacts() { return layouts::Contacts(); }
+
+using C = layouts::ContactField;
 
 const int Sizes[] = {100, 10000, 100000};
 
@@ -64,19 +53,19 @@ void fillRow(TClientTable &t, int i)
                         QStringLiteral("555-%1").arg(1000000 + i), QStringLiteral("555-%1").arg(2000000 + i),
                         QStringLiteral("person%1@example.org").arg(i), QStringLiteral("other%1@example.org").arg(i)};
     for (int f = 0; f < v.size(); ++f)
-        t.Fields(1 + f).SetAsString(v[f]);
-    t.Fields(14).SetAsString(QStringLiteral("Comments about contact %1, met at the conference.").arg(i));
+        t.Fields(C::LastName + f).SetAsString(v[f]);
+    t.Fields(C::Comments).SetAsString(QStringLiteral("Comments about contact %1, met at the conference.").arg(i));
     QByteArray pic(20 * 1024, Qt::Uninitialized);
     for (int k = 0; k < pic.size(); ++k)
         pic[k] = char((k * 31 + i) & 0xff);
-    t.Fields(15).SetAsBytes(pic);
-    t.Fields(16).SetAsString(QStringLiteral("1/2/2024 10:11:12"));
-    for (int f = 17; f <= 20; ++f)
+    t.Fields(C::Picture).SetAsBytes(pic);
+    t.Fields(C::LastUpdated).SetAsString(QStringLiteral("1/2/2024 10:11:12"));
+    for (int f = C::SndBrthCrd; f <= C::SndXMasGft; ++f)
         t.Fields(f).SetAsBoolean((i + f) % 2);
-    t.Fields(21).SetAsString(QStringLiteral("Book %1").arg(i % 5));
-    t.Fields(22).SetAsString(QStringLiteral("Friend"));
-    t.Fields(23).SetAsString(QStringLiteral("3/4/1980"));
-    t.Fields(24).SetAsString(QStringLiteral("USA"));
+    t.Fields(C::ADBookid).SetAsString(QStringLiteral("Book %1").arg(i % 5));
+    t.Fields(C::ADType).SetAsString(QStringLiteral("Friend"));
+    t.Fields(C::BirthDate).SetAsString(QStringLiteral("3/4/1980"));
+    t.Fields(C::Country).SetAsString(QStringLiteral("USA"));
 }
 
 // Builds the fixture files once; later runs reuse them.
@@ -229,7 +218,7 @@ void BM_EditOneAndSave(benchmark::State &state)
     for (auto _ : state) {
         t.SetRecNo(1 + (n * 7) % t.RecordCount());
         t.Edit();
-        t.Fields(10).SetAsString(QStringLiteral("555-%1").arg(n++));
+        t.Fields(C::Phone1).SetAsString(QStringLiteral("555-%1").arg(n++));
         t.Post();
         t.SaveToFile();
     }

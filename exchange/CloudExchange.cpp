@@ -10,6 +10,7 @@
 #include "platform/InstallSettings.h"
 #include "platform/MonthCalendar.h"
 #include "store/DateText.h"
+#include "store/WallClock.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -22,18 +23,14 @@
 #include <QTableView>
 #include <algorithm>
 
+using layouts::ScheduleField;
+
 namespace {
 
 const QString kConnect = QStringLiteral("Connect Google");
 const QString kDisconnect = QStringLiteral("DisConnect Google");
 const QString kNotListed = QStringLiteral("The event was not deleted: it is no longer listed. Choose the calendar "
                                           "again to see its events.");
-
-// Schedule fields by number.
-enum : int {
-    fID = 0, fDate = 1, fDispDate = 2, fBTime = 3, fETime = 4, fEventDescription = 5, fEvent = 6,
-    fTitleBkClr = 7, fLastUpdated = 11,
-};
 
 // The service's eleven event colours; 0 is the calendar's own.
 QColor EventColour(int index, const QColor &calendarColour)
@@ -233,11 +230,11 @@ void TCloudExchange::FetchEvents()
         Dialogs().Warning(r.Message);
 }
 
-void TCloudExchange::Refresh()
+void TCloudExchange::Refresh(bool keepView)
 {
     FetchEvents();
     LoadGCalendarListView();
-    LoadGCalendarToPlanner();
+    LoadGCalendarToPlanner(keepView);
 }
 
 void TCloudExchange::LoadGCalendarListView()
@@ -245,7 +242,7 @@ void TCloudExchange::LoadGCalendarListView()
     eventList->Reset(CloudGCalendar1.Items);
 }
 
-void TCloudExchange::LoadGCalendarToPlanner()
+void TCloudExchange::LoadGCalendarToPlanner(bool keepView)
 {
     if (!schedule)
         return;
@@ -254,7 +251,7 @@ void TCloudExchange::LoadGCalendarToPlanner()
         colours.insert(c.ID, c.BackgroundColor);
     const QDate day = schedule->Calendar1->SelectedDay();
     schedule->LoadCloudView([items = CloudGCalendar1.Items, colours, day](TDayPlanner &p) {
-        const QDateTime dayStart(day, QTime(0, 0));
+        const QDateTime dayStart = wallclock::ToInstant(day, QTime(0, 0));
         p.BeginUpdate();
         struct EndUpdate {
             TDayPlanner &p;
@@ -280,7 +277,7 @@ void TCloudExchange::LoadGCalendarToPlanner()
         } catch (...) {
             // The cloud view keeps the items made before the error.
         }
-    });
+    }, keepView);
 }
 
 void TCloudExchange::SetButtonsEnabled(bool on)
@@ -344,17 +341,17 @@ void TCloudExchange::ImportFileBtnClick()
             ws.BEG_TIME = startTime;
             ws.END_TIME = endTime;
             t.Append();
-            t.Fields(fDate).SetAsString(startDate);
-            t.Fields(fDispDate).SetAsString(startDate);
-            t.Fields(fBTime).SetAsString(ws.BEG_TIME);
-            t.Fields(fETime).SetAsString(ws.END_TIME);
-            t.Fields(fEventDescription).SetAsString(ev->Summary);
-            t.Fields(fEvent).SetAsString(ev->Description);
+            t.Fields(ScheduleField::Date).SetAsString(startDate);
+            t.Fields(ScheduleField::DispDate).SetAsString(startDate);
+            t.Fields(ScheduleField::BTime).SetAsString(ws.BEG_TIME);
+            t.Fields(ScheduleField::ETime).SetAsString(ws.END_TIME);
+            t.Fields(ScheduleField::EventDescription).SetAsString(ev->Summary);
+            t.Fields(ScheduleField::Event).SetAsString(ev->Description);
             for (int i = 0; i < 4; ++i)
                 if (colours[i])
-                    t.Fields(fTitleBkClr + i)
+                    t.Fields(ScheduleField::TitleBkClr + i)
                         .SetAsLargeInt(static_cast<qint64>(static_cast<quint32>(FontColorOf(colours[i]))));
-            t.Fields(fLastUpdated).SetAsString(now);
+            t.Fields(ScheduleField::LastUpdated).SetAsString(now);
             t.Post();
             ++added;
         }
@@ -398,16 +395,17 @@ void TCloudExchange::ExportFileBtnClick()
         b.SetIndexFieldNames(QStringLiteral("ID"));
 
         QStringList refused;
+        wallclock::Converter zone;
         for (int id : share->CheckedScheduleIds()) {
             if (!b.Locate(QStringLiteral("ID"), QVariant(id)))
                 continue;
             TGCalendarItem ev;
             ev.CalendarID = calendarId;
-            ev.Summary = ScheduleText(b, fEventDescription);
-            ev.Description = ScheduleText(b, fEvent);
-            const QString dispDate = ScheduleText(b, fDispDate);
-            const QString bTime = ScheduleText(b, fBTime);
-            const QString eTime = ScheduleText(b, fETime);
+            ev.Summary = ScheduleText(b, ScheduleField::EventDescription);
+            ev.Description = ScheduleText(b, ScheduleField::Event);
+            const QString dispDate = ScheduleText(b, ScheduleField::DispDate);
+            const QString bTime = ScheduleText(b, ScheduleField::BTime);
+            const QString eTime = ScheduleText(b, ScheduleField::ETime);
             const QDate date = datetext::TextToDate(dispDate);
             auto stop = [&](const QString &what, const QString &text) {
                 ShowErrorBox(QStringLiteral("The %1 \"%2\" of the schedule entry \"%3\" cannot be read, so the "
@@ -419,8 +417,8 @@ void TCloudExchange::ExportFileBtnClick()
             if (bTime.isEmpty() && eTime.isEmpty()) {
                 // An entry with no times is a whole day.
                 ev.IsAllDay = true;
-                ev.StartTime = QDateTime(date, QTime(0, 0));
-                ev.EndTime = ev.StartTime.addDays(1);
+                ev.StartTime = zone.ToInstant(date, QTime(0, 0));
+                ev.EndTime = zone.ToInstant(date.addDays(1), QTime(0, 0));
             } else {
                 QTime start(0, 0), end(0, 0);   // an empty time is midnight
                 if (!bTime.isEmpty()) {
@@ -433,11 +431,11 @@ void TCloudExchange::ExportFileBtnClick()
                         return stop(QStringLiteral("end time"), eTime);
                     end = QTime(ws.WKHOUR, ws.WKMIN);
                 }
-                ev.StartTime = QDateTime(date, start);
-                ev.EndTime = QDateTime(date, end);
-                // An end not after the start is on the next day, as the planner shows it.
-                if (ev.EndTime <= ev.StartTime)
-                    ev.EndTime = ev.EndTime.addDays(1);
+                // An end not after the start is on the next day, as the planner shows it; the
+                // times become points in time as the planner makes them.
+                const wallclock::Span span = zone.ToSpan(date, start, end <= start ? date.addDays(1) : date, end);
+                ev.StartTime = span.start;
+                ev.EndTime = span.end;
             }
             ev.Visibility = viDefault;
             ev.Updated = QDateTime::currentDateTime();
@@ -453,7 +451,7 @@ void TCloudExchange::ExportFileBtnClick()
             }
         }
         LoadGCalendarListView();
-        LoadGCalendarToPlanner();
+        LoadGCalendarToPlanner(true);
         if (!refused.isEmpty())
             Dialogs().Warning(QStringLiteral("These schedule entries were not sent to Google Calendar:\n") +
                               refused.join(QLatin1Char('\n')));
@@ -490,7 +488,7 @@ void TCloudExchange::DeleteAndRefresh(const QString &eventId)
         Dialogs().Warning(r.Message);
         return;
     }
-    Refresh();
+    Refresh(true);
 }
 
 // ---------------------------------------------------------------- planner in cloud mode

@@ -1,5 +1,7 @@
 #include "exchange/LanMerge.h"
 
+#include "store/Layouts.h"
+
 #include <QHash>
 #include <QStringList>
 #include <vector>
@@ -40,7 +42,7 @@ Outcome Merge(TClientTable &live, TClientTable &incoming, const Rule &rule)
     Outcome out;
     const int fields = std::min(incoming.FieldCount(), live.FieldCount());
     QList<int> required;
-    for (int i = 1; i < live.FieldCount(); ++i)
+    for (int i = layouts::IdField + 1; i < live.FieldCount(); ++i)
         if (live.FieldDefs[i].required)
             required << i;
 
@@ -57,6 +59,8 @@ Outcome Merge(TClientTable &live, TClientTable &incoming, const Rule &rule)
         bool complete = true;
         for (int f : required)
             complete = complete && f < fields && !IsNull(incoming.RowValue(r, f));
+        for (int f : rule.mustHold)
+            complete = complete && f < fields && !incoming.RowValue(r, f).toString().trimmed().isEmpty();
         if (!complete) {
             ++out.skipped;
             continue;
@@ -76,7 +80,7 @@ Outcome Merge(TClientTable &live, TClientTable &incoming, const Rule &rule)
             } else {
                 live.Append();
             }
-            for (int i = 1; i < fields; ++i) {
+            for (int i = layouts::IdField + 1; i < fields; ++i) {
                 const QVariant v = incoming.RowValue(r, i);
                 if (!IsNull(v))
                     live.Fields(i).SetValue(v);

@@ -21,6 +21,9 @@ struct Rule {
     bool editFound = true;    // false: a record found is left as it is
     // Runs on the live record after the incoming values are written, before its post.
     std::function<void(TClientTable &live, int incomingRow)> beforePost;
+    // Fields an incoming record must hold as text other than blanks, as a typed record must
+    // (a contact's last name, a book's name); a record without one is skipped.
+    QList<int> mustHold;
 };
 
 struct Outcome {

@@ -12,6 +12,7 @@
 #include "platform/LanLink.h"
 #include "platform/ZipArchive.h"
 #include "store/DateText.h"
+#include "store/TableFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,6 +90,22 @@ private:
     TWorkspace &ws;
 };
 
+// Removes the files when it goes, however the receipt ends.
+class TRemoveAfter {
+public:
+    explicit TRemoveAfter(QStringList files) : paths(std::move(files)) {}
+    ~TRemoveAfter()
+    {
+        for (const QString &p : paths)
+            QFile::remove(p);
+    }
+    TRemoveAfter(const TRemoveAfter &) = delete;
+    TRemoveAfter &operator=(const TRemoveAfter &) = delete;
+
+private:
+    QStringList paths;
+};
+
 // Closes a saved live table and opens it again with its open routine, so that its page
 // comes back as the open routine leaves it. The rows just written stay in memory
 // meanwhile (another cursor holds them): the reopen does not read the file again.
@@ -108,6 +125,7 @@ void ReopenAfterMerge(TClientTable &live, Open open)
 TLanReceiver::TLanReceiver(TLanShare &share) : QObject(&share), lan(share), ws(share.ws)
 {
     lan.TetheringAppProfile1->AcceptedDescriptions = {kAddr, kSchd, kNote};
+    lan.TetheringAppProfile1->OnCheckResource = [this](TLanResource &r) { return CheckBeforeAnswer(r); };
     connect(lan.TetheringAppProfile1, &TLanProfile::ResourceReceived, this,
             [this](const TLanResource &r) { Guarded([&] { TetheringAppProfile1ResourceReceived(r); }); });
 }
@@ -179,10 +197,13 @@ void TLanReceiver::CheckReceived(const TLanResource &r, QTemporaryDir &work)
 {
     const QString stream = r.Value->fileName();
     if (r.Hint == kAddr) {
-        CheckArchive(stream, work);
-        extracted = work.path();
-        const QString addr = work.filePath(layouts::TranAddrFile);
-        const QString book = work.filePath(layouts::TranBookFile);
+        const auto checked = std::static_pointer_cast<QTemporaryDir>(r.Checked);
+        if (!checked)
+            CheckArchive(stream, work);
+        const QTemporaryDir &members = checked ? *checked : work;
+        extracted = members.path();
+        const QString addr = members.filePath(layouts::TranAddrFile);
+        const QString book = members.filePath(layouts::TranBookFile);
         OpenReceived(ws.ClientDataSet7, QFile::exists(addr) ? addr : QString(), QStringLiteral("LastName"));
         OpenReceived(ws.ClientDataSet0Trn, QFile::exists(book) ? book : QString(), QString());
     } else if (r.Hint == kSchd) {
@@ -190,6 +211,51 @@ void TLanReceiver::CheckReceived(const TLanResource &r, QTemporaryDir &work)
     } else {
         OpenReceived(ws.ClientDataSet9, stream, QStringLiteral("NoteName"));
     }
+}
+
+QString TLanReceiver::Refusal(const std::exception &e, const TLanResource &r, const QString &folder)
+{
+    QString why = QString::fromUtf8(e.what());
+    why.replace(QDir::toNativeSeparators(r.Value->fileName()), QStringLiteral("the received file"));
+    why.replace(QDir::toNativeSeparators(folder) + QDir::separator(), QString());
+    return why;
+}
+
+QString TLanReceiver::CheckBeforeAnswer(TLanResource &r)
+{
+    const QString &kind = r.Hint;
+    if ((kind != kAddr && kind != kSchd && kind != kNote) || !r.Value)
+        return {};
+    auto work = std::make_shared<QTemporaryDir>();
+    QString why;
+    try {
+        if (!work->isValid())
+            throw TableError(QStringLiteral("no temporary folder could be made"));
+        const QString stream = r.Value->fileName();
+        if (kind == kAddr) {
+            CheckArchive(stream, *work);
+            const std::pair<QString, const TClientTable *> members[] = {{layouts::TranAddrFile, &ws.ClientDataSet7},
+                                                                         {layouts::TranBookFile, &ws.ClientDataSet0Trn}};
+            qint64 bytes = 0;
+            for (const auto &[name, table] : members) {
+                const QString path = work->filePath(name);
+                if (!QFile::exists(path))
+                    continue;
+                TClientTable::CheckFile(path, table->FieldDefs);
+                bytes += QFileInfo(path).size();
+            }
+            // The members checked are the ones the handler merges: unpacked once.
+            r.Checked = work;
+            r.CheckedBytes = bytes;
+        } else {
+            TClientTable::CheckFile(stream, (kind == kSchd ? ws.ClientDataSet8 : ws.ClientDataSet9).FieldDefs);
+        }
+    } catch (const std::exception &e) {
+        why = Refusal(e, r, work->path());
+    }
+    if (!why.isEmpty())
+        lan.SetProgressAndResult(QStringLiteral("The data sent from %1 was not added: %2").arg(r.From.ProfileText, why));
+    return why;
 }
 
 void TLanReceiver::CopyStream(const TLanResource &r, const QString &target)
@@ -238,19 +304,21 @@ void TLanReceiver::TetheringAppProfile1ResourceReceived(const TLanResource &r)
             throw TableError(QStringLiteral("no temporary folder could be made"));
         CheckReceived(r, work);
     } catch (const std::exception &e) {
-        QString why = QString::fromUtf8(e.what());
-        why.replace(QDir::toNativeSeparators(r.Value->fileName()), QStringLiteral("the received file"));
-        why.replace(QDir::toNativeSeparators(work.path()) + QDir::separator(), QString());
-        lan.SetProgressAndResult(QStringLiteral("The data sent from %1 was not added: %2").arg(sender, why));
+        const auto checked = std::static_pointer_cast<QTemporaryDir>(r.Checked);
+        lan.SetProgressAndResult(QStringLiteral("The data sent from %1 was not added: %2")
+                                     .arg(sender, Refusal(e, r, checked ? checked->path() : work.path())));
         return;
     }
 
-    const QString file = kind == kAddr ? QStringLiteral("TranAddr.zip") : kind == kSchd ? layouts::TranSchdFile : layouts::TranNoteFile;
+    const QString file = kind == kAddr ? layouts::TranAddrArchive : kind == kSchd ? layouts::TranSchdFile : layouts::TranNoteFile;
     const QString target = ws.TablePath(file);
     if (QFile::exists(target))
         QFile::remove(target);
     if (!Dialogs().Question(QStringLiteral("Do You want to Add this File - ") + target + QStringLiteral(" just Sent from ") + sender))
         return;
+    // The transfer files serve this receipt only: gone once it is merged, or has failed.
+    TRemoveAfter transferFiles(kind == kAddr ? QStringList{target, ws.TablePath(layouts::TranAddrFile), ws.TablePath(layouts::TranBookFile)}
+                                             : QStringList{target});
     CopyStream(r, target);
     lan.Share.Label29->setVisible(true);
 
@@ -306,10 +374,8 @@ void TLanReceiver::UnzipAddressTransfer()
         const QString from = QDir(extracted).filePath(name);
         if (extracted.isEmpty() || !QFile::exists(from))
             continue;
-        const QString to = ws.TablePath(name);
-        QFile::remove(to);
-        if (!QFile::copy(from, to))
-            throw TableError(QStringLiteral("\"%1\" cannot be written.").arg(QDir::toNativeSeparators(to)));
+        // Owner-only, through a temporary file beside it that a start clears when left.
+        TableFile::copyOver(from, ws.TablePath(name));
     }
 }
 
@@ -334,15 +400,19 @@ void TLanReceiver::ImportTranAddresses()
     lanmerge::EndPendingEdit(types);
     typeNames.clear();
     for (int row = 0; row < types.RecordCount(); ++row)
-        typeNames.insert(TextAt(types, row, 1));
+        typeNames.insert(TextAt(types, row, layouts::ContactTypeField::TypeName));
     // The table was checked to have the full contacts layout: its types come along.
+    using C = layouts::ContactField;
+    // A contact without a last name is skipped, as a typed one is refused.
     MergeTable(live, in,
-               {{1, 2, 10}, true, [this, &in](TClientTable &, int row) { AddTypeIfNew(TextAt(in, row, 22)); }},
-               &TWorkspace::OpenAddressFile);   // LastName, FirstName, Phone1
+               {{C::LastName, C::FirstName, C::Phone1}, true,
+                [this, &in](TClientTable &, int row) { AddTypeIfNew(TextAt(in, row, C::ADType)); }, {C::LastName}},
+               [this] { ws.OpenAddressFile(); });
     typeNames.clear();
     const int last = in.RecordCount() - 1;
     if (lan.Label34)
-        lan.Label34->setText(TextAt(in, last, 1) + QStringLiteral(", ") + TextAt(in, last, 2) + QStringLiteral(" Added to Contacts"));
+        lan.Label34->setText(TextAt(in, last, C::LastName) + QStringLiteral(", ") + TextAt(in, last, C::FirstName) +
+                             QStringLiteral(" Added to Contacts"));
     in.Close();
 }
 
@@ -357,8 +427,9 @@ void TLanReceiver::ImportTranBooks()
         // The books merge as they came, without the rules of the address-book window.
         TRulesIdle idle(live);
         lanmerge::Rule rule;
-        rule.keyFields = {1};   // AddrBookName
+        rule.keyFields = {layouts::AddrBookField::AddrBookName};
         rule.editFound = false;   // a book of that name stays as it is
+        rule.mustHold = {layouts::AddrBookField::AddrBookName};   // a book without a name is skipped
         const lanmerge::Outcome o = lanmerge::Merge(live, in, rule);
         skipped += o.skipped;
         live.SaveToFile();
@@ -366,7 +437,8 @@ void TLanReceiver::ImportTranBooks()
     in.Close();
 }
 
-void TLanReceiver::MergeTable(TClientTable &live, TClientTable &in, const lanmerge::Rule &rule, void (TWorkspace::*open)())
+void TLanReceiver::MergeTable(TClientTable &live, TClientTable &in, const lanmerge::Rule &rule,
+                              const std::function<void()> &reopen)
 {
     lanmerge::EndPendingEdit(live);
     {
@@ -374,16 +446,20 @@ void TLanReceiver::MergeTable(TClientTable &live, TClientTable &in, const lanmer
         skipped += lanmerge::Merge(live, in, rule).skipped;
         live.SaveToFile();
     }
-    ReopenAfterMerge(live, [this, open] { (ws.*open)(); });
+    // The open routine comes as a plain call, not a member-function pointer: GCC 12's vptr
+    // check of such a call through a lambda's captured this reads a register it never set.
+    ReopenAfterMerge(live, reopen);
 }
 
 void TLanReceiver::ImportTranSchedules()
 {
     TClientTable &in = ws.ClientDataSet8;
-    MergeTable(ws.ClientDataSet2, in, {{1, 3, 4}, true, {}}, &TWorkspace::OpenScheduleFile);   // Date, BTime, ETime
+    using S = layouts::ScheduleField;
+    MergeTable(ws.ClientDataSet2, in, {{S::Date, S::BTime, S::ETime}, true, {}, {}}, [this] { ws.OpenScheduleFile(); });
     const int last = in.RecordCount() - 1;
     if (lan.Label34)
-        lan.Label34->setText(TextAt(in, last, 1) + QStringLiteral(", ") + TextAt(in, last, 3) + QStringLiteral(" Added to Schedule"));
+        lan.Label34->setText(TextAt(in, last, S::Date) + QStringLiteral(", ") + TextAt(in, last, S::BTime) +
+                             QStringLiteral(" Added to Schedule"));
     in.Close();
 }
 
@@ -391,11 +467,12 @@ void TLanReceiver::ImportTranNotes()
 {
     TClientTable &in = ws.ClientDataSet9;
     // By NoteName, each note stamped with the time of receipt.
+    using N = layouts::NoteField;
     MergeTable(ws.ClientDataSet3, in,
-               {{1}, true, [](TClientTable &t, int) { t.Fields(8).SetAsString(datetext::NowText()); }},
-               &TWorkspace::OpenNoteFile);
+               {{N::NoteName}, true, [](TClientTable &t, int) { t.Fields(N::LastUpdated).SetAsString(datetext::NowText()); }, {}},
+               [this] { ws.OpenNoteFile(); });
     const int last = in.RecordCount() - 1;
     if (lan.Label34)
-        lan.Label34->setText(TextAt(in, last, 1) + QStringLiteral(" Added to Notes"));
+        lan.Label34->setText(TextAt(in, last, N::NoteName) + QStringLiteral(" Added to Notes"));
     in.Close();
 }

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <exception>
+#include <functional>
 
 class QTemporaryDir;
 class TClientTable;
@@ -29,14 +31,21 @@ public:
     void AddTypeIfNew(const QString &typeName);
 
 private:
+    // Asked by the link before it acknowledges a stream: the checks that can refuse it (size,
+    // archive members, unpacked size, layouts), on copies of its own. The reason, or nothing.
+    // The members of an archive stay with the resource for its handler.
+    QString CheckBeforeAnswer(TLanResource &resource);
+    // What went wrong with a received stream, in words without its temporary paths.
+    static QString Refusal(const std::exception &e, const TLanResource &resource, const QString &folder);
     // Checks a received stream and opens its transfer tables (read-only, layouts
-    // checked); throws with the reason when it is not a transfer of its kind.
+    // checked); throws with the reason when it is not a transfer of its kind. The members of an
+    // archive checked before the answer are taken from there.
     void CheckReceived(const TLanResource &resource, QTemporaryDir &work);
     void CheckArchive(const QString &archive, QTemporaryDir &work);
     void OpenReceived(TClientTable &t, const QString &path, const QString &index);
     void CopyStream(const TLanResource &resource, const QString &target);
-    // A merge with the record rules idle, the table saved and opened again by its routine.
-    void MergeTable(TClientTable &live, TClientTable &in, const lanmerge::Rule &rule, void (TWorkspace::*open)());
+    // A merge with the record rules idle, the table saved and opened again by reopen.
+    void MergeTable(TClientTable &live, TClientTable &in, const lanmerge::Rule &rule, const std::function<void()> &reopen);
     void Show(const QString &text);   // progress and result lines, painted at once
     QString Skipped() const;
 

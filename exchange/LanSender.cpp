@@ -41,6 +41,22 @@ private:
 
 bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
+// The files of a send hold the records sent: they go on every way out, but for the one
+// handed to a send under way (it goes when that send ends).
+class TRemoveAtEnd {
+public:
+    ~TRemoveAtEnd()
+    {
+        for (const QString &f : std::as_const(files))
+            QFile::remove(f);
+    }
+    void Add(const QString &file) { files << file; }
+    void Keep(const QString &file) { files.removeAll(file); }
+
+private:
+    QStringList files;
+};
+
 } // namespace
 
 TLanSender::TLanSender(TLanShare &share) : QObject(&share), lan(share), ws(share.ws)
@@ -48,6 +64,12 @@ TLanSender::TLanSender(TLanShare &share) : QObject(&share), lan(share), ws(share
     connect(lan.Share.SendBtn, &QPushButton::clicked, this, [this] { Guarded([&] { SendBtnClick(); }); });
     connect(lan.TetheringAppProfile1, &TLanProfile::StreamSent, this,
             [this](int stream, bool ok, const QString &error) { StreamSent(stream, ok, error); });
+}
+
+TLanSender::~TLanSender()
+{
+    for (const Pending &p : std::as_const(pending))
+        QFile::remove(p.file);
 }
 
 void TLanSender::SendBtnClick()
@@ -95,14 +117,14 @@ void TLanSender::CopyRecords(TClientTable &live, TClientTable &transfer, const Q
     const int rows = live.RecordCount();
     rowOfId.reserve(rows);
     for (int row = 0; row < rows; ++row)
-        rowOfId.insert(live.RowValue(row, 0).toInt(), row);
+        rowOfId.insert(live.RowValue(row, layouts::IdField).toInt(), row);
     int last = -1;
     for (int id : ids) {
         const int row = rowOfId.value(id, -1);
         if (row < 0)
             continue;   // a record gone since the list was made is skipped
         transfer.Append();
-        for (int i = 1; i < live.FieldCount(); ++i) {
+        for (int i = layouts::IdField + 1; i < live.FieldCount(); ++i) {
             const QVariant v = live.RowValue(row, i);
             if (!IsNull(v))
                 transfer.Fields(i).SetValue(v);
@@ -118,12 +140,26 @@ void TLanSender::CopyRecords(TClientTable &live, TClientTable &transfer, const Q
 void TLanSender::SendAddressesToLAN()
 {
     lan.SetProgress(QStringLiteral("Sending Address Data to PC on LAN or Mobile Device"));
+    TRemoveAtEnd sent;
+    const QString archive = ws.TablePath(QStringLiteral("TranAddr.zip"));
+    sent.Add(archive);
+    BuildAddressTransfer(archive);
+    if (SendFileToLANUser(QStringLiteral("Addr"), archive, QStringLiteral("Address Data Sent to PC on LAN or Mobile Device"),
+                          QStringLiteral("Address Data")))
+        sent.Keep(archive);
+}
+
+void TLanSender::BuildAddressTransfer(const QString &archive)
+{
+    TRemoveAtEnd packed;   // the tables packed into the archive; goes after they are closed
+    for (const QString &f : {ws.TablePath(layouts::TranAddrFile), ws.TablePath(layouts::TranBookFile)})
+        packed.Add(f);
     TCloseAtEnd closing{&ws.ClientDataSet7, &ws.ClientDataSet0Trn};
     OpenTranAddrFile();
     OpenTranBookFile();
     TClientTable &live = ws.ClientDataSet1;
     CopyRecords(live, ws.ClientDataSet7, lan.Share.CheckedContactIds(), [&](int row) {
-        const QVariant book = live.RowValue(row, 21);
+        const QVariant book = live.RowValue(row, layouts::ContactField::ADBookid);
         CopyBookToTransfer(IsNull(book) ? QString() : book.toString());
     });
     lan.Share.SetAllChecked(lan.Share.TreeView1, false);
@@ -131,10 +167,7 @@ void TLanSender::SendAddressesToLAN()
     ws.ClientDataSet0Trn.SaveToFile();
     ws.ClientDataSet7.Close();
     ws.ClientDataSet0Trn.Close();
-    const QString archive = ws.TablePath(QStringLiteral("TranAddr.zip"));
     ZipAddressTransfer(archive);
-    SendFileToLANUser(QStringLiteral("Addr"), archive, QStringLiteral("Address Data Sent to PC on LAN or Mobile Device"),
-                      QStringLiteral("Address Data"));
 }
 
 void TLanSender::CopyBookToTransfer(const QString &bookName)
@@ -148,7 +181,7 @@ void TLanSender::CopyBookToTransfer(const QString &bookName)
     if (t.Locate(QStringLiteral("AddrBookName"), bookName))
         return;   // each book travels once
     t.Append();
-    for (int i = 1; i < books.FieldCount(); ++i)
+    for (int i = layouts::IdField + 1; i < books.FieldCount(); ++i)
         if (!books.Fields(i).IsNull())
             t.Fields(i).SetValue(books.Fields(i).Value());
     t.Post();
@@ -164,33 +197,49 @@ void TLanSender::ZipAddressTransfer(const QString &archive)
     zip.Close();
 }
 
-void TLanSender::SendTable(TClientTable &live, TClientTable &transfer, void (TLanSender::*open)(),
-                           const QList<int> &ids, QAbstractItemView *list, const QString &description,
-                           const QString &sentText, const QString &what)
+QString TLanSender::BuildTableTransfer(TClientTable &live, TClientTable &transfer, void (TLanSender::*open)(),
+                                      const QList<int> &ids, QAbstractItemView *list)
 {
+    TRemoveAtEnd unfinished;   // a file half made goes, after the table is closed
     TCloseAtEnd closing{&transfer};
     (this->*open)();
+    const QString file = transfer.FileName();
+    unfinished.Add(file);
     CopyRecords(live, transfer, ids, [](int) {});
     lan.Share.SetAllChecked(list, false);
     transfer.SaveToFile();
-    const QString file = transfer.FileName();
     transfer.Close();
-    SendFileToLANUser(description, file, sentText, what);
+    unfinished.Keep(file);
+    return file;
+}
+
+QString TLanSender::BuildNoteTransfer()
+{
+    return BuildTableTransfer(ws.ClientDataSet3, ws.ClientDataSet9, &TLanSender::OpenTranNoteFile,
+                              lan.Share.CheckedNoteIds(), lan.Share.TreeView3);
+}
+
+void TLanSender::SendTable(const QString &file, const QString &description, const QString &sentText,
+                           const QString &what)
+{
+    TRemoveAtEnd sent;
+    sent.Add(file);
+    if (SendFileToLANUser(description, file, sentText, what))
+        sent.Keep(file);
 }
 
 void TLanSender::SendSchedulesToLAN()
 {
     lan.SetProgress(QStringLiteral("Sending Schedule Data to PC on LAN or Mobile Device"));
-    SendTable(ws.ClientDataSet2, ws.ClientDataSet8, &TLanSender::OpenTranSchdFile, lan.Share.CheckedScheduleIds(),
-              lan.Share.TreeView2, QStringLiteral("Schd"), QStringLiteral("Schedule Info Sent to Mobile Device"),
-              QStringLiteral("Schedule Info"));
+    SendTable(BuildTableTransfer(ws.ClientDataSet2, ws.ClientDataSet8, &TLanSender::OpenTranSchdFile,
+                                 lan.Share.CheckedScheduleIds(), lan.Share.TreeView2),
+              QStringLiteral("Schd"), QStringLiteral("Schedule Info Sent to Mobile Device"), QStringLiteral("Schedule Info"));
 }
 
 void TLanSender::SendNotesToLAN()
 {
     lan.SetProgress(QStringLiteral("Sending Note Data to Mobile Device"));
-    SendTable(ws.ClientDataSet3, ws.ClientDataSet9, &TLanSender::OpenTranNoteFile, lan.Share.CheckedNoteIds(),
-              lan.Share.TreeView3, QStringLiteral("Note"), QString(), QStringLiteral("Note Data"));
+    SendTable(BuildNoteTransfer(), QStringLiteral("Note"), QString(), QStringLiteral("Note Data"));
 }
 
 void TLanSender::Failed(const QString &what, const QString &why)
@@ -230,7 +279,7 @@ bool TLanSender::SendFileToLANUser(const QString &description, const QString &fi
         Failed(what, lan.TetheringAppProfile1->LastError());
         return false;
     }
-    pending.insert(stream, Pending{sentText, what});
+    pending.insert(stream, Pending{sentText, what, fileName});
     return true;
 }
 
@@ -241,6 +290,7 @@ void TLanSender::StreamSent(int stream, bool ok, const QString &error)
         return;
     const Pending p = *it;
     pending.erase(it);
+    QFile::remove(p.file);
     if (!ok) {
         Failed(p.what, error);
         return;

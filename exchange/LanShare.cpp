@@ -50,6 +50,7 @@ TLanShare::TLanShare(TWorkspace &workspace, TSharePage &page, QLabel *label34, Q
     connect(TethMangr1, &TLanManager::PairingFailed, this, [this](const TLanRemoteManager &m, const QString &why) {
         SetProgress(QStringLiteral("Pairing with %1 failed: %2.").arg(m.Address.toString(), why));
     });
+    connect(TethMangr1, &TLanManager::SessionRefused, this, [this](const QString &why) { SetProgress(why); });
 
     connect(Share.ConnectBtn, &QPushButton::clicked, this, [this] { Guarded([&] { ConnectBtnClick(); }); });
     connect(Share.CMBUSERS, &QComboBox::currentIndexChanged, this, [this] { Guarded([&] { CMBUSERSChange(); }); });
@@ -71,8 +72,25 @@ TLanShare::~TLanShare()
 
 QString TLanShare::SharingOffText()
 {
+    const QString withheld = installsettings::SecretWithheld(installsettings::LanSharePassword);
+    if (!withheld.isEmpty())
+        return QStringLiteral("LAN sharing is off: %1.").arg(withheld);
     return QStringLiteral("LAN sharing is off: no share password is set (SharePassword under [Lan] in %1).")
         .arg(QDir::toNativeSeparators(installsettings::FilePath()));
+}
+
+void TLanShare::SharingOff()
+{
+    // Nothing listens and no session stays: the lists go with them.
+    TethMangr1->SetEnabled(false);
+    {
+        const QSignalBlocker block(Share.CMBUSERS);
+        Share.CMBUSERS->clear();
+    }
+    Users.clear();
+    Share.SendBtn->setEnabled(false);
+    ws.Connected = false;
+    SetProgress(SharingOffText());
 }
 
 void TLanShare::SetProgress(const QString &text)
@@ -124,8 +142,9 @@ void TLanShare::FindLanManagers()
     const QList<TLanRemoteManager> paired = TethMangr1->PairedManagers();
     for (qsizetype i = paired.size() - 1; i >= 0; --i)
         TethMangr1->UnPairManager(paired[i]);
-    if (!EnsureEnabled()) {
-        SetProgress(SharingOffText());
+    // The settings are read again at every search: without a usable password sharing is off.
+    if (installsettings::LanPassword().isEmpty() || !EnsureEnabled()) {
+        SharingOff();
         return;
     }
     TLanOptions options = TLanOptions::FromInstallSettings();

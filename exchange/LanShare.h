@@ -67,6 +67,8 @@ public:
 private:
     // Turns sharing on when a share password has been set since; false while it is off.
     bool EnsureEnabled();
+    // Closes every listener and session, empties the lists and says why sharing is off.
+    void SharingOff();
     bool searched = false;   // a search ran since the last Connect
     QString settingsProblems;   // LAN settings that could not be read, in words
 };

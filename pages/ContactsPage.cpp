@@ -31,6 +31,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using layouts::ContactField;
+
 namespace {
 
 const QRgb kNoPhotoFill = 0xFFF0FFFF;
@@ -351,8 +353,8 @@ void TContactsPage::ClientDataSet1NewRecord()
     if (ws.SKIP_FLG)
         return;
     CMBSALT->setCurrentIndex(0);
-    t.Fields(4).SetAsString(CMBSALT->itemText(0));
-    t.Fields(22).SetAsString(ws.HLDTYPE);
+    t.Fields(ContactField::Salutation).SetAsString(CMBSALT->itemText(0));
+    t.Fields(ContactField::ADType).SetAsString(ws.HLDTYPE);
 }
 
 void TContactsPage::ClientDataSet1BeforePost()
@@ -362,9 +364,9 @@ void TContactsPage::ClientDataSet1BeforePost()
         return;
     TClientTable &t = ws.ClientDataSet1;
     if (ImageControl1->HoldsLoadedPicture())
-        t.Fields(15).SetAsBytes(ImageControl1->StoredForm());
-    t.Fields(21).SetAsString(ws.SCBOOKID);
-    t.Fields(16).SetAsString(datetext::NowText());
+        t.Fields(ContactField::Picture).SetAsBytes(ImageControl1->StoredForm());
+    t.Fields(ContactField::ADBookid).SetAsString(ws.SCBOOKID);
+    t.Fields(ContactField::LastUpdated).SetAsString(datetext::NowText());
 }
 
 void TContactsPage::ClientDataSet1AfterPost()
@@ -383,7 +385,7 @@ void TContactsPage::ClientDataSet1AfterPost()
     }
     if (postingNew) {
         postingNew = false;
-        emit NewContactStored(t.Fields(0).AsInteger());
+        emit NewContactStored(t.Fields(ContactField::ID).AsInteger());
     }
 }
 
@@ -392,7 +394,7 @@ void TContactsPage::TSaveBtnClick()
     TClientTable &t = ws.ClientDataSet1;
     const DataSetState st = t.State();
     if ((st == DataSetState::Edit || st == DataSetState::Insert) && ImageControl1->HoldsLoadedPicture())
-        t.Fields(15).SetAsBytes(ImageControl1->StoredForm());
+        t.Fields(ContactField::Picture).SetAsBytes(ImageControl1->StoredForm());
     t.Post();
     t.SaveToFile();
     ws.ADDRCHANGE_FLG = true;
@@ -425,7 +427,7 @@ void TContactsPage::Edit1ChangeTracking()
             return;
         }
         // A stored picture that cannot be read is said, naming the file; the control stays hidden.
-        ImageControl1->setVisible(ImageControl1->ShowFieldPicture(t.Fields(15), kNoPhotoFill));
+        ImageControl1->setVisible(ImageControl1->ShowFieldPicture(t.Fields(ContactField::Picture), kNoPhotoFill));
     } catch (const std::exception &e) {
         ImageControl1->ClearPicture(kNoPhotoFill);
         ImageControl1->setVisible(false);
@@ -581,7 +583,7 @@ void TContactsPage::ImageControl1DblClick()
         // Shown now; the post (the before-post rule stores the picture) follows once the
         // picture is encoded, unless a move, "Save" or the close posts it first: the
         // record counts as changed from here on.
-        t.Fields(15).Clear();
+        t.Fields(ContactField::Picture).Clear();
         loadedFor = RecordKey(t);
     });
 }
@@ -607,7 +609,7 @@ void TContactsPage::mnuDeleteClick()
         if (!Editing(t))
             t.Edit();
         // The field is null at the next post; the control holds nothing that could be stored.
-        t.Fields(15).Clear();
+        t.Fields(ContactField::Picture).Clear();
         ImageControl1->ClearPicture(kNoPhotoFill);
         ImageControl1->setVisible(false);
     });
@@ -628,7 +630,7 @@ void TContactsPage::Memo1DblClick()
         std::optional<int> id;
         // A contact not yet posted (no ID): the close-up writes into the new record.
         if (t.Active() && t.State() != DataSetState::Insert && !t.IsEmpty())
-            id = t.Fields(0).AsInteger();
+            id = t.Fields(ContactField::ID).AsInteger();
         if (ShowCloseUp)
             ShowCloseUp(id, MemoText(Memo1));
     });

@@ -6,8 +6,10 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "platform/MemoEdit.h"
 #include "platform/TableGrid.h"
 #include "store/DateText.h"
+#include "store/FileCheck.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +24,8 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 #include <stdexcept>
+
+using layouts::LetterField;
 
 TLettersPage::TLettersPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent), ws(workspace)
 {
@@ -64,7 +68,7 @@ TLettersPage::TLettersPage(TWorkspace &workspace, QWidget *parent) : QWidget(par
     Edit14 = line("Edit14", "LetterDesc");
     AddCaption(g, 1, 0, "Letter Description:", Edit14);
     g->addWidget(Edit14, 1, 1);
-    Memo2 = Named(new QPlainTextEdit(panel), "Memo2");
+    Memo2 = Named(new TMemoEdit(panel), "Memo2");
     Memo2->setToolTip("Enter or paste Letter Text Here.");
     Memo2->setAccessibleName("Letter Text");
     FieldBinding::Bind(Memo2, t, "LetterBody", WriteMoment::OnLeaving);
@@ -151,12 +155,15 @@ void TLettersPage::ClientDataSet10NewRecord()
 {
     TClientTable &t = ws.ClientDataSet10;
     const QString n = QString::number(ws.WKCOUNTER);
-    t.Fields(1).SetAsString(QStringLiteral("New Letter") + n);
-    t.Fields(2).SetAsString(QStringLiteral("New Letter ") + n + QStringLiteral(" Description"));
-    t.Fields(15).SetAsString(datetext::NowText());
+    t.Fields(LetterField::LetterName).SetAsString(QStringLiteral("New Letter") + n);
+    t.Fields(LetterField::LetterDesc).SetAsString(QStringLiteral("New Letter ") + n + QStringLiteral(" Description"));
+    t.Fields(LetterField::DateCreated).SetAsString(datetext::NowText());
     // The first entries the combos show are the new letter's values, so a letter saved at
     // once prints with them (written by the rule, they do not count as a change).
-    const std::pair<int, QComboBox *> parts[] = {{7, CMBGRTCLN}, {14, CMBCLOSE}, {5, CMBSALPNC}, {6, CMBSALTNFMT}};
+    const std::pair<int, QComboBox *> parts[] = {{LetterField::FrmLtrGrt, CMBGRTCLN},
+                                                 {LetterField::FrmLtrClose, CMBCLOSE},
+                                                 {LetterField::FrmLtrPunc, CMBSALPNC},
+                                                 {LetterField::frmLtrSalFmt, CMBSALTNFMT}};
     for (const auto &[field, combo] : parts)
         t.Fields(field).SetAsString(combo->itemText(0));
     SelectFirstComboItems();
@@ -187,7 +194,11 @@ void TLettersPage::CMBADDRChange()
         TClientTable &letter = ws.ClientDataSet10;
         letter.Edit();
         // Contact field -> letter field; a value longer than the letter field is cut to its size.
-        const std::pair<int, int> copy[] = {{1, 4}, {2, 8}, {5, 9}, {7, 10}, {8, 11}, {9, 12}};
+        using C = layouts::ContactField;
+        using L = LetterField;
+        const std::pair<int, int> copy[] = {{C::LastName, L::FrmLtrName},  {C::FirstName, L::FrmLtAName},
+                                            {C::Address, L::FrmLtrAddress}, {C::City, L::FrmLtrCity},
+                                            {C::StateProv, L::FrmLtrState}, {C::ZipCode, L::FrmLtrZip}};
         for (const auto &[from, to] : copy)
             if (!c.Fields(from).IsNull())
                 letter.Fields(to).SetAsString(c.Fields(from).AsString());
@@ -229,10 +240,12 @@ QString TLettersPage::LetterBodyText(const QByteArray &bytes)
 
 QString TLettersPage::ReadLetterBodyFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    QString why;
+    // A named pipe or a device is refused before anything waits on it.
+    if (!filecheck::OpenPicked(path, &f, &why))
         throw std::runtime_error(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()).toStdString());
+            QStringLiteral("Cannot open file \"%1\": %2.").arg(QDir::toNativeSeparators(path), why).toStdString());
     if (f.size() > MaxValueBytes)
         throw std::runtime_error(QStringLiteral("The file \"%1\" is larger than a letter can hold.")
                                      .arg(QDir::toNativeSeparators(path)).toStdString());
@@ -254,13 +267,13 @@ void TLettersPage::Memo2DblClick()
             return;
         const QString text = ReadLetterBodyFile(path);
         // Reaches the letter's field like typed text, when the memo is left.
-        Memo2->setPlainText(text);
+        SetMemoText(Memo2, text);
     });
 }
 
 void TLettersPage::ClientDataSet10BeforePost()
 {
-    ws.ClientDataSet10.Fields(16).SetAsDateTime(QDateTime::currentDateTime());
+    ws.ClientDataSet10.Fields(LetterField::LastUpdated).SetAsDateTime(QDateTime::currentDateTime());
 }
 
 void TLettersPage::TSaveBtnClick()

@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+using layouts::NoteField;
+
 TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent), ws(workspace)
 {
     setObjectName("TabNotes");
@@ -208,8 +210,8 @@ void TNotesPage::ClientDataSet3NewRecord()
     shownKey = RecordKey(t);
     if (ws.SKIP_FLG)
         return;
-    t.Fields(1).SetAsString(QStringLiteral("New Note"));
-    t.Fields(8).SetAsString(datetext::NowText());
+    t.Fields(NoteField::NoteName).SetAsString(QStringLiteral("New Note"));
+    t.Fields(NoteField::LastUpdated).SetAsString(datetext::NowText());
 }
 
 void TNotesPage::ClientDataSet3BeforePost()
@@ -218,8 +220,8 @@ void TNotesPage::ClientDataSet3BeforePost()
         return;
     TClientTable &t = ws.ClientDataSet3;
     if (Image1->HoldsLoadedPicture())
-        t.Fields(7).SetAsImage(Image1->Picture());
-    t.Fields(8).SetAsString(datetext::NowText());
+        t.Fields(NoteField::Picture1).SetAsImage(Image1->Picture());
+    t.Fields(NoteField::LastUpdated).SetAsString(datetext::NowText());
 }
 
 void TNotesPage::TSaveBtnClick()
@@ -227,11 +229,12 @@ void TNotesPage::TSaveBtnClick()
     TClientTable &t = ws.ClientDataSet3;
     const DataSetState st = t.State();
     if ((st == DataSetState::Edit || st == DataSetState::Insert) && Image1->HoldsLoadedPicture())
-        t.Fields(7).SetAsImage(Image1->Picture());
+        t.Fields(NoteField::Picture1).SetAsImage(Image1->Picture());
     t.Post();
     t.SaveToFile();
-    const QVariant saved = t.IsEmpty() ? QVariant() : t.Fields(0).Value();
-    // The saved note stays current.
+    const QVariant saved = t.IsEmpty() ? QVariant() : t.Fields(NoteField::ID).Value();
+    emit RecordsSaved();
+    // The rebuilt list leaves the notes on their first record: the saved note is current again.
     if (saved.isValid())
         t.Locate(QStringLiteral("ID"), saved);
 }
@@ -255,7 +258,7 @@ void TNotesPage::Edit12Change()
             return;
         }
         // A stored picture that cannot be read is said, naming the file; the control stays hidden.
-        Image1->setVisible(Image1->ShowFieldPicture(t.Fields(7), 0xFFF0F8FF));
+        Image1->setVisible(Image1->ShowFieldPicture(t.Fields(NoteField::Picture1), 0xFFF0F8FF));
     } catch (const std::exception &e) {
         Image1->ClearPicture(0xFFF0F8FF);
         qWarning().noquote() << "showing the picture:" << e.what();

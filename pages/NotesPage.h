@@ -66,6 +66,11 @@ public:
     // The window's show: the time of the last change closer under the last web address.
     void ShowPlacement();
 
+signals:
+    // "Save" wrote the notes to their file; the lists of them that are made again only then (the
+    // share page's) follow.
+    void RecordsSaved();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

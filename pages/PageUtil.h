@@ -2,6 +2,7 @@
 // Small helpers the pages share when they build their controls.
 
 #include "store/ClientTable.h"
+#include "store/Layouts.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -32,6 +33,6 @@ inline QString RecordKey(const TClientTable &table)
     if (!t.Active())
         return QStringLiteral("closed");
     const bool inserting = t.State() == DataSetState::Insert;
-    const QString id = (t.IsEmpty() && !inserting) ? QString() : t.Fields(0).AsString();
+    const QString id = (t.IsEmpty() && !inserting) ? QString() : t.Fields(layouts::IdField).AsString();
     return QStringLiteral("%1:%2:%3").arg(inserting ? 1 : 0).arg(t.RecNo()).arg(id);
 }

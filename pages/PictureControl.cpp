@@ -2,8 +2,10 @@
 
 #include "platform/Dialogs.h"
 #include "store/ClientTable.h"
+#include "store/FileCheck.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPixmap>
@@ -142,12 +144,18 @@ bool TPictureControl::ShowFieldPicture(const TField &field, QRgb fill)
 
 void TPictureControl::LoadFromFile(const QString &path)
 {
-    QImageReader reader(path);
+    // A named pipe or a device is refused before anything waits on it.
+    QFile file;
+    QString why;
+    if (!filecheck::OpenPicked(path, &file, &why))
+        throw std::runtime_error(QStringLiteral("The picture file %1 cannot be loaded: %2.").arg(path, why).toStdString());
+    QImageReader reader(&file);
     const QImage preview = ReadFitting(reader, DecodeBox());
     if (preview.isNull() || preview.width() == 0 || preview.height() == 0)
         throw std::runtime_error(QStringLiteral("The picture file %1 cannot be loaded: %2")
                                      .arg(path, reader.errorString())
                                      .toStdString());
+    file.close();
     Forget();
     shown = preview;
     src = Source::File;
@@ -157,7 +165,12 @@ void TPictureControl::LoadFromFile(const QString &path)
     loading = promise->get_future().share();
     QThreadPool::globalInstance()->start([promise, path] {
         Loaded out;
-        QImageReader whole(path);
+        QFile wholeFile;
+        if (!filecheck::OpenPicked(path, &wholeFile, &out.error)) {
+            promise->set_value(std::move(out));
+            return;
+        }
+        QImageReader whole(&wholeFile);
         whole.setAutoTransform(true);
         out.full = whole.read();
         if (out.full.isNull())

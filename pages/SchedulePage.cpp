@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MonthCalendar.h"
 #include "store/DateText.h"
+#include "store/WallClock.h"
 
 #include <QAction>
 #include <QHash>
@@ -17,13 +18,9 @@
 #include <QVBoxLayout>
 #include <optional>
 
-namespace {
+using layouts::ScheduleField;
 
-// Schedule fields by number.
-enum : int {
-    fID = 0, fDate = 1, fDispDate = 2, fBTime = 3, fETime = 4, fEventDescription = 5, fEvent = 6,
-    fTitleBkClr = 7, fTitleFntClr = 8, fSchdBkClr = 9, fSchdFntClr = 10, fLastUpdated = 11,
-};
+namespace {
 
 constexpr qint64 NullEndSeconds = 30 * 60;   // an item with no end time lasts half an hour
 
@@ -43,16 +40,26 @@ SplitTime Split(const QDateTime &dt)
     return s;
 }
 
-// Reads DispDate + " " + a time part; a date alone is midnight. Invalid when either does not parse.
-QDateTime ReadBack(const QString &dispDate, const QString &timePart)
+// A wall-clock date and time as the schedule stores them.
+struct Wall {
+    QDate date;
+    QTime time;
+    bool Valid() const { return date.isValid() && time.isValid(); }
+};
+
+// Reads DispDate + " " + a time part; a date alone is midnight. Not valid when either does not parse.
+Wall ReadWall(const QString &dispDate, const QString &timePart)
 {
-    return datetext::TextToDateTime((dispDate + QLatin1Char(' ') + timePart).trimmed());
+    Wall w;
+    datetext::TextToDateAndTime((dispDate + QLatin1Char(' ') + timePart).trimmed(), w.date, w.time);
+    return w;
 }
 
-// ReadBack for a whole load: records share few date and time texts, so each is parsed once.
+// ReadWall for a whole load: records share few date and time texts, so each is parsed once,
+// and each wall-clock time is looked up in the zone once.
 class ReadBackCache {
 public:
-    QDateTime operator()(const QString &dispDate, const QString &timePart)
+    Wall operator()(const QString &dispDate, const QString &timePart)
     {
         auto d = dates.constFind(dispDate);
         if (d == dates.constEnd()) {
@@ -61,28 +68,28 @@ public:
             d = dates.insert(dispDate, t.contains(QLatin1Char(' ')) ? std::optional<QDate>() : datetext::TextToDate(t));
         }
         if (!d->has_value())
-            return ReadBack(dispDate, timePart);
-        if (!d->value().isValid())
-            return {};
+            return ReadWall(dispDate, timePart);
         auto tm = times.constFind(timePart);
         if (tm == times.constEnd()) {
             const QString t = timePart.trimmed();
             tm = times.insert(timePart, t.isEmpty() ? QTime(0, 0) : datetext::TextToTime(t));
         }
-        if (!tm->isValid())
-            return {};
-        // Each local time is worked out once: the zone lookup costs a system call.
-        const qint64 at = d->value().toJulianDay() * 86400000 + tm->msecsSinceStartOfDay();
-        auto dt = points.constFind(at);
-        if (dt == points.constEnd())
-            dt = points.insert(at, QDateTime(d->value(), *tm));
-        return *dt;
+        return {d->value(), *tm};
+    }
+
+    // The start alone as a point in time.
+    QDateTime Instant(const Wall &start) { return zone.ToInstant(start.date, start.time); }
+    // Start and end of one record's day: an end not after the start is on the next day.
+    wallclock::Span Span(const Wall &start, const Wall &end)
+    {
+        const QDate endDate = end.time <= start.time ? end.date.addDays(1) : end.date;
+        return zone.ToSpan(start.date, start.time, endDate, end.time);
     }
 
 private:
     QHash<QString, std::optional<QDate>> dates;
     QHash<QString, QTime> times;
-    QHash<qint64, QDateTime> points;
+    wallclock::Converter zone;
 };
 
 } // namespace
@@ -93,8 +100,8 @@ public:
     explicit EventScope(TSchedulePage &page) : p(page) { ++p.eventDepth; }
     ~EventScope()
     {
-        if (--p.eventDepth == 0 && p.rebuildPlanner && !p.rebuildQueued)
-            p.QueueRebuild();
+        if (--p.eventDepth == 0 && (p.rebuildPlanner || p.rebuildTree) && !p.rebuildQueued)
+            p.QueueRebuild(false);
     }
     EventScope(const EventScope &) = delete;
     EventScope &operator=(const EventScope &) = delete;
@@ -132,6 +139,8 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
 
     Calendar1 = Named(new TMonthCalendar(Planner1), "Calendar1");
     Calendar1->setGeometry(0, 0, 200, 151);
+    // The days start right of the calendar, so it hides no heading, time or event.
+    Planner1->SetCornerWidget(Calendar1);
     // Small enough for the corner: no week numbers, one-letter day names.
     Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
@@ -196,7 +205,7 @@ void TSchedulePage::ClientDataSet2NewRecord()
     QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
     for (int i = 0; i < 4; ++i) {
         if (colours[i])
-            t.Fields(fTitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
+            t.Fields(ScheduleField::TitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
     }
 }
 
@@ -205,14 +214,32 @@ void TSchedulePage::TSaveBtnClick()
     if (ws.USEGOGSCHD_FLG)
         return;
     TClientTable &t = ws.ClientDataSet2;
-    // The blank record an empty table waits with is not stored when nothing was written into it.
-    if (t.State() == DataSetState::Insert && !t.Modified())
-        t.Cancel();
-    else
-        t.Post();
-    t.SaveToFile();
+    StoreChange([&] {
+        // The blank record an empty table waits with is not stored when nothing was written into it.
+        if (t.State() == DataSetState::Insert && !t.Modified())
+            t.Cancel();
+        else
+            t.Post();
+        t.SaveToFile();
+    });
     ClearEventTimes();
     RebuildViews();
+}
+
+// A change of the schedule table made for the planner. When a record rule or the file refuses
+// it, the change is cancelled, so the table is never left inserting or editing and the next
+// change saves normally; the planner is rebuilt from the table (the item goes back to where it
+// was, or away), and the error goes on to the handler's one error box.
+template <class F> void TSchedulePage::StoreChange(F &&change)
+{
+    try {
+        change();
+    } catch (...) {
+        ws.ClientDataSet2.Cancel();
+        focusId = 0;
+        LoadScheduleToPlanner();
+        throw;
+    }
 }
 
 void TSchedulePage::ClearEventTimes()
@@ -227,18 +254,19 @@ void TSchedulePage::LoadScheduleToPlanner()
 {
     cloudFill = nullptr;
     if (eventDepth > 0) {
-        QueueRebuild();
+        QueueRebuild(false);
         return;
     }
     rebuildPlanner = false;
     LoadNow();
 }
 
-void TSchedulePage::LoadCloudView(std::function<void(TDayPlanner &)> fill)
+void TSchedulePage::LoadCloudView(std::function<void(TDayPlanner &)> fill, bool keepView)
 {
     cloudFill = std::move(fill);
+    keepCloudView = keepView;
     if (eventDepth > 0) {
-        QueueRebuild();
+        QueueRebuild(false);
         return;
     }
     rebuildPlanner = false;
@@ -249,16 +277,18 @@ void TSchedulePage::RebuildViews()
 {
     cloudFill = nullptr;
     if (eventDepth > 0) {
-        QueueRebuild();
+        QueueRebuild(true);
         return;
     }
-    rebuildPlanner = false;
+    rebuildPlanner = rebuildTree = false;
     LoadNow();
+    emit RecordsSaved();
 }
 
-void TSchedulePage::QueueRebuild()
+void TSchedulePage::QueueRebuild(bool withTree)
 {
     rebuildPlanner = true;
+    rebuildTree = rebuildTree || withTree;
     if (rebuildQueued)
         return;
     rebuildQueued = true;
@@ -276,22 +306,34 @@ void TSchedulePage::RunQueuedRebuild()
 
 void TSchedulePage::FlushPendingRebuild()
 {
-    if (eventDepth > 0 || !rebuildPlanner)
+    if (eventDepth > 0 || !(rebuildPlanner || rebuildTree))
         return;
-    rebuildPlanner = false;
+    const bool tree = rebuildTree;
+    rebuildPlanner = rebuildTree = false;
     LoadNow();
+    if (tree)
+        emit RecordsSaved();
 }
 
 void TSchedulePage::LoadNow()
 {
     ++generation;
     TDayPlanner &p = *Planner1;
+    struct AfterLoad {
+        TSchedulePage &page;
+        ~AfterLoad() { page.RefreshLabel(); }
+    } afterLoad{*this};
     if (cloudFill) {
         const auto fill = cloudFill;
+        const int row = p.ViewRow();
         fill(p);
+        if (keepCloudView)
+            p.SetViewRow(row);
+        keepCloudView = false;
         return;
     }
     TClientTable &t = ws.ClientDataSet2;
+    const qint64 focus = std::exchange(focusId, 0);
     p.Items().Clear();
     if (!t.Active() || t.RecordCount() == 0)
         return;
@@ -304,52 +346,55 @@ void TSchedulePage::LoadNow()
 
     const int n = t.RecordCount();
     {
-        const QVariant disp = t.RowValue(0, fDispDate);
-        const QVariant b = t.RowValue(0, fBTime);
+        const QVariant disp = t.RowValue(0, ScheduleField::DispDate);
+        const QVariant b = t.RowValue(0, ScheduleField::BTime);
+        // The view stays where the user works; it is not moved to the first record.
         if (!IsNull(disp) && !IsNull(b)) {
             p.Interaction().KeyboardInsertMode = pkimSelection;
             p.Interaction().MouseInsertMode = pmimDialogAfterSelection;
             p.Interaction().UpdateMode = pumDialog;
-            const QDateTime start = ReadBack(disp.toString(), b.toString());
-            if (start.isValid())
-                p.TimeLine().SetViewStart(start);
         }
     }
 
-    const int colourFields[] = {fTitleBkClr, fTitleFntClr, fSchdBkClr, fSchdFntClr};
+    const int colourFields[] = {ScheduleField::TitleBkClr, ScheduleField::TitleFntClr, ScheduleField::SchdBkClr,
+                                ScheduleField::SchdFntClr};
     ReadBackCache readBack;
     for (int row = 0; row < n; ++row) {
         try {
-            const QVariant disp = t.RowValue(row, fDispDate);
+            const QVariant disp = t.RowValue(row, ScheduleField::DispDate);
             QDateTime start, end;
             if (!IsNull(disp)) {
                 const QString d = disp.toString();
-                const QVariant b = t.RowValue(row, fBTime);
-                const QVariant e = t.RowValue(row, fETime);
+                const QVariant b = t.RowValue(row, ScheduleField::BTime);
+                const QVariant e = t.RowValue(row, ScheduleField::ETime);
                 // No start time: the item starts at midnight.
-                start = readBack(d, IsNull(b) ? QString() : b.toString());
-                if (!start.isValid())
+                const Wall s = readBack(d, IsNull(b) ? QString() : b.toString());
+                if (!s.Valid())
                     continue;   // a record that does not read back is left out
                 if (IsNull(e)) {
+                    start = readBack.Instant(s);
                     end = start.addSecs(NullEndSeconds);
                 } else {
-                    end = readBack(d, e.toString());
-                    if (!end.isValid())
+                    const Wall en = readBack(d, e.toString());
+                    if (!en.Valid())
                         continue;
+                    const wallclock::Span span = readBack.Span(s, en);
+                    start = span.start;
+                    end = span.end;
                 }
             }
             TPlannerItem *it = p.Items().Add();
-            const QVariant title = t.RowValue(row, fEventDescription);
+            const QVariant title = t.RowValue(row, ScheduleField::EventDescription);
             if (!IsNull(title))
                 it->SetTitle(title.toString());
-            const QVariant text = t.RowValue(row, fEvent);
+            const QVariant text = t.RowValue(row, ScheduleField::Event);
             if (!IsNull(text))
                 it->SetText(text.toString());
             if (start.isValid()) {
                 it->SetStartTime(start);
-                it->SetEndTime(end);   // an end not after the start is taken on the next day
+                it->SetEndTime(end);
             }
-            it->SetTag(t.RowValue(row, fID).toLongLong());
+            it->SetTag(t.RowValue(row, ScheduleField::ID).toLongLong());
             for (int k = 0; k < 4; ++k) {
                 const QVariant c = t.RowValue(row, colourFields[k]);
                 if (IsNull(c) || c.toLongLong() == 0)
@@ -367,6 +412,49 @@ void TSchedulePage::LoadNow()
         }
     }
     t.Last();
+    // The new or changed event stays in view.
+    for (int i = 0; focus > 0 && i < p.Items().Count(); ++i)
+        if (p.Items()[i]->Tag() == focus) {
+            p.EnsureItemVisible(p.Items()[i]);
+            break;
+        }
+}
+
+// ---------------------------------------------------------------- Label11
+
+void TSchedulePage::ShowInLabel(TPlannerItem *item)
+{
+    labelSource = {item->Tag(), item->CloudEventId(), item, generation};
+    if (Label11)
+        Label11->setText(datetext::DateTimeToText(item->StartTime()) + QStringLiteral(" - ") + item->Title() +
+                         QStringLiteral(" - ") + datetext::DateTimeToText(item->EndTime()));
+}
+
+bool TSchedulePage::ShownInLabel(const TPlannerItem *item) const
+{
+    const LabelSource &l = labelSource;
+    if (l.tag > 0 || !l.eventId.isEmpty())
+        return (l.tag > 0 && item->Tag() == l.tag) || (!l.eventId.isEmpty() && item->CloudEventId() == l.eventId);
+    return l.item && l.item == item && l.generation == generation;
+}
+
+void TSchedulePage::RefreshLabel()
+{
+    if (!labelSource.item && labelSource.tag <= 0 && labelSource.eventId.isEmpty())
+        return;
+    for (int i = 0; i < Planner1->Items().Count(); ++i)
+        if (ShownInLabel(Planner1->Items()[i])) {
+            ShowInLabel(Planner1->Items()[i]);
+            return;
+        }
+    ClearLabel();   // the item is gone (deleted, or no longer shown)
+}
+
+void TSchedulePage::ClearLabel()
+{
+    labelSource = LabelSource();
+    if (Label11)
+        Label11->clear();
 }
 
 // ---------------------------------------------------------------- current record
@@ -397,22 +485,22 @@ void TSchedulePage::DeleteScheduleRecord()
     }
 }
 
-void TSchedulePage::WriteItemTimes(TPlannerItem *item)
+void TSchedulePage::WriteItemTimes(const QDateTime &start, const QDateTime &end, TPlannerItem *item)
 {
     TClientTable &t = ws.ClientDataSet2;
-    const SplitTime s = Split(item->StartTime());
-    const SplitTime e = Split(item->EndTime());
-    t.Fields(fDate).SetAsString(s.date);
-    t.Fields(fDispDate).SetAsString(s.date);
-    t.Fields(fBTime).SetAsString(s.time);
-    t.Fields(fETime).SetAsString(e.time);
-    t.Fields(fEventDescription).SetAsString(item->Title());
-    t.Fields(fEvent).SetAsString(item->Text());
+    const SplitTime s = Split(start);
+    const SplitTime e = Split(end);
+    t.Fields(ScheduleField::Date).SetAsString(s.date);
+    t.Fields(ScheduleField::DispDate).SetAsString(s.date);
+    t.Fields(ScheduleField::BTime).SetAsString(s.time);
+    t.Fields(ScheduleField::ETime).SetAsString(e.time);
+    t.Fields(ScheduleField::EventDescription).SetAsString(item->Title());
+    t.Fields(ScheduleField::Event).SetAsString(item->Text());
     QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
     for (int i = 0; i < 4; ++i)
         if (colours[i])
-            t.Fields(fTitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
-    t.Fields(fLastUpdated).SetAsString(datetext::NowText());
+            t.Fields(ScheduleField::TitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
+    t.Fields(ScheduleField::LastUpdated).SetAsString(datetext::NowText());
 }
 
 void TSchedulePage::DeleteSelected(const std::function<bool(const QString &question)> &ask)
@@ -429,9 +517,9 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
     // The question names the record that is deleted: the selected item's.
     const qint64 id = item ? item->Tag() : 0;
     QString question = generic;
-    if (LocateRecord(id) && !t.Fields(fDate).IsNull() && !t.Fields(fDispDate).IsNull())
-        question = QStringLiteral("Do You want to Delete the Current Record ") + t.Fields(fDispDate).AsString() +
-                   QStringLiteral(" ?");
+    if (LocateRecord(id) && !t.Fields(ScheduleField::Date).IsNull() && !t.Fields(ScheduleField::DispDate).IsNull())
+        question = QStringLiteral("Do You want to Delete the Current Record ") +
+                   t.Fields(ScheduleField::DispDate).AsString() + QStringLiteral(" ?");
     if (!ask(question))
         return;
     // With no item selected, or one that stands for no record, nothing is deleted.
@@ -439,6 +527,7 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
         return;
     t.Delete();
     t.SaveToFile();
+    emit RecordsSaved();
     LoadScheduleToPlanner();
 }
 
@@ -464,12 +553,8 @@ void TSchedulePage::ShowCalendarDays()
 
 void TSchedulePage::Calendar1DaySelect(const QDate &ADate)
 {
-    Guarded([&] {
-        const QDateTime day(ADate, QTime(0, 0));
-        Planner1->ModeSettings().SetStartTime(day);
-        Planner1->TimeLine().SetViewStart(day);
-        Planner1->SetViewRow(40);
-    });
+    // The view keeps the time of day the user works at.
+    Guarded([&] { Planner1->ModeSettings().SetStartTime(wallclock::ToInstant(ADate, QTime(0, 0))); });
 }
 
 void TSchedulePage::Planner1AfterInsertItem(const QDateTime &AStartTime, const QDateTime &AEndTime, int,
@@ -487,21 +572,14 @@ void TSchedulePage::Planner1AfterInsertItem(const QDateTime &AStartTime, const Q
             return;
         }
         TClientTable &t = ws.ClientDataSet2;
-        t.Append();
-        t.Fields(fDate).SetAsString(s.date);
-        t.Fields(fDispDate).SetAsString(s.date);
-        t.Fields(fBTime).SetAsString(ws.BEG_TIME);
-        t.Fields(fETime).SetAsString(ws.END_TIME);
-        t.Fields(fEventDescription).SetAsString(AItem->Title());
-        t.Fields(fEvent).SetAsString(AItem->Text());
-        QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
-        for (int i = 0; i < 4; ++i)
-            if (colours[i])
-                t.Fields(fTitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
-        t.Fields(fLastUpdated).SetAsString(datetext::NowText());
-        t.Post();
-        t.SaveToFile();
-        AItem->SetTag(t.Fields(fID).AsLargeInt());
+        StoreChange([&] {
+            t.Append();
+            WriteItemTimes(AStartTime, AEndTime, AItem);   // BTime and ETime as BEG_TIME and END_TIME
+            t.Post();
+            t.SaveToFile();
+        });
+        AItem->SetTag(t.Fields(ScheduleField::ID).AsLargeInt());
+        focusId = AItem->Tag();
         RebuildViews();
     });
 }
@@ -510,24 +588,29 @@ void TSchedulePage::Planner1ItemChanged(TPlannerItem *AItem)
 {
     EventScope scope(*this);
     Guarded([&] {
+        if (ShownInLabel(AItem))
+            ShowInLabel(AItem);
         if (ws.USEGOGSCHD_FLG && AItem->Tag() <= 0) {
             if (Cloud.ItemChanged)
                 Cloud.ItemChanged(AItem);
             return;
         }
-        if (!LocateRecord(AItem->Tag()))
-            return;
-        TClientTable &t = ws.ClientDataSet2;
-        t.Edit();
-        WriteItemTimes(AItem);
-        t.Post();
-        t.SaveToFile();
+        StoreChange([&] {
+            if (!LocateRecord(AItem->Tag()))
+                return;
+            TClientTable &t = ws.ClientDataSet2;
+            t.Edit();
+            WriteItemTimes(AItem->StartTime(), AItem->EndTime(), AItem);
+            t.Post();
+            t.SaveToFile();
+        });
     });
 }
 
-void TSchedulePage::Planner1AfterItemChanged(TPlannerItem *)
+void TSchedulePage::Planner1AfterItemChanged(TPlannerItem *AItem)
 {
     EventScope scope(*this);
+    focusId = AItem->Tag();   // the moved event stays in view after the rebuild
     Guarded([&] { TSaveBtnClick(); });
 }
 
@@ -535,9 +618,7 @@ void TSchedulePage::Planner1AfterSelectItem(TPlannerItem *AItem)
 {
     EventScope scope(*this);
     Guarded([&] {
-        if (Label11)
-            Label11->setText(datetext::DateTimeToText(AItem->StartTime()) + QStringLiteral(" - ") + AItem->Title() +
-                             QStringLiteral(" - ") + datetext::DateTimeToText(AItem->EndTime()));
+        ShowInLabel(AItem);
         if (!ws.USEGOGSCHD_FLG)
             LocateRecord(AItem->Tag());   // the toolbar's "Delete" acts on this record
     });
@@ -558,8 +639,8 @@ void TSchedulePage::Planner1BeforeDeleteItem(TPlannerItem *AItem, TPlannerDelete
         ACanDelete = false;
         TClientTable &t = ws.ClientDataSet2;
         const QString question = QStringLiteral("Do You want to Delete this Scheduled Event: ") +
-                                 t.Fields(fDate).AsString() + QStringLiteral(" - ") +
-                                 t.Fields(fDispDate).AsString() + QStringLiteral("?");
+                                 t.Fields(ScheduleField::Date).AsString() + QStringLiteral(" - ") +
+                                 t.Fields(ScheduleField::DispDate).AsString() + QStringLiteral("?");
         if (!Dialogs().Question(question))
             return;
         // Located again: the question's own event loop may have moved the table.
@@ -567,6 +648,8 @@ void TSchedulePage::Planner1BeforeDeleteItem(TPlannerItem *AItem, TPlannerDelete
             DeleteScheduleRecord();
         ACanDelete = true;
     });
+    if (ACanDelete && ShownInLabel(AItem))
+        ClearLabel();
 }
 
 // ---------------------------------------------------------------- item colours
@@ -600,12 +683,14 @@ void TSchedulePage::ColourMenuClick(ItemColour which)
         }
     }
     TFlagGuard skip(ws.SKIP_FLG);
-    if (LocateRecord(id)) {
-        TClientTable &t = ws.ClientDataSet2;
-        t.Edit();
-        t.Fields(fTitleBkClr + k).SetAsLargeInt(StoredColor(chosen->rgba()));
-        t.Post();
-    }
+    StoreChange([&] {
+        if (LocateRecord(id)) {
+            TClientTable &t = ws.ClientDataSet2;
+            t.Edit();
+            t.Fields(ScheduleField::TitleBkClr + k).SetAsLargeInt(StoredColor(chosen->rgba()));
+            t.Post();
+        }
+    });
 }
 
 void TSchedulePage::MenuItem6Click() { Guarded([this] { ColourMenuClick(ItemColour::Title); }); }

@@ -1,7 +1,7 @@
 #pragma once
-// "Schedule" page: the day planner with the month calendar over its corner. Each
-// planner item stands for one schedule record (its ID in the item's Tag; Tag 0 stands
-// for no record). The planner's events turn into changes of Schedules.cds.
+// "Schedule" page: the day planner with the month calendar in its top-left corner, left of
+// the days. Each planner item stands for one schedule record (its ID in the item's Tag; Tag 0
+// stands for no record). The planner's events turn into changes of Schedules.cds.
 
 #include "platform/DayPlanner.h"
 
@@ -67,7 +67,8 @@ public:
     void LoadScheduleToPlanner();
     // Rebuilds the planner's items through fill instead (the cloud view), at the same moment
     // a schedule load would run; the planner shows it until the next load of either kind.
-    void LoadCloudView(std::function<void(TDayPlanner &)> fill);
+    // keepView: the view stays at the time it shows (after a change the user made).
+    void LoadCloudView(std::function<void(TDayPlanner &)> fill, bool keepView = false);
     // The toolbar's "Delete" on this page: asks through ask (true for "Yes") and deletes
     // the record of the planner's selected item, the one the question names.
     void DeleteSelected(const std::function<bool(const QString &question)> &ask);
@@ -93,23 +94,45 @@ public:
     void MenuItem9Click();
     void MenuItem10Click();
 
+signals:
+    // A "Save", a "Delete" or a new planner item wrote the schedule to its file (outside cloud
+    // mode); the lists of it that are made again only then (the share page's) follow.
+    void RecordsSaved();
+
 private:
     enum class ItemColour { Title, TitleFont, Fill, Font };
     class EventScope;
 
     void LoadNow();
-    void RebuildViews();             // the planner from the table
-    void QueueRebuild();
+    template <class F> void StoreChange(F &&change);
+    void ShowInLabel(TPlannerItem *item);          // Label11 shows the item; it follows it from then on
+    bool ShownInLabel(const TPlannerItem *item) const;
+    void RefreshLabel();                           // after a rebuild: the item's new text, or none
+    void ClearLabel();
+    void RebuildViews();             // planner, then the lists that follow the saves
+    void QueueRebuild(bool withTree);
     void RunQueuedRebuild();
     bool LocateRecord(qint64 id);
     void DeleteScheduleRecord();
-    void WriteItemTimes(TPlannerItem *item);
+    // Date, times, title, text, colours and LastUpdated of the record being edited.
+    void WriteItemTimes(const QDateTime &start, const QDateTime &end, TPlannerItem *item);
     void ColourMenuClick(ItemColour which);
 
     TWorkspace &ws;
     int eventDepth = 0;              // planner events being handled
     bool rebuildQueued = false;
     bool rebuildPlanner = false;
+    bool rebuildTree = false;
     std::function<void(TDayPlanner &)> cloudFill;   // set while the planner shows the cloud view
+    bool keepCloudView = false;
     quint64 generation = 0;          // counts rebuilds; items of an older one are gone
+    qint64 focusId = 0;              // record whose item the next rebuild scrolls into view
+    // The item Label11 shows: by record, by cloud event, or (for neither) by the item itself
+    // while its rebuild lasts.
+    struct LabelSource {
+        qint64 tag = 0;
+        QString eventId;
+        const TPlannerItem *item = nullptr;
+        quint64 generation = 0;
+    } labelSource;
 };

@@ -1,5 +1,7 @@
 #include "pages/ShareListModel.h"
 
+#include "store/Layouts.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <exception>
@@ -87,8 +89,6 @@ TShareListModel::TShareListModel(TClientTable &t, QList<int> requiredFields, Tex
         connect(&t, &TClientTable::RowsReset, this, &TShareListModel::Renew);
     if (follow & RebuildOnNewOrder)
         connect(&t, &TClientTable::RowsReordered, this, &TShareListModel::Renew);
-    if (follow & RebuildOnWrite)
-        connect(&t, &TClientTable::Written, this, &TShareListModel::Renew);
 }
 
 int TShareListModel::EntryOfKey(qint64 key) const
@@ -143,7 +143,7 @@ void TShareListModel::Fill()
     qint64 low = 0, high = 0;
     if (table && table->Active()) {
         // A record that cannot be listed is left out.
-        const std::vector<TClientTable::RowHolding> rows = table->RowsHolding(required, 0);
+        const std::vector<TClientTable::RowHolding> rows = table->RowsHolding(required, layouts::IdField);
         entries.reserve(qsizetype(rows.size()));
         for (const TClientTable::RowHolding &r : rows) {
             if (entries.isEmpty() || r.key < low)
@@ -194,7 +194,7 @@ void TShareListModel::RowPosted(int row)
     if (at >= 0)
         EntryChanged(at);
     else if (follow & AppendPosted)
-        Append(key, table->RowValue(row, 0).toInt());
+        Append(key, table->RowValue(row, layouts::IdField).toInt());
 }
 
 void TShareListModel::RowGone(qint64 key)

@@ -29,7 +29,6 @@ public:
         RebuildOnNewOrder = 0x2,  // so does a new index order (otherwise the entries keep theirs)
         AppendPosted = 0x4,       // a posted record that is not listed goes to the end (otherwise
                                   // it waits for the next rebuild)
-        RebuildOnWrite = 0x8,     // so does a write of the table to its file
     };
     Q_DECLARE_FLAGS(FollowRules, Follow)
 

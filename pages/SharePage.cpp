@@ -2,6 +2,7 @@
 
 #include "pages/PageUtil.h"
 #include "pages/ShareListModel.h"
+#include "pages/ShareListView.h"
 #include "pages/Workspace.h"
 
 #include <QCheckBox>
@@ -27,30 +28,6 @@ const QString kBlanks = QStringLiteral("   ");
 const QString kSep = QStringLiteral(" - ");
 
 QString Field(const TClientTable &t, qint64 key, int field) { return t.KeyValue(key, field).toString(); }
-
-// A selection list sizes its scroll range, which lays out every entry, only while it is shown: a
-// list of a million contacts behind another tab costs nothing when its entries change.
-class TShareListView : public QTreeView {
-public:
-    using QTreeView::QTreeView;
-
-protected:
-    void updateGeometries() override
-    {
-        geometriesLater = !isVisible();
-        if (!geometriesLater)
-            QTreeView::updateGeometries();
-    }
-    void showEvent(QShowEvent *e) override
-    {
-        QTreeView::showEvent(e);
-        if (geometriesLater)
-            updateGeometries();
-    }
-
-private:
-    bool geometriesLater = false;
-};
 
 QTreeView *MakeList(QWidget *parent, const char *name, TShareListModel *model)
 {
@@ -115,33 +92,39 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     // their new texts, a reset (open, book, reload) rebuilds it. A posted contact goes to the end of
     // the contacts list, which keeps its order when the contacts are sorted; the return-address list
     // takes the contacts list's entries at each of its rebuilds. The schedule and notes lists take
-    // their tables' order, and new records, at each rebuild: also when their table is written to its
-    // file (a page's "Save"). A rebuilt list reads its table when it is next shown or read.
+    // their tables' order as they open, and new records at the rebuild after their page's "Save".
+    // A rebuilt list reads its table when it is next shown or read.
     using Model = TShareListModel;
     TClientTable &contacts = ws.ClientDataSet1;
+    using C = layouts::ContactField;
+    using S = layouts::ScheduleField;
+    using N = layouts::NoteField;
     auto contactText = [](const TClientTable &t, qint64 key) {
-        const QString phone = Field(t, key, 10);
-        return kBlanks + Field(t, key, 1) + kSep + Field(t, key, 2) + kSep +
+        const QString phone = Field(t, key, C::Phone1);
+        return kBlanks + Field(t, key, C::LastName) + kSep + Field(t, key, C::FirstName) + kSep +
                (phone.isEmpty() ? QStringLiteral(" ") : phone);
     };
-    ContactEntries = new Model(contacts, {1, 2}, contactText, 30, true, Model::RebuildOnReset | Model::AppendPosted, this);
+    ContactEntries = new Model(contacts, {C::LastName, C::FirstName}, contactText, 30, true,
+                               Model::RebuildOnReset | Model::AppendPosted, this);
     AddressEntries = new Model(
-        contacts, {1, 2}, [](const TClientTable &t, qint64 key) { return Field(t, key, 1); }, 0, false, {}, this);
+        contacts, {C::LastName, C::FirstName},
+        [](const TClientTable &t, qint64 key) { return Field(t, key, C::LastName); }, 0, false, {}, this);
     AddressEntries->SetSource(ContactEntries);
     connect(ContactEntries, &TShareListModel::Renewed, this, &TSharePage::ContactListRebuilt);
     ScheduleEntries = new Model(
-        ws.ClientDataSet2, {3, 4, 5},
+        ws.ClientDataSet2, {S::BTime, S::ETime, S::EventDescription},
         [](const TClientTable &t, qint64 key) {
-            return kBlanks + Field(t, key, 2) + kSep + Field(t, key, 3) + kSep + Field(t, key, 4) + kSep +
-                   Field(t, key, 5);
+            return kBlanks + Field(t, key, S::DispDate) + kSep + Field(t, key, S::BTime) + kSep +
+                   Field(t, key, S::ETime) + kSep + Field(t, key, S::EventDescription);
         },
-        40, true, Model::RebuildOnReset | Model::RebuildOnNewOrder | Model::RebuildOnWrite, this);
+        40, true, Model::RebuildOnReset | Model::RebuildOnNewOrder, this);
     NoteEntries = new Model(
-        ws.ClientDataSet3, {1, 2, 8},
+        ws.ClientDataSet3, {N::NoteName, N::NoteDescription, N::LastUpdated},
         [](const TClientTable &t, qint64 key) {
-            return kBlanks + Field(t, key, 1) + kSep + Field(t, key, 2) + kSep + Field(t, key, 8);
+            return kBlanks + Field(t, key, N::NoteName) + kSep + Field(t, key, N::NoteDescription) + kSep +
+                   Field(t, key, N::LastUpdated);
         },
-        30, true, Model::RebuildOnReset | Model::RebuildOnNewOrder | Model::RebuildOnWrite, this);
+        30, true, Model::RebuildOnReset | Model::RebuildOnNewOrder, this);
 
     TabControl3 = Named(new QTabWidget(this), "TabControl3");
     TabControl3->setTabPosition(QTabWidget::South);

@@ -4,9 +4,11 @@
 #include "pages/NotesPage.h"
 #include "pages/SchedulePage.h"
 #include "platform/Dialogs.h"
+#include "store/FileCheck.h"
 #include "store/FilterText.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
@@ -64,8 +66,14 @@ void AddDefaultBook(TClientTable &t, const QString &iconFile)
     t.Append();
     t.FieldByName("AddrBookName").SetAsString(QStringLiteral("*DEFAULT"));
     t.FieldByName("AddrBookDesc").SetAsString(QStringLiteral("Default Address Book"));
-    QImageReader icon(iconFile);
-    const QImage img = icon.read();
+    // Only a regular file is read: a named pipe there would hold the start.
+    QImage img;
+    QFile file;
+    QString why;
+    if (filecheck::OpenPicked(iconFile, &file, &why)) {
+        QImageReader icon(&file);
+        img = icon.read();
+    }
     if (!img.isNull() && img.width() > 0 && img.height() > 0)
         t.FieldByName("AddrBookIcon").SetAsImage(img);
     t.FieldByName("Comments").SetAsString(QStringLiteral("Default Address Book"));

@@ -3,7 +3,7 @@
 // the pages, the secondary windows and the exchange code reach it through the one
 // main-window instance. Nothing here is global.
 
-#include "app/SharedFlags.h"
+#include "pages/SharedFlags.h"
 #include "store/ClientTable.h"
 #include "store/Layouts.h"
 

@@ -1,5 +1,7 @@
 #include "platform/CloudCalendar.h"
 
+#include "store/WallClock.h"
+
 #include <QCryptographicHash>
 #include <QCursor>
 #include <QDesktopServices>
@@ -194,8 +196,8 @@ QJsonObject TimeJson(const QDateTime &when, bool allDay, bool change)
         }
         return o;
     }
-    const QDateTime local = when.toLocalTime();
-    o.insert(QLatin1String("dateTime"), local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate));
+    // The point in time with the offset the zone has at that very point.
+    o.insert(QLatin1String("dateTime"), wallclock::WithOwnOffset(when).toString(Qt::ISODate));
     const QString zone = ZoneId();
     if (!zone.isEmpty())
         o.insert(QLatin1String("timeZone"), zone);
@@ -243,6 +245,25 @@ private:
 
 // ---------------------------------------------------------------- network of the sign-in
 
+namespace {
+
+// The reply handler the flow is given: the listener's address, and only the answers that were
+// checked to belong to the sign-in, handed on by the client.
+class CheckedAnswers : public QOAuthOobReplyHandler {
+public:
+    CheckedAnswers(QOAuthHttpServerReplyHandler *l, QObject *parent) : QOAuthOobReplyHandler(parent), listener(l) {}
+    QString callback() const override { return listener ? listener->callback() : QString(); }
+
+private:
+    QPointer<QOAuthHttpServerReplyHandler> listener;
+};
+
+const QString kReceivedPage = QStringLiteral("Larkdex Desk has received the sign-in. You can close this page.");
+const QString kForeignPage = QStringLiteral("This answer does not belong to the sign-in Larkdex Desk is waiting for, and "
+                                            "was ignored. You can close this page.");
+
+} // namespace
+
 // The network the sign-in flow sends its token request on: bounded in time, no
 // redirects, and watched so that a refused sign-in is reported.
 class TCloudGCalendar::SignInNetwork : public QNetworkAccessManager {
@@ -286,6 +307,12 @@ TCloudGCalendar::TCloudGCalendar(QObject *parent) : QObject(parent)
 {
     SilenceAuthLibrary();
     signInNet = new SignInNetwork(*this);
+    signInLimit.setSingleShot(true);
+    connect(&signInLimit, &QTimer::timeout, this, [this] {
+        if (flow)
+            SignInError(QStringLiteral("The Google sign-in was not completed within %1 minutes. Please connect again.")
+                            .arg(std::max(1, SignInTimeoutMs / 60000)));
+    });
     net.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
@@ -330,8 +357,10 @@ TCloudResult TCloudGCalendar::DoAuth()
                                    "comes back, is in use.")
                         .arg(redirectPort));
     }
-    handler->setCallbackText(QStringLiteral("Larkdex Desk has received the sign-in. You can close this page."));
+    handler->setCallbackText(kReceivedPage);
     listener = handler;
+    auto *checked = new CheckedAnswers(handler, this);
+    answers = checked;
 
     auto *f = new QOAuth2AuthorizationCodeFlow(signInNet, this);
     f->setAuthorizationUrl(authUrl);
@@ -342,29 +371,37 @@ TCloudResult TCloudGCalendar::DoAuth()
     state = RandomText(24);
     verifier = RandomText(48);
     f->setState(QString::fromLatin1(state));
-    // Checked before the flow sees the answer.
+    // Checked before the flow sees the answer; the flow sees only answers of this sign-in.
     connect(handler, &QAbstractOAuthReplyHandler::callbackReceived, this, [this](const QVariantMap &values) {
+        // The page written back is the listener's text as it stands once this returns.
+        if (listener)
+            listener->setCallbackText(kReceivedPage);
         // What else a browser asks of the listener (the page's icon) answers nothing.
         if (!values.contains(QStringLiteral("code")) && !values.contains(QStringLiteral("state")) &&
             !values.contains(QStringLiteral("error")))
             return;
-        const QString error = values.value(QStringLiteral("error")).toString();
+        // An answer of another sign-in (a stray request, an old tab) is refused and otherwise
+        // ignored: the listener goes on waiting for the right one.
         const QByteArray got = values.value(QStringLiteral("state")).toString().toLatin1();
+        if (state.isEmpty() || got != state) {
+            if (listener)
+                listener->setCallbackText(kForeignPage);
+            return;
+        }
+        const QString error = values.value(QStringLiteral("error")).toString();
         QString problem;
         if (!error.isEmpty())
             problem = QStringLiteral("Google did not give access to the calendar (%1).").arg(error.left(64));
-        else if (got != state)
-            problem = QStringLiteral("The sign-in answer did not belong to this sign-in and was refused. "
-                                     "Please connect again.");
         else if (values.value(QStringLiteral("code")).toString().isEmpty())
             problem = QStringLiteral("The sign-in answer held no authorization code. Please connect again.");
-        if (problem.isEmpty())
+        if (!problem.isEmpty()) {
+            SignInError(problem);
             return;
-        if (flow && listener)
-            disconnect(listener, nullptr, flow, nullptr);
-        SignInError(problem);
+        }
+        if (answers)
+            emit answers->callbackReceived(values);
     });
-    f->setReplyHandler(handler);
+    f->setReplyHandler(checked);
     f->setModifyParametersFunction([this](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant> *p) {
         if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
             p->remove(QStringLiteral("state"));
@@ -391,6 +428,7 @@ TCloudResult TCloudGCalendar::DoAuth()
         });
     connect(f, &QAbstractOAuth::granted, this, [this, f] { SignInDone(f->token(), f->expirationAt()); });
     flow = f;
+    signInLimit.start(std::max(1, SignInTimeoutMs));
     f->grant();
     disconnect(browser);
     if (!opened) {
@@ -466,6 +504,10 @@ void TCloudGCalendar::StopSignIn()
         listener->deleteLater();
     }
     listener = nullptr;
+    if (answers)
+        answers->deleteLater();
+    answers = nullptr;
+    signInLimit.stop();
     state.clear();
     verifier.clear();
 }

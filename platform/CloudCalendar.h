@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
 
@@ -80,6 +81,9 @@ public:
     int RequestTimeoutMs = 120000;          // and no request lasts longer than this
     qint64 MaxAnswerBytes = 16 * 1024 * 1024;
     int MaxPages = 100;                     // pages of a list (250 entries each)
+    // A sign-in waits this long for its answer; an answer that does not belong to it (another
+    // state) is refused with a short page and the sign-in goes on waiting.
+    int SignInTimeoutMs = 10 * 60 * 1000;
     static constexpr int PageSize = 250;
     // Opens the sign-in page; false when no browser could be opened. QDesktopServices by default.
     std::function<bool(const QUrl &)> OpenBrowser;
@@ -139,6 +143,8 @@ private:
     SignInNetwork *signInNet = nullptr;
     QPointer<QOAuth2AuthorizationCodeFlow> flow;
     QPointer<QOAuthHttpServerReplyHandler> listener;
+    QPointer<QAbstractOAuthReplyHandler> answers;   // what the flow sees of the listener: checked answers
+    QTimer signInLimit;
     QByteArray state, verifier;
     bool busy = false;
 };

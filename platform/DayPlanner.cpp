@@ -1,5 +1,7 @@
 #include "platform/DayPlanner.h"
 
+#include "store/WallClock.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -34,14 +36,14 @@ qint64 Wall(const QDateTime &dt)
 qint64 FloorDay(qint64 wall) { return wall - (wall % Day + Day) % Day; }
 qint64 Snap(qint64 wall) { return FloorDay(wall) + ((wall - FloorDay(wall) + Unit / 2) / Unit) * Unit; }
 
-// A date-time at the given wall-clock seconds, in the time zone kind of `like`.
-QDateTime FromWall(qint64 wall, const QDateTime &like)
+QDate WallDate(qint64 wall) { return QDate::fromJulianDay(FloorDay(wall) / Day); }
+QTime WallTime(qint64 wall) { return QTime::fromMSecsSinceStartOfDay(int(wall - FloorDay(wall)) * 1000); }
+
+// Start and end at the given wall-clock seconds, as points in time (a time a clock change
+// skips moves past the gap).
+wallclock::Span FromWall(qint64 s, qint64 e)
 {
-    QDateTime r = like.isValid() ? like : QDateTime::currentDateTime();
-    const qint64 day = FloorDay(wall);
-    r.setDate(QDate::fromJulianDay(day / Day));
-    r.setTime(QTime::fromMSecsSinceStartOfDay(int(wall - day) * 1000));
-    return r;
+    return wallclock::Converter().ToSpan(WallDate(s), WallTime(s), WallDate(e), WallTime(e));
 }
 
 template <class F> void Guarded(F &&f)
@@ -61,8 +63,8 @@ template <class F> void Guarded(F &&f)
 
 void TPlannerItem::SetTitle(const QString &v) { title = v; Changed(false); }
 void TPlannerItem::SetText(const QString &v) { text = v; Changed(false); }
-void TPlannerItem::SetStartTime(const QDateTime &v) { start = v; UpdateSpan(); Changed(true); }
-void TPlannerItem::SetEndTime(const QDateTime &v) { end = v; UpdateSpan(); Changed(true); }
+void TPlannerItem::SetStartTime(const QDateTime &v) { start = wallclock::Normalized(v); UpdateSpan(); Changed(true); }
+void TPlannerItem::SetEndTime(const QDateTime &v) { end = wallclock::Normalized(v); UpdateSpan(); Changed(true); }
 void TPlannerItem::SetTitleColor(const QColor &v) { titleColor = v; Changed(false); }
 void TPlannerItem::SetTitleFontColor(const QColor &v) { titleFontColor = v; Changed(false); }
 void TPlannerItem::SetColor(const QColor &v) { color = v; Changed(false); }
@@ -70,7 +72,7 @@ void TPlannerItem::SetFontColor(const QColor &v) { fontColor = v; Changed(false)
 
 QDateTime TPlannerItem::EndTime() const
 {
-    return endShiftDays ? end.addDays(endShiftDays) : end;
+    return endShiftDays ? wallclock::Normalized(end.addDays(endShiftDays)) : end;
 }
 
 void TPlannerItem::UpdateSpan()
@@ -107,8 +109,8 @@ std::shared_ptr<TPlannerItem> TPlannerItems::AddShared()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (!defaultStart.isValid() || now - defaultStamp > 1000 || now < defaultStamp) {
         const QDate today = QDate::currentDate();
-        defaultStart = QDateTime(today, QTime(6, 30));
-        defaultEnd = QDateTime(today, QTime(7, 0));
+        defaultStart = wallclock::ToInstant(today, QTime(6, 30));
+        defaultEnd = wallclock::ToInstant(today, QTime(7, 0));
         defaultStamp = now;
     }
     it->start = defaultStart;
@@ -337,19 +339,26 @@ void TDayPlanner::UpdateMetrics()
     deleteHandle = std::min(14, fm.height());
 }
 
+int TDayPlanner::CornerWidth() const
+{
+    return corner && !corner->isHidden() ? std::min(corner->width(), width() / 2) : 0;
+}
+
+int TDayPlanner::GridLeft() const { return CornerWidth() + RulerWidth(); }
+
 int TDayPlanner::ColumnWidth() const
 {
-    const int w = width() - RulerWidth() - (vbar->isVisible() ? vbar->width() : 0);
+    const int w = width() - GridLeft() - (vbar->isVisible() ? vbar->width() : 0);
     return std::max(20, w / modeSettings.positions);
 }
 
-int TDayPlanner::ColumnX(int column) const { return RulerWidth() + column * ColumnWidth(); }
+int TDayPlanner::ColumnX(int column) const { return GridLeft() + column * ColumnWidth(); }
 
 int TDayPlanner::ColumnAt(int x) const
 {
-    if (x < RulerWidth())
+    if (x < GridLeft())
         return -1;
-    const int c = (x - RulerWidth()) / ColumnWidth();
+    const int c = (x - GridLeft()) / ColumnWidth();
     return c < modeSettings.positions ? c : -1;
 }
 
@@ -574,8 +583,9 @@ bool TDayPlanner::MakeActive(const ItemPtr &item)
 
 void TDayPlanner::ApplySpan(TPlannerItem *item, qint64 s, qint64 e)
 {
-    item->start = FromWall(s, item->start);
-    item->end = FromWall(e, item->end.isValid() ? item->end : item->start);
+    const wallclock::Span span = FromWall(s, e);
+    item->start = span.start;
+    item->end = span.end;
     item->UpdateSpan();
     item->Changed(true);
 }
@@ -586,8 +596,9 @@ void TDayPlanner::RunInsert(int column, int row0, int row1, bool withDialog)
         std::swap(row0, row1);
     const qint64 d0 = DayWall(column);
     TPlannerDialogData data;
-    data.StartTime = FromWall(d0 + row0 * Unit, modeSettings.startTime);
-    data.EndTime = FromWall(d0 + (row1 + 1) * Unit, modeSettings.startTime);   // row 47 ends at 24:00
+    const wallclock::Span span = FromWall(d0 + row0 * Unit, d0 + (row1 + 1) * Unit);   // row 47 ends at 24:00
+    data.StartTime = span.start;
+    data.EndTime = span.end;
     data.Title = defaultItem.Title;
     data.Text = defaultItem.Text;
     QPointer<TDayPlanner> self(this);
@@ -664,7 +675,7 @@ void TDayPlanner::MoveDrag(const QPoint &pos)
         Redraw();
         return;
     }
-    const int c = std::clamp((pos.x() - RulerWidth()) / ColumnWidth(), 0, modeSettings.positions - 1);
+    const int c = std::clamp((pos.x() - GridLeft()) / ColumnWidth(), 0, modeSettings.positions - 1);
     const qint64 mouse = DayWall(c) + SecondsAt(pos.y());
     qint64 s = drag.origS, e = drag.origE;
     switch (drag.kind) {
@@ -899,6 +910,60 @@ void TDayPlanner::contextMenuEvent(QContextMenuEvent *e)
     e->accept();
 }
 
+void TDayPlanner::SetCornerWidget(QWidget *w)
+{
+    if (corner)
+        corner->removeEventFilter(this);
+    corner = w;
+    if (w) {
+        if (w->parentWidget() != this)
+            w->setParent(this);
+        w->move(0, 0);
+        w->installEventFilter(this);
+        w->raise();
+    }
+    CornerChanged();
+}
+
+void TDayPlanner::CornerChanged()
+{
+    layoutDirty = true;
+    UpdateScrollRange();
+    update();
+}
+
+bool TDayPlanner::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == corner) {
+        switch (e->type()) {
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::Resize:
+            CornerChanged();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TDayPlanner::EnsureItemVisible(const TPlannerItem *item)
+{
+    if (!item || item->planner != this || !item->spanValid)
+        return;
+    for (int c = 0; c < modeSettings.positions; ++c) {
+        const qint64 d0 = DayWall(c);
+        if (item->s1 <= d0 || item->s0 >= d0 + Day)
+            continue;
+        const int first = int((std::max(item->s0, d0) - d0) / Unit);
+        const int last = std::max(first, int((std::min(item->s1, d0 + Day) - d0 - 1) / Unit));
+        EnsureRowVisible(std::min(last, RowCount - 1));
+        EnsureRowVisible(first);   // the start wins when the item is taller than the view
+        return;
+    }
+}
+
 QMenu *TDayPlanner::ItemPopup() const { return itemPopup; }
 void TDayPlanner::SetItemPopup(QMenu *menu) { itemPopup = menu; }
 
@@ -953,36 +1018,47 @@ void TDayPlanner::KeyMoveItem(int key, Qt::KeyboardModifiers mods)
     ItemPtr item = items.Shared(activeItem);
     if (!item)
         return;
-    qint64 s = item->s0, e = item->s1;
-    const qint64 day = FloorDay(s);
     const bool resize = mods & Qt::ShiftModifier;
-    if (resize) {
-        if (key == Qt::Key_Up)
-            e = std::max(e - Unit, s + Unit);
-        else if (key == Qt::Key_Down)
-            e = std::min(e + Unit, day + Day);
-        else
-            return;
-        e = std::max(e, std::min(s + Unit, day + Day));
-    } else {
-        qint64 dur = std::min(e - s, Day);
-        if (key == Qt::Key_Up)
-            s = std::max(s - Unit, day);
-        else if (key == Qt::Key_Down)
-            s = std::min(s + Unit, day + Day - dur);
-        else if (key == Qt::Key_Left)
-            s -= Day;
-        else if (key == Qt::Key_Right)
-            s += Day;
-        e = s + dur;
-        if (e > FloorDay(s) + Day) {
-            s = FloorDay(s) + Day - dur;
+    if (resize && key != Qt::Key_Up && key != Qt::Key_Down)
+        return;
+    const qint64 day = FloorDay(item->s0);
+    const qint64 dur = std::min(item->s1 - item->s0, Day);
+    qint64 s = item->s0, e = item->s1;
+    // A step up into a clock change's gap would be moved forward past it again: the item
+    // goes on up over the gap.
+    for (int step = 0; step < 8; ++step) {
+        const qint64 lastS = s, lastE = e;
+        if (resize) {
+            if (key == Qt::Key_Up)
+                e = std::max(e - Unit, s + Unit);
+            else
+                e = std::min(e + Unit, day + Day);
+            e = std::max(e, std::min(s + Unit, day + Day));
+        } else {
+            if (key == Qt::Key_Up)
+                s = std::max(s - Unit, day);
+            else if (key == Qt::Key_Down)
+                s = std::min(s + Unit, day + Day - dur);
+            else if (key == Qt::Key_Left)
+                s -= Day;
+            else if (key == Qt::Key_Right)
+                s += Day;
             e = s + dur;
+            if (e > FloorDay(s) + Day) {
+                s = FloorDay(s) + Day - dur;
+                e = s + dur;
+            }
         }
+        if (key != Qt::Key_Up || (s == lastS && e == lastE))
+            break;
+        const wallclock::Span landed = FromWall(s, e);
+        if (resize ? Wall(landed.end) < item->s1 : Wall(landed.start) < item->s0)
+            break;
     }
     if (s == item->s0 && e == item->s1)
         return;
     ApplySpan(item.get(), s, e);
+    EnsureItemVisible(item.get());
     pendingRelease = item;
     pendingKey = key;
     emit ItemChanged(item.get());
@@ -1173,7 +1249,7 @@ void TDayPlanner::paintEvent(QPaintEvent *ev)
 {
     QPainter p(this);
     const QRect clip = ev->rect();
-    const int hh = HeaderHeight(), rw = RulerWidth(), cw = ColumnWidth();
+    const int hh = HeaderHeight(), rw = RulerWidth(), cw = ColumnWidth(), gl = GridLeft();
     const int unit = timeLine.unitSize;
     const int n = modeSettings.positions;
     const int scroll = vbar->value();
@@ -1189,12 +1265,14 @@ void TDayPlanner::paintEvent(QPaintEvent *ev)
     const QDate today = QDate::currentDate();
 
     p.fillRect(clip, ground);
+    if (const int corner = CornerWidth())
+        p.fillRect(QRect(0, 0, corner, height()), headerBg);
 
     // Grid rows: only those in the exposed area.
     const int firstRow = std::clamp((std::max(clip.top(), hh) - hh + scroll) / unit, 0, RowCount - 1);
     const int lastRow = std::clamp((clip.bottom() - hh + scroll) / unit, 0, RowCount - 1);
     p.save();
-    p.setClipRect(QRect(rw, hh, cw * n, height() - hh));
+    p.setClipRect(QRect(gl, hh, cw * n, height() - hh));
     for (int c = 0; c < n; ++c) {
         const int x = ColumnX(c);
         for (int r = firstRow; r <= lastRow; ++r) {
@@ -1240,8 +1318,9 @@ void TDayPlanner::paintEvent(QPaintEvent *ev)
     }
     p.restore();
 
-    // Time ruler.
+    // Time ruler, right of the corner widget.
     p.save();
+    p.translate(gl - rw, 0);
     p.setClipRect(QRect(0, hh, rw, height() - hh));
     p.fillRect(QRect(0, hh, rw, height() - hh), headerBg);
     const QFontMetrics fm = fontMetrics();
@@ -1285,5 +1364,5 @@ void TDayPlanner::paintEvent(QPaintEvent *ev)
         p.drawText(h.adjusted(4, 0, -4, 0), Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, cw - 8));
     }
     p.setPen(lineHour);
-    p.drawLine(0, hh - 1, rw, hh - 1);
+    p.drawLine(gl - rw, hh - 1, gl, hh - 1);
 }

@@ -211,6 +211,14 @@ public:
     QMenu *ItemPopup() const;
     void SetItemPopup(QMenu *menu);
 
+    // A widget kept at the planner's top-left corner (a child of the planner). While it is
+    // not hidden, the time ruler and the days start to its right, so it covers none of them.
+    void SetCornerWidget(QWidget *w);
+    QWidget *CornerWidget() const { return corner; }
+
+    // Scrolls as little as needed to show the item's rows in the first day shown that holds it.
+    void EnsureItemVisible(const TPlannerItem *item);
+
     // Dialog hooks; when empty the planner shows its own TPlannerItemDialog.
     // Return true when the user confirmed; the data holds the title and text entered.
     std::function<bool(TPlannerDialogData &)> InsertDialog;
@@ -248,6 +256,7 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     friend class TPlannerItem;
@@ -277,6 +286,9 @@ private:
     void UpdateMetrics();
     int HeaderHeight() const;
     int RulerWidth() const;
+    int CornerWidth() const;                       // 0 without a corner widget shown
+    int GridLeft() const;                          // x of the first day: right of the corner widget and the ruler
+    void CornerChanged();
     int ColumnWidth() const;
     int ColumnX(int column) const;
     int ColumnAt(int x) const;                     // -1 outside the columns
@@ -316,6 +328,7 @@ private:
     TPlannerDefaultItem defaultItem;
     TPlannerItemsAppearance appearance;
     QPointer<QMenu> itemPopup;
+    QPointer<QWidget> corner;
     QScrollBar *vbar;
 
     int updateDepth = 0;

@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "store/FileCheck.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -7,9 +9,15 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSettings>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +180,30 @@ void PrintErrorLine(const QString &text)
     const QByteArray out = QStringLiteral("larkdex: %1\n").arg(line).toLocal8Bit();
     std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
     std::fflush(stderr);
+}
+
+bool KeepDialogHistoryIn(const QString &folder, QString *why)
+{
+    if (!filecheck::MakeOwnFolder(folder, why))
+        return false;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+    // Made owner-only before Qt first writes it: a rewrite keeps the mode the file has.
+    const QByteArray history = QFile::encodeName(folder + QStringLiteral("/QtProject.conf"));
+    const int fd = ::open(history.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *why = QStringLiteral("%1 cannot be made: %2").arg(filecheck::Quoted(QFile::decodeName(history)),
+                                                             QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && (st.st_mode & 0777) != 0600)   // the umask may have taken the owner's bits too
+        ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    if (!ok)
+        *why = QStringLiteral("%1 cannot be made readable by its owner only").arg(filecheck::Quoted(QFile::decodeName(history)));
+    return ok;
 }
 
 TNoWindowsScope::TNoWindowsScope()

@@ -51,6 +51,11 @@ DialogService *SetDialogs(DialogService *service);
 // The service backed by the real Qt dialogs.
 DialogService *RealDialogs();
 
+// Qt's file dialogs keep their history (the folders last used) in the user's Qt settings:
+// those go into folder (made owner-only), in a file readable by its owner only. False with
+// *why when the folder cannot be made or the file cannot be kept owner-only.
+bool KeepDialogHistoryIn(const QString &folder, QString *why);
+
 // Writes one line on standard error ("larkdex: " and the text on one line).
 void PrintErrorLine(const QString &text);
 
@@ -76,7 +81,8 @@ void SetColorPicker(ColorPickerFn picker);
 // "Picture Files|*.jpg;*.bmp" -> "Picture Files (*.jpg *.bmp)"; several pairs -> ";;".
 QString ToQtFilter(const QString &filter);
 
-// The class library's error box.
+// Shows text in the one error box (a critical message box titled "Error" with OK) of the
+// dialogs service in use.
 void ShowErrorBox(const QString &text);
 
 // Runs a handler body; an error that escapes it is shown in the error box and goes no

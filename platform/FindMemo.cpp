@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-TFindMemo::TFindMemo(QWidget *parent) : QPlainTextEdit(parent)
+TFindMemo::TFindMemo(QWidget *parent) : TMemoEdit(parent)
 {
     QFont f(QStringLiteral("Courier New"));
     f.setStyleHint(QFont::TypeWriter);
@@ -37,6 +37,12 @@ TFindMemo::TFindMemo(QWidget *parent) : QPlainTextEdit(parent)
     refreshHighlights();
 }
 
+void TFindMemo::ShowText(const QString &text)
+{
+    SetText(text);
+    setLineWrapMode(SoftBreaks().empty() ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+}
+
 void TFindMemo::applyTabStops()
 {
     setTabStopDistance(4 * QFontMetricsF(font()).horizontalAdvance(u' '));
@@ -44,7 +50,7 @@ void TFindMemo::applyTabStops()
 
 void TFindMemo::changeEvent(QEvent *event)
 {
-    QPlainTextEdit::changeEvent(event);
+    TMemoEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         applyTabStops();
 }

@@ -2,9 +2,10 @@
 // A plain-text editor for long texts (monospace, the cursor's line highlighted, tab
 // stops of four blanks, Tab types a tab) and its find dialog.
 
+#include "platform/MemoEdit.h"
+
 #include <QDialog>
 #include <QList>
-#include <QPlainTextEdit>
 #include <QTextCursor>
 
 class QCheckBox;
@@ -14,10 +15,14 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class TFindMemo : public QPlainTextEdit {
+class TFindMemo : public TMemoEdit {
     Q_OBJECT
 public:
     explicit TFindMemo(QWidget *parent = nullptr);
+
+    // Shows the text. Lines are not wrapped, but a line too long to lay out whole is held in
+    // pieces: then the lines wrap at the editor's width, so that the pieces read as one line.
+    void ShowText(const QString &text);
 
     void SetMarkers(const QList<QTextCursor> &found);   // highlighted until cleared
     void ClearMarkers();

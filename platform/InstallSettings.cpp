@@ -33,6 +33,18 @@ struct LanDefault {
 const LanDefault kLanDefaults[] = {
     {LanDiscoveryPort, "28340"},   {LanStreamPort, "0"},       {LanDiscoveryTimeout, "3000"},
     {LanHandshakeTimeout, "10000"}, {LanIdleTimeout, "30000"}, {LanMaxStreamMB, "1024"},
+    {LanMaxPaired, "16"},
+};
+
+// The settings that are whole numbers, with the values they can take.
+struct NumberRange {
+    const char *key;
+    qint64 low, high;
+};
+const NumberRange kNumbers[] = {
+    {LanDiscoveryPort, 0, 65535},        {LanStreamPort, 0, 65535},       {LanDiscoveryTimeout, 50, 600000},
+    {LanHandshakeTimeout, 100, 600000},  {LanIdleTimeout, 300, 3600000},  {LanMaxStreamMB, 1, 1 << 20},
+    {LanMaxPaired, 1, 1000},             {CloudRedirectPort, 0, 65535},
 };
 
 QString DefaultFor(const QString &key)
@@ -74,8 +86,11 @@ QByteArray Template()
         "DiscoveryTimeout=3000\n"
         "HandshakeTimeout=10000\n"
         "IdleTimeout=30000\n"
-        "; Largest transfer taken from another instance, in MiB.\n"
+        "; Largest transfer taken from another instance, in MiB; also what all transfers being\n"
+        "; received at once may hold together.\n"
         "MaxStreamMB=1024\n"
+        "; Most other instances paired at once.\n"
+        "MaxPaired=16\n"
         "\n"
         "[Cloud]\n"
         "; Application key (client id) and secret of the cloud calendar.\n"
@@ -105,9 +120,20 @@ bool IsSecret(const QString &key)
 struct ReadResult {
     QHash<QString, QString> values;
     QStringList problems;
+    QString withheld;          // why the secrets are not used, when the file holds one
+    QStringList withheldKeys;  // the secrets it holds, not used
 };
 
 QString Named(const QString &path) { return filecheck::Quoted(path); }
+
+// "SharePassword under [Lan]", as the file is written.
+QString ShownKey(const QString &key)
+{
+    const int slash = key.indexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return key;
+    return QStringLiteral("%1 under [%2]").arg(key.mid(slash + 1), key.left(slash));
+}
 
 // The file as it stands: its values, and what is wrong with it.
 ReadResult Read(const QString &path)
@@ -124,23 +150,60 @@ ReadResult Read(const QString &path)
         return r;
     }
     QHash<QString, QString> values;
-    if (!Parse(text, &values, &why)) {
+    QStringList repeated, keys;
+    if (!Parse(text, &values, &why, &repeated, &keys)) {
         r.problems << QStringLiteral("The settings file %1 is not used: %2. The program goes on with empty settings.")
                           .arg(Named(path), why);
         return r;
+    }
+    for (const QString &line : repeated)
+        r.problems << QStringLiteral("The settings file %1: %2.").arg(Named(path), line);
+    // A value that cannot be used is said, with what is used in its place.
+    for (const QString &key : keys) {
+        const auto it = values.find(key);
+        const QString shown = ShownKey(it.key());
+        if (it.value().contains(QChar(0))) {
+            const QString instead = DefaultFor(it.key()).isEmpty() ? QStringLiteral("it counts as empty")
+                                                                  : DefaultFor(it.key()) + QStringLiteral(" is used instead");
+            r.problems << QStringLiteral("The settings file %1: %2 holds a NUL character, so it is not used; %3.")
+                              .arg(Named(path), shown, instead);
+            it.value().clear();
+            continue;
+        }
+        for (const NumberRange &n : kNumbers) {
+            if (it.key() != QLatin1String(n.key) || it.value().trimmed().isEmpty())
+                continue;
+            bool ok = false;
+            const qint64 v = it.value().trimmed().toLongLong(&ok);
+            if (ok && v >= n.low && v <= n.high)
+                continue;
+            r.problems << QStringLiteral("The settings file %1: %2 is \"%3\", not a whole number from %4 to %5; %6 is used instead.")
+                              .arg(Named(path), shown, it.value().trimmed().left(40))
+                              .arg(n.low)
+                              .arg(n.high)
+                              .arg(DefaultFor(it.key()));
+            it.value().clear();   // the default
+        }
     }
     bool secretHeld = false;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         secretHeld = secretHeld || (IsSecret(it.key()) && !it.value().trimmed().isEmpty());
     struct stat st {};
     if (secretHeld && ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0) {
+        r.withheld = QStringLiteral("others than its owner can read or write the settings file %1 (mode %2), so its "
+                                    "secrets are not used until its mode is 0600 (chmod 600 on the file)")
+                         .arg(Named(path))
+                         .arg(int(st.st_mode & 0777), 4, 8, QLatin1Char('0'));
         r.problems << QStringLiteral("The settings file %1 holds a secret, and others than its owner can read or write it "
                                      "(mode %2): its secrets are not used until its mode is 0600 (chmod 600 on the file).")
                           .arg(Named(path))
                           .arg(int(st.st_mode & 0777), 4, 8, QLatin1Char('0'));
         for (auto it = values.begin(); it != values.end(); ++it)
-            if (IsSecret(it.key()))
+            if (IsSecret(it.key())) {
+                if (!it.value().trimmed().isEmpty())
+                    r.withheldKeys << it.key();
                 it.value().clear();
+            }
     }
     r.values = values;
     return r;
@@ -148,13 +211,19 @@ ReadResult Read(const QString &path)
 
 } // namespace
 
-bool Parse(const QByteArray &text, QHash<QString, QString> *values, QString *error)
+bool Parse(const QByteArray &file, QHash<QString, QString> *values, QString *error, QStringList *repeated,
+           QStringList *keys)
 {
     values->clear();
+    if (keys)
+        keys->clear();
+    // The byte-order mark some editors put first is no part of the text.
+    const QByteArray text = file.startsWith("\xEF\xBB\xBF") ? file.mid(3) : file;
     if (QString::fromUtf8(text).toUtf8() != text) {
         *error = QStringLiteral("its text is not valid UTF-8");
         return false;
     }
+    QHash<QString, int> lineOf;   // of each key, the line that gave its value
     const QString all = QString::fromUtf8(text);
     const QStringList lines = all.split(QLatin1Char('\n'));
     QString section;
@@ -222,7 +291,16 @@ bool Parse(const QByteArray &text, QHash<QString, QString> *values, QString *err
             const int semi = v.indexOf(QLatin1String(" ;"));
             value = (semi >= 0 ? v.left(semi) : v).trimmed();
         }
-        values->insert(section.isEmpty() ? key : section + QLatin1Char('/') + key, value);
+        const QString name = section.isEmpty() ? key : section + QLatin1Char('/') + key;
+        if (lineOf.contains(name) && repeated)
+            *repeated << QStringLiteral("%1 is given twice (lines %2 and %3); the value of line %3 is used")
+                             .arg(ShownKey(name))
+                             .arg(lineOf.value(name))
+                             .arg(n + 1);
+        if (keys && !lineOf.contains(name))
+            *keys << name;
+        lineOf.insert(name, n + 1);
+        values->insert(name, value);
     }
     return true;
 }
@@ -251,13 +329,16 @@ bool EnsureFile()
     const QString path = FilePath();
     if (filecheck::KindOf(path) != filecheck::Kind::Missing)
         return true;   // whatever is there is looked at when it is read, never replaced
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    QString why;
+    if (!filecheck::MakeOwnFolder(QFileInfo(path).absolutePath(), &why))
         return false;
     QFile file(path);
     // Created owner-only from the start: the secrets never sit in a readable file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return QFileInfo::exists(path);
+    // The umask may have taken the owner's own bits: 0600 whatever it is.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray text = Template();
     const bool ok = file.write(text) == text.size();
     file.close();
@@ -274,6 +355,13 @@ QString Value(const char *key)
 }
 
 QString LanPassword() { return Value(LanSharePassword); }
+
+QString SecretWithheld(const char *key)
+{
+    EnsureFile();
+    const ReadResult r = Read(FilePath());
+    return r.withheldKeys.contains(QLatin1String(key)) ? r.withheld : QString();
+}
 QString ApplicationKey() { return Value(CloudAppKey); }
 QString ApplicationSecret() { return Value(CloudSecret); }
 QString StorePage() { return Value(StorePageAddress); }
@@ -284,9 +372,8 @@ QString RevokeUrl() { return Value(CloudRevokeUrl); }
 
 int RedirectPort()
 {
-    bool ok = false;
-    const int port = Value(CloudRedirectPort).toInt(&ok);
-    return ok && port >= 0 && port < 65536 ? port : kDefaultRedirectPort;
+    // Read checked it: a number from 0 to 65535, or the default.
+    return Value(CloudRedirectPort).trimmed().toInt();
 }
 
 } // namespace installsettings

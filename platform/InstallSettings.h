@@ -21,6 +21,7 @@ inline constexpr const char *LanDiscoveryTimeout = "Lan/DiscoveryTimeout";
 inline constexpr const char *LanHandshakeTimeout = "Lan/HandshakeTimeout";
 inline constexpr const char *LanIdleTimeout = "Lan/IdleTimeout";
 inline constexpr const char *LanMaxStreamMB = "Lan/MaxStreamMB";
+inline constexpr const char *LanMaxPaired = "Lan/MaxPaired";
 inline constexpr const char *CloudAppKey = "Cloud/ApplicationKey";
 inline constexpr const char *CloudSecret = "Cloud/ApplicationSecret";
 inline constexpr const char *CloudAuthUrl = "Cloud/AuthUrl";
@@ -41,19 +42,28 @@ bool EnsureFile();
 // with it, each in plain words naming the file (empty when nothing): a file that is not a
 // regular file, a symbolic link, or text that is not understood is not used (the program goes
 // on with empty settings); a file holding a secret that others than its owner can read or
-// write keeps its secrets unused until its mode is 0600. The caller shows these once.
+// write keeps its secrets unused until its mode is 0600; a key given twice (the last value is
+// used), a value holding a NUL character (not used) and a number out of its range or no number
+// at all (the default is used) are each named with the key and what is used instead. The
+// caller shows these once.
 QStringList Load();
 
 // The INI text of the file: sections "[Name]", lines "Key=Value" (a value in double quotes may
 // hold commas, semicolons, outer blanks and the escapes \" \\ \n \t), comment lines starting
-// with ';' or '#', blank lines. False with *error ("line 3: ...") when the text is not that.
-bool Parse(const QByteArray &text, QHash<QString, QString> *values, QString *error);
+// with ';' or '#', blank lines, a UTF-8 byte-order mark first. False with *error ("line 3: ...")
+// when the text is not that. A key given twice keeps the last value, and is listed in
+// *repeated (when given) in plain words; *keys (when given) lists the keys in file order.
+bool Parse(const QByteArray &text, QHash<QString, QString> *values, QString *error,
+           QStringList *repeated = nullptr, QStringList *keys = nullptr);
 
 // The value of a key; the built-in default for an end point that is empty or
 // missing; empty for anything else that is not set.
 QString Value(const char *key);
 
 QString LanPassword();
+// Why the secret under key is not used although the file holds it (others than its owner can
+// read or write the file), in words naming the file and its mode; empty otherwise.
+QString SecretWithheld(const char *key);
 QString ApplicationKey();
 QString ApplicationSecret();
 QString StorePage();
@@ -61,7 +71,8 @@ QString AuthUrl();
 QString TokenUrl();
 QString CalendarBaseUrl();
 QString RevokeUrl();
-// Loopback port of the sign-in answer (8880 unless set); 0 takes any free port.
+// Loopback port of the sign-in answer (8880 unless set to a number from 0 to 65535); 0 takes
+// any free port.
 int RedirectPort();
 
 } // namespace installsettings

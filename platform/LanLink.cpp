@@ -15,20 +15,28 @@
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtEndian>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 #include <map>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,7 +58,7 @@ const QByteArray kPskIdentity("Larkdex");
 enum : quint8 { DgProbe = 1, DgAnswer = 2 };
 enum : quint8 { FHello = 1, FBegin = 2, FData = 3, FEnd = 4, FAck = 5, FPing = 6, FGoodbye = 7 };
 enum : quint8 { AckOk = 0, AckRefused = 1, AckTooLarge = 2, AckDamaged = 3, AckBusy = 4, AckStorage = 5 };
-enum : quint8 { ByeLeaving = 0, ByeDuplicate = 1, ByeProtocol = 2 };
+enum : quint8 { ByeLeaving = 0, ByeDuplicate = 1, ByeProtocol = 2, ByeRefused = 3 };
 
 const char *const kCiphers[] = {"ECDHE-PSK-CHACHA20-POLY1305", "ECDHE-PSK-AES256-CBC-SHA384",
                                 "ECDHE-PSK-AES128-CBC-SHA256"};
@@ -75,8 +83,13 @@ public:
     Out &text(const QString &s, int maxBytes)
     {
         QByteArray u = s.toUtf8();
-        if (u.size() > maxBytes)
-            u.truncate(maxBytes);
+        if (u.size() > maxBytes) {
+            // Cut before the character that does not fit whole: the other end takes valid UTF-8 only.
+            qsizetype lead = maxBytes;
+            while (lead > 0 && (uchar(u[lead]) & 0xC0) == 0x80)
+                --lead;
+            u.truncate(lead);
+        }
         u16(quint16(u.size()));
         b.append(u);
         return *this;
@@ -311,6 +324,52 @@ int IntSetting(const char *key, int low, int high, int fallback, QStringList &pr
     return fallback;
 }
 
+// Received streams live in a folder of the run, beside its lock: the run holds the lock
+// until it ends, so a folder whose lock nobody holds was left by a run that was killed.
+const QString kStreamFolderPattern = QStringLiteral("larkdex-lan-XXXXXX");
+const QString kStreamLock = QStringLiteral("lock");
+
+// Takes the lock of a folder; -1 when another run holds it (or it cannot be had).
+int LockFolder(const QString &folder, bool create)
+{
+    const QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + kStreamLock);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+    if (fd < 0)
+        return -1;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the stream folders in `parent` that runs of this user left unlocked. A folder still
+// without its lock is being made, unless it is older than a minute.
+void RemoveStaleStreamFolders(const QString &parent)
+{
+    const QDir dir(parent);
+    const QString prefix = kStreamFolderPattern.left(kStreamFolderPattern.indexOf(QLatin1Char('X')));
+    for (const QString &name : dir.entryList({prefix + QStringLiteral("??????")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString folder = dir.filePath(name);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        const bool hasLock = QFileInfo::exists(folder + QLatin1Char('/') + kStreamLock);
+        if (!hasLock && st.st_mtime > std::time(nullptr) - 60)
+            continue;
+        const int fd = hasLock ? LockFolder(folder, false) : -2;
+        if (fd == -1)
+            continue;   // a run that is still going
+        QDir(folder).removeRecursively();
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
 } // namespace
 
 // ---- options ---------------------------------------------------------------------
@@ -325,6 +384,7 @@ TLanOptions TLanOptions::FromInstallSettings()
     o.HandshakeTimeoutMs = IntSetting(is::LanHandshakeTimeout, 100, 600000, o.HandshakeTimeoutMs, o.Problems);
     o.IdleTimeoutMs = IntSetting(is::LanIdleTimeout, 300, 3600000, o.IdleTimeoutMs, o.Problems);
     o.MaxStreamBytes = qint64(IntSetting(is::LanMaxStreamMB, 1, 1 << 20, int(o.MaxStreamBytes >> 20), o.Problems)) << 20;
+    o.MaxPairedSessions = IntSetting(is::LanMaxPaired, 1, 1000, o.MaxPairedSessions, o.Problems);
     const QString targets = is::Value(is::LanDiscoveryTargets);
     for (const QString &part : targets.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString t = part.trimmed();
@@ -388,6 +448,17 @@ struct TLanManager::Impl {
     std::deque<Delivery> deliveries;
     bool delivering = false;
     bool deliveryScheduled = false;
+    qint64 deliveringBytes = 0;
+
+    std::unique_ptr<QTemporaryDir> streamFolder;   // this run's, made at the first stream
+    int streamLock = -1;
+    bool capSaid = false;   // the cap of paired sessions was said since it was last below
+
+    ~Impl()
+    {
+        if (streamLock >= 0)
+            ::close(streamLock);
+    }
 
     bool RequestKey();
     void KeyDerived(const QString &pw, const QByteArray &k);
@@ -399,6 +470,7 @@ struct TLanManager::Impl {
     QList<QPair<QHostAddress, quint16>> Targets() const;
     bool LocalPeer(const QHostAddress &a) const;
     void Register(LanSession *s);
+    void RefuseSession(LanSession *s, const QString &why, bool tell);
     void Closed(LanSession *s, bool report, bool wasPaired);
     LanSession *PairedSession(const QByteArray &managerId) const;
     TLanProfile *LocalProfile(const QByteArray &profileId) const;
@@ -406,6 +478,10 @@ struct TLanManager::Impl {
     void DeliverNext();
     void ScheduleDelivery();
     int Queued() const { return int(deliveries.size()) + (delivering ? 1 : 0); }
+    // Bytes of the streams being received and of those waiting for (or in) their handler.
+    qint64 HeldBytes() const;
+    // A new file for a stream in this run's folder, locked by the run; nothing when none can be made.
+    std::unique_ptr<QTemporaryFile> NewStreamFile();
 };
 
 // ---- one TLS session with another manager ----------------------------------------------
@@ -428,6 +504,11 @@ public:
     QByteArray InitiatorId() const { return outbound ? m.id : peer.ManagerId; }
     bool HasProfile(const QByteArray &profileId) const;
     QString PeerName() const;
+    // Bytes declared by the stream being received, while it is kept.
+    qint64 Holding() const { return in && !in->discard ? in->declared : 0; }
+
+    QElapsedTimer registered;    // since the session was paired
+    bool duplicateSaid = false;  // a second session claiming its manager was refused and said
 
 private:
     struct OutStream {
@@ -454,6 +535,7 @@ private:
     };
 
     void Encrypted();
+    void Failed(QAbstractSocket::SocketError e);
     void Read();
     void Frame(quint8 type, QByteArrayView payload);
     void Hello(QByteArrayView payload);
@@ -474,6 +556,7 @@ private:
     std::map<quint32, std::unique_ptr<OutStream>> awaiting;
     std::unique_ptr<InStream> in;
     bool pumping = false;
+    int alert = -1;   // the fatal TLS alert the other end sent, if any
 };
 
 LanSession::LanSession(TLanManager::Impl &impl, QSslSocket *socket, bool isOutbound, const TLanRemoteManager &target)
@@ -482,20 +565,23 @@ LanSession::LanSession(TLanManager::Impl &impl, QSslSocket *socket, bool isOutbo
     sock->setParent(this);
     handshakeTimer.setSingleShot(true);
     idleTimer.setSingleShot(true);
-    connect(&handshakeTimer, &QTimer::timeout, this, [this] { Close(true, QStringLiteral("the pairing handshake took too long")); });
+    connect(&handshakeTimer, &QTimer::timeout, this, [this] {
+        Close(true, QStringLiteral("the pairing handshake timed out (no answer within %1 ms)").arg(m.q->Options.HandshakeTimeoutMs));
+    });
     connect(&idleTimer, &QTimer::timeout, this, [this] { Close(true, QStringLiteral("the other instance stopped answering")); });
     connect(&pingTimer, &QTimer::timeout, this, [this] { Write(FPing, {}); });
     connect(sock, &QSslSocket::encrypted, this, [this] { Encrypted(); });
     connect(sock, &QSslSocket::readyRead, this, [this] { Read(); });
     connect(sock, &QSslSocket::encryptedBytesWritten, this, [this] { Pump(); });
-    connect(sock, &QSslSocket::disconnected, this, [this] { Close(true, QStringLiteral("the connection was closed")); });
-    connect(sock, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        if (e == QAbstractSocket::SslHandshakeFailedError || st == St::Handshake)
-            Close(true, QStringLiteral("the pairing handshake failed (%1); the share passwords may differ")
-                            .arg(sock->errorString()));
-        else
-            Close(true, sock->errorString());
+    connect(sock, &QSslSocket::disconnected, this, [this] {
+        Close(true, st == St::Handshake ? QStringLiteral("the other instance closed the connection during the pairing handshake")
+                                        : QStringLiteral("the connection was closed"));
     });
+    connect(sock, &QSslSocket::alertReceived, this, [this](QSsl::AlertLevel level, QSsl::AlertType type, const QString &) {
+        if (level == QSsl::AlertLevel::Fatal)
+            alert = int(type);
+    });
+    connect(sock, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) { Failed(e); });
     connect(sock, &QSslSocket::preSharedKeyAuthenticationRequired, this, [this](QSslPreSharedKeyAuthenticator *a) {
         a->setIdentity(kPskIdentity);
         a->setPreSharedKey(m.key);
@@ -510,6 +596,36 @@ QString LanSession::PeerName() const
 {
     return QStringLiteral("%1 (%2)").arg(peer.ManagerText.isEmpty() ? QStringLiteral("another instance") : peer.ManagerText,
                                          Plain(sock->peerAddress()).toString());
+}
+
+void LanSession::Failed(QAbstractSocket::SocketError e)
+{
+    if (st != St::Handshake && st != St::Hello) {
+        Close(true, sock->errorString());
+        return;
+    }
+    // What happened, as far as the socket tells it: the other end's alert, its close, a refusal.
+    QString why;
+    switch (alert) {
+    case int(QSsl::AlertType::DecryptError):
+    case int(QSsl::AlertType::BadRecordMac):
+    case int(QSsl::AlertType::UnknownPskIdentity):
+        why = QStringLiteral("wrong key: the share passwords differ (the other instance refused the pairing handshake)");
+        break;
+    case int(QSsl::AlertType::HandshakeFailure):
+    case int(QSsl::AlertType::InsufficientSecurity):
+        why = QStringLiteral("the other end offers no share cipher (the pairing handshake failed)");
+        break;
+    default:
+        if (e == QAbstractSocket::RemoteHostClosedError)
+            why = QStringLiteral("the other instance closed the connection during the pairing handshake");
+        else if (e == QAbstractSocket::ConnectionRefusedError)
+            why = QStringLiteral("the connection was refused: nothing listens there");
+        else
+            why = QStringLiteral("the pairing handshake failed: %1").arg(sock->errorString());
+        break;
+    }
+    Close(true, why);
 }
 
 bool LanSession::HasProfile(const QByteArray &profileId) const
@@ -594,7 +710,9 @@ void LanSession::Frame(quint8 type, QByteArrayView payload)
     case FGoodbye: {
         In r(payload);
         const quint8 reason = r.u8();
-        Close(reason != ByeDuplicate, QStringLiteral("the other instance closed the link"));
+        // A duplicate the other end dropped goes quietly, unless this end had kept it.
+        Close(true, reason == ByeRefused ? QStringLiteral("the other instance refused the link")
+                                         : QStringLiteral("the other instance closed the link"));
         break;
     }
     case FBegin:
@@ -688,13 +806,22 @@ void LanSession::Begin(QByteArrayView payload)
         Refuse(st, AckBusy, QStringLiteral("too many transfers are waiting to be answered"));
         return;
     }
-    st.declared = qint64(declared);
-    const QString folder = m.q->Options.TempFolder.isEmpty() ? QDir::tempPath() : m.q->Options.TempFolder;
-    st.file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/larkdex-lan-XXXXXX"));
-    if (!st.file->open()) {
+    // Every stream being received or waiting to be answered counts against the one cap.
+    const qint64 held = m.HeldBytes();
+    if (held + qint64(declared) > m.q->Options.MaxStreamBytes) {
+        Refuse(st, AckBusy,
+               QStringLiteral("the transfers being received already hold %1 MiB of the %2 MiB taken at once; send it "
+                              "again when they are done")
+                   .arg(QString::number(double(held) / (1 << 20), 'f', 1))
+                   .arg(m.q->Options.MaxStreamBytes >> 20));
+        return;
+    }
+    st.file = m.NewStreamFile();
+    if (!st.file) {
         Refuse(st, AckStorage, QStringLiteral("no temporary file could be made"));
         return;
     }
+    st.declared = qint64(declared);
     st.sink = std::make_unique<StreamHasher>(st.file->handle());
 }
 
@@ -758,12 +885,31 @@ void LanSession::End(QByteArrayView payload)
         Refuse(*s, AckStorage, QStringLiteral("the temporary file could not be read back"));
         return;
     }
-    Write(FAck, Out().u32(s->id).u8(AckOk).text(QString(), kMaxText).b);
     TLanResource res;
     res.Hint = s->description;
     res.From = s->from;
     res.Size = s->got;
     res.Value = std::shared_ptr<QFile>(s->file.release());
+    // Acknowledged only once the profile has looked at what it would take.
+    if (s->to && s->to->OnCheckResource) {
+        QString why;
+        try {
+            why = s->to->OnCheckResource(res);
+        } catch (const std::exception &e) {
+            why = QString::fromUtf8(e.what());
+        } catch (...) {
+            why = QStringLiteral("it could not be checked");
+        }
+        if (st == St::Closed)
+            return;
+        if (why.isEmpty() && !res.Value->seek(0))
+            why = QStringLiteral("the temporary file could not be read back");
+        if (!why.isEmpty()) {
+            Write(FAck, Out().u32(s->id).u8(AckRefused).text(why, kMaxText).b);
+            return;
+        }
+    }
+    Write(FAck, Out().u32(s->id).u8(AckOk).text(QString(), kMaxText).b);
     m.Deliver(s->to, std::move(res));
 }
 
@@ -936,12 +1082,15 @@ void LanServer::incomingConnection(qintptr fd)
     if (::getpeername(int(fd), reinterpret_cast<sockaddr *>(&ss), &len) == 0)
         from = Plain(QHostAddress(reinterpret_cast<sockaddr *>(&ss)));
     // Only the local network, and only a few handshakes at a time.
-    // Sockets still with the server are the ones handshaking.
-    const qsizetype handshaking = findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly).size();
-    if (!m.enabled || m.key.isEmpty() || !m.LocalPeer(from) || handshaking >= m.q->Options.MaxHandshakes) {
+    if (!m.enabled || m.key.isEmpty() || !m.LocalPeer(from)) {
         ::close(int(fd));
         return;
     }
+    // Sockets still with the server are the ones handshaking, oldest first. A new connection
+    // takes the place of the oldest, so that connections left idle cannot hold every place.
+    const QList<QSslSocket *> handshaking = findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i <= handshaking.size() - std::max(1, m.q->Options.MaxHandshakes); ++i)
+        delete handshaking[i];
     QSslServer::incomingConnection(fd);
 }
 
@@ -997,6 +1146,7 @@ void TLanManager::SetEnabled(bool on)
         d->lastError = QStringLiteral("TLS with pre-shared keys is not available on this computer.");
         return;
     }
+    RemoveStaleStreamFolders(Options.TempFolder.isEmpty() ? QDir::tempPath() : Options.TempFolder);
     d->enabled = true;
     if (d->RequestKey())
         d->StartListening();
@@ -1015,6 +1165,9 @@ bool TLanManager::Impl::RequestKey()
     }
     if (pw == password && !key.isEmpty())
         return true;
+    // Another password: the old key is taken no more, not even while the new one is made.
+    key.clear();
+    password.clear();
     if (auto it = KeyCache().constFind(pw); it != KeyCache().constEnd()) {
         password = pw;
         key = *it;
@@ -1141,6 +1294,11 @@ void TLanManager::DiscoverManagers()
         if (!d->server)
             d->StartListening();
         d->StartDiscovery();
+    } else if (d->deriving.isEmpty()) {
+        // The password is gone: every listener closes and every session ends.
+        const QString why = d->lastError;
+        SetEnabled(false);
+        d->lastError = why;
     }
 }
 
@@ -1293,23 +1451,93 @@ TLanProfile *TLanManager::Impl::LocalProfile(const QByteArray &profileId) const
 void TLanManager::Impl::Register(LanSession *s)
 {
     if (LanSession *old = PairedSession(s->peer.ManagerId)) {
-        // Both ends paired at once: each end keeps the session started by the smaller id.
+        // Two managers that paired with each other at the same moment hold two sessions, one
+        // each way, from the same address, made within a few handshakes of each other: each end
+        // keeps the one started by the smaller id. Any other session claiming a manager that is
+        // paired already is refused, and the paired one kept.
+        const bool crossed = old->outbound != s->outbound && old->peer.Address == s->peer.Address
+                             && old->registered.isValid() && old->registered.elapsed() < 2 * qint64(q->Options.HandshakeTimeoutMs);
+        if (!crossed) {
+            const bool tell = !old->duplicateSaid;
+            old->duplicateSaid = true;
+            RefuseSession(s,
+                          QStringLiteral("A second link claiming to be %1 was refused: that instance is paired already")
+                              .arg(old->PeerName()),
+                          tell);
+            return;
+        }
         if (old->InitiatorId() <= s->InitiatorId()) {
             s->SayGoodbyeAndClose(ByeDuplicate);
             return;
         }
+        s->registered.start();
         paired.replace(paired.indexOf(old), s);
         old->SayGoodbyeAndClose(ByeDuplicate);
     } else {
+        if (paired.size() >= q->Options.MaxPairedSessions) {
+            const bool tell = !capSaid;
+            capSaid = true;
+            RefuseSession(s,
+                          QStringLiteral("A link with %1 was refused: %2 other instances are paired already, the most "
+                                         "taken at once")
+                              .arg(s->PeerName())
+                              .arg(paired.size()),
+                          tell);
+            return;
+        }
+        s->registered.start();
         paired.append(s);
     }
     emit q->EndProfilesDiscovery();
+}
+
+void TLanManager::Impl::RefuseSession(LanSession *s, const QString &why, bool tell)
+{
+    lastError = why + QLatin1Char('.');
+    const TLanRemoteManager peer = s->peer;
+    const bool outbound = s->outbound;
+    s->SayGoodbyeAndClose(ByeRefused);
+    if (outbound)
+        emit q->PairingFailed(peer, why);
+    else if (tell)
+        emit q->SessionRefused(why + QLatin1Char('.'));
+}
+
+qint64 TLanManager::Impl::HeldBytes() const
+{
+    qint64 n = deliveringBytes;
+    for (const LanSession *s : sessions)
+        n += s->Holding();
+    for (const Delivery &d : deliveries)
+        n += d.resource.Size + d.resource.CheckedBytes;
+    return n;
+}
+
+std::unique_ptr<QTemporaryFile> TLanManager::Impl::NewStreamFile()
+{
+    if (!streamFolder) {
+        const QString parent = q->Options.TempFolder.isEmpty() ? QDir::tempPath() : q->Options.TempFolder;
+        auto folder = std::make_unique<QTemporaryDir>(parent + QLatin1Char('/') + kStreamFolderPattern);
+        if (!folder->isValid())
+            return nullptr;
+        const int fd = LockFolder(folder->path(), true);
+        if (fd < 0)
+            return nullptr;
+        streamFolder = std::move(folder);
+        streamLock = fd;
+    }
+    auto file = std::make_unique<QTemporaryFile>(streamFolder->filePath(QStringLiteral("stream-XXXXXX")));
+    if (!file->open())
+        return nullptr;
+    return file;
 }
 
 void TLanManager::Impl::Closed(LanSession *s, bool report, bool wasPaired)
 {
     sessions.removeAll(s);
     const bool listed = paired.removeAll(s) > 0;
+    if (paired.size() < q->Options.MaxPairedSessions)
+        capSaid = false;
     if (listed && wasPaired && report)
         emit q->RemoteManagerShutdown(s->peer);
 }
@@ -1339,9 +1567,12 @@ void TLanManager::Impl::DeliverNext()
     delivering = true;
     Delivery next = std::move(deliveries.front());
     deliveries.pop_front();
+    deliveringBytes = next.resource.Size + next.resource.CheckedBytes;
     if (next.to && next.to->Enabled())
         emit next.to->ResourceReceived(next.resource);
     next.resource.Value.reset();
+    next.resource.Checked.reset();
+    deliveringBytes = 0;
     delivering = false;
     ScheduleDelivery();
 }

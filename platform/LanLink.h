@@ -9,11 +9,18 @@
 // derived from the share password (LanCrypto.h); no certificates. A wrong password fails
 // the handshake. After the handshake each side sends a hello with its profiles.
 // Streams: begin (description, declared size), data frames, end (SHA-256); the receiver
-// holds the stream in a temporary file, checks size and checksum, answers with an
-// acknowledgement and only then hands the stream to its profile. Handlers of received
-// streams are called one at a time, never nested.
-// A peer that says goodbye, drops the connection or stays silent past the idle time-out
-// is reported as shut down.
+// holds the stream in a temporary file, checks size and checksum, lets its profile check
+// the contents, answers with an acknowledgement (or a refusal with its reason) and only
+// then hands the stream to its profile. Handlers of received streams are called one at a
+// time, never nested. The bytes of every stream being received or waiting for its handler
+// are capped together at MaxStreamBytes.
+// A session belongs to the manager that paired first: a second one claiming the same
+// manager id is refused while the first is up (two managers pairing with each other at the
+// same moment keep one of their two sessions). A peer that says goodbye, drops the
+// connection or stays silent past the idle time-out is reported as shut down.
+// Received streams are held in a folder of the run ("larkdex-lan-XXXXXX" in the temporary
+// folder), locked while the run lasts; folders left by a run that was killed are removed
+// when a manager is next enabled.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -50,6 +57,10 @@ struct TLanResource {
     TLanRemoteProfile From;        // the profile that sent it, on the session it came over
     std::shared_ptr<QFile> Value;  // the stream's bytes, open for reading at the start
     qint64 Size = 0;
+    // What the profile's check (OnCheckResource) made for the handler, kept with the resource,
+    // and the bytes it holds on disk, counted with the stream's against the cap.
+    std::shared_ptr<void> Checked;
+    qint64 CheckedBytes = 0;
 };
 
 // End points, time-outs and limits (installation settings, see the README).
@@ -61,7 +72,9 @@ struct TLanOptions {
     int HandshakeTimeoutMs = 10000;
     int IdleTimeoutMs = 30000;
     qint64 MaxStreamBytes = qint64(1024) << 20;
-    int MaxHandshakes = 8;           // connections still handshaking at once
+    int MaxHandshakes = 8;           // connections still handshaking at once; a new one takes
+                                     // the place of the oldest
+    int MaxPairedSessions = 16;      // other managers paired at once
     int MaxQueuedResources = 8;      // received streams waiting for their handler
     QString TempFolder;              // where received streams are held; empty: the system's
     QStringList Problems;            // settings that could not be read, in words
@@ -107,6 +120,9 @@ signals:
     void EndProfilesDiscovery();
     void RemoteManagerShutdown(const TLanRemoteManager &manager);
     void PairingFailed(const TLanRemoteManager &manager, const QString &reason);
+    // A session another manager opened was refused (it claimed the id of a manager paired
+    // already, or too many are paired); said once per cause.
+    void SessionRefused(const QString &reason);
     void ListeningChanged();
 
 private:
@@ -128,6 +144,10 @@ public:
     // Streams with another description are refused before any of their bytes is kept
     // (empty: every description is taken).
     QStringList AcceptedDescriptions;
+    // Asked when a stream has arrived whole and intact, before it is acknowledged: an empty
+    // answer takes it, any other text refuses it and goes back to the sender as the reason.
+    // It must not wait for the user.
+    std::function<QString(TLanResource &resource)> OnCheckResource;
 
     void SetEnabled(bool on);
     bool Enabled() const;

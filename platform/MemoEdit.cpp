@@ -15,7 +15,10 @@ TMemoEdit::TMemoEdit(QWidget *parent) : QPlainTextEdit(parent)
 
 void TMemoEdit::DocumentChanged(int pos, int removed, int added)
 {
-    if (setting || soft.empty())
+    if (setting)
+        return;
+    knownValid = false;
+    if (soft.empty())
         return;
     // Soft breaks in the replaced range are gone (their pieces join); later ones move.
     const int end = pos + removed;
@@ -40,6 +43,8 @@ void TMemoEdit::SetText(const QString &text)
         longLine = lineEnd(s) - s > kLongLine;
     setting = true;
     soft.clear();
+    known = text;
+    knownValid = true;
     if (!longLine) {
         document()->setUndoRedoEnabled(true);
         setPlainText(text);
@@ -47,32 +52,45 @@ void TMemoEdit::SetText(const QString &text)
         return;
     }
     // Every line longer than kLongLine in pieces of about kPiece, broken after a blank near
-    // the end of the piece where there is one, so the pieces wrap as the line would.
-    QString shown;
-    shown.reserve(n + n / kPiece + 1);
+    // the end of the piece where there is one, so the pieces wrap as the line would. The text
+    // goes into the editor a stretch at a time: no second copy of it all is made on the way.
+    setPlainText(QString());
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    qsizetype written = 0;   // of the text
+    qsizetype at = 0;        // in the editor's document (a line break there is one place too)
+    auto writeUpTo = [&](qsizetype to) {
+        if (to > written)
+            cursor.insertText(QString::fromRawData(text.constData() + written, to - written));
+        at += to - written;
+        written = to;
+    };
     for (qsizetype s = 0; s <= n;) {
         const qsizetype nl = lineEnd(s);
-        qsizetype p = s;
         if (nl - s > kLongLine) {
-            while (nl - p > kPiece) {
+            for (qsizetype p = s; nl - p > kPiece;) {
                 qsizetype cut = p + kPiece;
-                const qsizetype blank = text.lastIndexOf(QLatin1Char(' '), cut - 1);
-                if (blank >= p + kPiece * 3 / 4)
-                    cut = blank + 1;
-                shown += QStringView(text).mid(p, cut - p);
-                soft.push_back(int(shown.size()));
-                shown += QLatin1Char('\n');
+                // Only the last quarter of the piece is looked at: a line without a blank
+                // costs one look per character, not one per character and piece.
+                const QStringView tail = QStringView(text).mid(p + kPiece * 3 / 4, cut - (p + kPiece * 3 / 4));
+                const qsizetype blank = tail.lastIndexOf(QLatin1Char(' '));
+                if (blank >= 0)
+                    cut = p + kPiece * 3 / 4 + blank + 1;
+                writeUpTo(cut);
+                soft.push_back(int(at));
+                cursor.insertBlock();
+                ++at;
                 p = cut;
             }
         }
-        shown += QStringView(text).mid(p, nl - p);
-        if (nl < n)
-            shown += QLatin1Char('\n');
         s = nl + 1;
     }
-    setPlainText(shown);
+    writeUpTo(n);
+    cursor.endEditBlock();
+    moveCursor(QTextCursor::Start);
+    document()->setModified(false);
     // An undo could bring back a soft break as a line break: none while there are soft breaks.
-    document()->setUndoRedoEnabled(false);
     setting = false;
 }
 
@@ -94,9 +112,11 @@ QString TMemoEdit::Plain(int from, int to) const
 
 QString TMemoEdit::Text() const
 {
-    if (soft.empty())
-        return toPlainText();
-    return Plain(0, document()->characterCount());
+    if (!knownValid) {
+        known = soft.empty() ? toPlainText() : Plain(0, document()->characterCount());
+        knownValid = true;
+    }
+    return known;
 }
 
 QMimeData *TMemoEdit::createMimeDataFromSelection() const

@@ -2,7 +2,9 @@
 // A memo that stays quick with very long lines. The editor lays out each paragraph whole,
 // at every change of its width, so a line of a megabyte would take seconds each time; such a
 // line is held as several paragraphs ("soft breaks") that are no part of the text: Text()
-// gives the text without them, and copying leaves them out.
+// gives the text without them, and copying leaves them out. Setting a text costs time in
+// proportion to its length, and Text() gives the text set without reading the editor again
+// until the user changes it.
 
 #include <QPlainTextEdit>
 #include <vector>
@@ -33,6 +35,9 @@ private:
     QString Plain(int from, int to) const;
     std::vector<int> soft;
     bool setting = false;
+    // The text as Text() gives it, while the editor holds it unchanged.
+    mutable QString known;
+    mutable bool knownValid = false;
 };
 
 // The text of a memo: a TMemoEdit's without its soft breaks, any other's as it holds it.

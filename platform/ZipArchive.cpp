@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace {
@@ -41,7 +45,17 @@ ZipWriter::ZipWriter(const QString &path) : d(new Impl)
 {
     d->path = path;
     QString why;
-    d->za = OpenArchive(path, ZIP_CREATE | ZIP_TRUNCATE, why);
+    // Made owner-only from the start: libzip keeps the mode of the file it writes over.
+    const QByteArray name = QFile::encodeName(path);
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    const int fd = why.isEmpty() ? ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+    if (fd < 0 && why.isEmpty())
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0) {
+        ::close(fd);
+        d->za = OpenArchive(path, ZIP_CREATE | ZIP_TRUNCATE, why);
+    }
     if (!d->za) {
         delete d;
         throw ZipError(QStringLiteral("The archive \"%1\" cannot be made: %2").arg(Native(path), why));

@@ -25,7 +25,7 @@ struct ZipMember {
 // without an error to report).
 class ZipWriter {
 public:
-    explicit ZipWriter(const QString &path);   // replaces a file of that name
+    explicit ZipWriter(const QString &path);   // replaces a file of that name; owner-only (0600)
     ~ZipWriter();
     ZipWriter(const ZipWriter &) = delete;
     ZipWriter &operator=(const ZipWriter &) = delete;

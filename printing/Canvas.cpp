@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -24,13 +26,21 @@ QPageLayout LetterFullPage()
 
 } // namespace
 
-TPainterCanvas::TPainterCanvas() : font(QStringLiteral("DejaVu Sans"))
+QFont CanvasFont()
 {
+    QFont font(QStringLiteral("DejaVu Sans"));
     // Outline metrics without hinting: the same measures on every device.
     font.setHintingPreference(QFont::PreferNoHinting);
-    // No ligatures or other shaping where the script needs none: faster, and a copied
-    // text reads as typed.
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferNoShaping));
+    // Text is shaped, so the letters of scripts that join (Arabic) print joined. A letter
+    // spacing, however small, keeps the other scripts free of ligatures: a text copied or
+    // searched in the document reads as typed.
+    font.setStyleStrategy(QFont::ForceOutline);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
+    return font;
+}
+
+TPainterCanvas::TPainterCanvas() : font(CanvasFont()), metrics(font)
+{
     font.setPixelSize(40);
     Apply();
 }
@@ -79,7 +89,8 @@ int TPainterCanvas::PageHeight() const
 
 void TPainterCanvas::Apply()
 {
-    ascent = QFontMetricsF(font).ascent();
+    metrics = QFontMetricsF(font);
+    ascent = metrics.ascent();
     if (painter)
         painter->setFont(font);
 }
@@ -101,18 +112,23 @@ void TPainterCanvas::SetFontStyle(const QFont &style)
 
 double TPainterCanvas::TextWidth(const QString &text)
 {
-    return QFontMetricsF(font).horizontalAdvance(text);
+    return metrics.horizontalAdvance(text);
 }
 
 double TPainterCanvas::TextHeight(const QString &)
 {
-    return QFontMetricsF(font).height();
+    return metrics.height();
 }
 
 void TPainterCanvas::DrawText(int x, int y, const QString &text)
 {
     if (!painter)
         throw TPrintError(QStringLiteral("No document is being printed."));
+    // The paragraph's direction is the text's own: a right-to-left value reads right to
+    // left from its first letter on the right, within the width it was measured at.
+    const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    if (painter->layoutDirection() != direction)
+        painter->setLayoutDirection(direction);
     painter->drawText(QPointF(x, y + ascent), text);
 }
 
@@ -145,10 +161,69 @@ void TPainterCanvas::Abort()
 
 // ---- printer ----
 
-void TPrinterCanvas::BeginDoc(const QString &title)
+namespace {
+
+// The printable area of the full US Letter page in canvas units.
+QSize LetterUnits()
 {
-    if (printer.printerState() == QPrinter::Active)
+    const QSizeF points = LetterFullPage().fullRectPoints().size();
+    return QSize(RoundHalfEven(points.width() * kCanvasUnitsPerInch / 72.0),
+                 RoundHalfEven(points.height() * kCanvasUnitsPerInch / 72.0));
+}
+
+} // namespace
+
+void TPrinterCanvas::BeginDoc(const QString &t)
+{
+    if (open || printer.printerState() == QPrinter::Active)
         throw TPrintError(QStringLiteral("A document is still being printed."));
+    title = t;
+    steps.clear();
+    style = QFont();
+    pages = 1;
+    open = true;
+}
+
+int TPrinterCanvas::PageWidth() const { return LetterUnits().width(); }
+int TPrinterCanvas::PageHeight() const { return LetterUnits().height(); }
+
+void TPrinterCanvas::SetFontSize(int size)
+{
+    TPainterCanvas::SetFontSize(size);
+    if (open)
+        steps.append({Step::Size, size, 0, {}});
+}
+
+void TPrinterCanvas::SetFontStyle(const QFont &s)
+{
+    TPainterCanvas::SetFontStyle(s);
+    if (open) {
+        style = s;
+        steps.append({Step::Style, 0, 0, {}});
+    }
+}
+
+void TPrinterCanvas::DrawText(int x, int y, const QString &text)
+{
+    if (!open)
+        throw TPrintError(QStringLiteral("No document is being printed."));
+    steps.append({Step::Text, x, y, text});
+}
+
+void TPrinterCanvas::NewPage()
+{
+    if (!open)
+        throw TPrintError(QStringLiteral("The printer could not start a new page."));
+    steps.append({Step::Page, 0, 0, {}});
+    ++pages;
+}
+
+void TPrinterCanvas::EndDoc()
+{
+    if (!open)
+        throw TPrintError(QStringLiteral("No document is being printed."));
+    open = false;
+    const QVector<Step> doc = std::exchange(steps, {});
     printer.setDocName(title);
     printer.setFullPage(true);
     printer.setPageLayout(LetterFullPage());
@@ -156,6 +231,40 @@ void TPrinterCanvas::BeginDoc(const QString &title)
         const QString name = printer.printerName().isEmpty() ? printer.outputFileName() : printer.printerName();
         throw TPrintError(QStringLiteral("The printer \"%1\" cannot be used.").arg(name));
     }
+    int page = 1;
+    if (Sending)
+        Sending(page, pages);
+    for (const Step &s : doc) {
+        switch (s.kind) {
+        case Step::Text:
+            TPainterCanvas::DrawText(s.x, s.y, s.text);
+            break;
+        case Step::Size:
+            TPainterCanvas::SetFontSize(s.x);
+            break;
+        case Step::Style:
+            TPainterCanvas::SetFontStyle(style);
+            break;
+        case Step::Page:
+            TPainterCanvas::NewPage();
+            if (Sending)
+                Sending(++page, pages);
+            break;
+        }
+    }
+    TPainterCanvas::EndDoc();
+}
+
+void TPrinterCanvas::Abort()
+{
+    // Before the end of the document nothing reached the printer: dropping it sends nothing.
+    open = false;
+    steps.clear();
+    // A document that failed while it was handed over is abandoned where the print
+    // system allows it.
+    if (printer.printerState() == QPrinter::Active)
+        printer.abort();
+    TPainterCanvas::Abort();
 }
 
 QString TPrinterCanvas::OutputFile() const
@@ -209,6 +318,11 @@ void TPdfCanvas::BeginDoc(const QString &title)
     }
 }
 
+QRegularExpression TPdfCanvas::TemporaryName()
+{
+    return QRegularExpression(QStringLiteral("^\\..+\\.pdf\\.[A-Za-z0-9]{6}$"));
+}
+
 QString TPdfCanvas::Where() const
 {
     return QStringLiteral("No printer found: saved as %1.").arg(path);
@@ -220,6 +334,48 @@ void TPdfCanvas::Discard()
     file.reset();   // removes the unfinished file
 }
 
+namespace {
+
+// path, or, when a file of that name is there, "name (2).pdf", "name (3).pdf", ...
+QString Numbered(const QString &path, int n)
+{
+    if (n == 1)
+        return path;
+    const bool pdf = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    const QString base = pdf ? path.chopped(4) : path;
+    return QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(pdf ? path.right(4) : QString());
+}
+
+// Gives the finished file tmp the first free name of path; never replaces a file. Returns
+// the name, or an empty text with errno set.
+QString PutInPlace(const QString &tmp, const QString &path)
+{
+    const QByteArray from = QFile::encodeName(tmp);
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = Numbered(path, n);
+        const QByteArray to = QFile::encodeName(name);
+        // A hard link takes a free name only, in one step.
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return name;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+            return {};
+        // A file system without hard links.
+        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+            continue;
+        if (std::rename(from.constData(), to.constData()) == 0)
+            return name;
+        return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+} // namespace
+
 void TPdfCanvas::Commit()
 {
     writer.reset();
@@ -227,12 +383,14 @@ void TPdfCanvas::Commit()
     QString why = file ? file->errorString() : QString();
     if (ok) {
         file->close();   // owner-only, as the tables it comes from
-        // Replaces an older file of that name in one step.
-        ok = std::rename(QFile::encodeName(file->fileName()).constData(), QFile::encodeName(path).constData()) == 0;
-        if (ok)
+        const QString written = PutInPlace(file->fileName(), path);
+        ok = !written.isEmpty();
+        if (ok) {
             file->setAutoRemove(false);
-        else
+            path = written;
+        } else {
             why = QString::fromLocal8Bit(std::strerror(errno));
+        }
     }
     file.reset();
     if (!ok)

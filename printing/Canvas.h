@@ -4,7 +4,11 @@
 // in the same units.
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QString>
+#include <QVector>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -36,7 +40,8 @@ public:
     virtual int FontSize() const = 0;
     virtual double TextWidth(const QString &text) = 0;
     virtual double TextHeight(const QString &text) = 0;
-    // One line of text whose top-left corner is (x, y): no wrap, no clip.
+    // One line of text whose top-left corner is (x, y): no wrap, no clip. Text that reads
+    // right to left is laid out right to left, in the same measured width.
     virtual void DrawText(int x, int y, const QString &text) = 0;
     virtual void NewPage() = 0;
     // Ends the document; it goes to the printer or the file. Fails when that fails.
@@ -47,10 +52,17 @@ public:
     virtual QString OutputFile() const { return {}; }
     // Where the document went, as the status line tells it.
     virtual QString Where() const { return {}; }
+
+    // Told of every page the document's end hands on to the device (page from 1, of pages),
+    // when the device takes the document only then.
+    std::function<void(int page, int pages)> Sending;
 };
 
 // Canvas units per inch on every device: printers and PDF files give the same layout.
 constexpr int kCanvasUnitsPerInch = 360;
+
+// The font of every printout, before its size and style.
+QFont CanvasFont();
 
 // A QPainter on a paged device (US Letter, the full page).
 class TPainterCanvas : public TCanvas {
@@ -84,14 +96,25 @@ private:
     std::unique_ptr<QPainter> painter;
     QPagedPaintDevice *device = nullptr;
     QFont font;
+    QFontMetricsF metrics;
     double ascent = 0;
 };
 
-// The shared printer; the document is named after the job's title.
+// The shared printer; the document is named after the job's title. The pages are kept
+// until the document ends and only then handed to the printer: a job that stops before
+// its end sends nothing (the print system cannot take back what it was given).
 class TPrinterCanvas : public TPainterCanvas {
 public:
     explicit TPrinterCanvas(QPrinter &printer) : printer(printer) {}
     void BeginDoc(const QString &title) override;
+    int PageWidth() const override;
+    int PageHeight() const override;
+    void SetFontSize(int size) override;
+    void SetFontStyle(const QFont &style) override;
+    void DrawText(int x, int y, const QString &text) override;
+    void NewPage() override;
+    void EndDoc() override;
+    void Abort() override;
     QString OutputFile() const override;
     QString Where() const override;
 
@@ -99,11 +122,24 @@ protected:
     bool DeviceFailed() const override;
 
 private:
+    // What the document holds, in order: a text at (x, y), a font size (x), a style, a page.
+    struct Step {
+        enum Kind : char { Text, Size, Style, Page } kind;
+        int x = 0;
+        int y = 0;
+        QString text;
+    };
     QPrinter &printer;
+    QString title;
+    QFont style;
+    QVector<Step> steps;
+    int pages = 0;
+    bool open = false;
 };
 
-// A PDF file, written beside its place and put there when the document ends (an older
-// file of that name stays until then, and stays when the job fails).
+// A PDF file, written beside its place and put there when the document ends. An older file
+// of that name is never replaced: the document then goes to "name (2).pdf", "name (3).pdf",
+// and so on, the first name that is free. A job that fails or stops leaves no file.
 class TPdfCanvas : public TPainterCanvas {
 public:
     explicit TPdfCanvas(const QString &path);
@@ -111,6 +147,8 @@ public:
     void BeginDoc(const QString &title) override;
     QString OutputFile() const override { return path; }
     QString Where() const override;
+    // The names of the files written meanwhile (".<name>.pdf.XXXXXX"), whole names.
+    static QRegularExpression TemporaryName();
 
 protected:
     void Discard() override;

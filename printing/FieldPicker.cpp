@@ -51,6 +51,21 @@ void SetOpacity(QWidget *w, qreal opacity)
         effect->setOpacity(opacity);
 }
 
+// An arrow's image at an opacity (its "opacity" property): the glyph drawn faded. An opacity
+// effect of its own, inside its button's, would paint one device with two painters at once.
+void SetImageOpacity(QLabel *image, qreal opacity)
+{
+    const QPixmap glyph = image->property("glyph").value<QPixmap>();
+    QPixmap faded(glyph.size());
+    faded.fill(Qt::transparent);
+    QPainter p(&faded);
+    p.setOpacity(opacity);
+    p.drawPixmap(0, 0, glyph);
+    p.end();
+    image->setPixmap(faded);
+    image->setProperty("opacity", opacity);
+}
+
 QListWidget *FieldList(QWidget *tab, const char *name, const QString &accessibleName)
 {
     auto *list = new QListWidget(tab);
@@ -112,16 +127,15 @@ QToolButton *TFieldPicker::Arrow(QWidget *tab, const char *buttonName, const cha
     layout->setContentsMargins(4, 4, 4, 4);
     image = new QLabel(button);
     image->setObjectName(QString::fromLatin1(imageName));
-    image->setPixmap(ArrowPixmap(kind));
+    image->setProperty("glyph", ArrowPixmap(kind));
+    SetImageOpacity(image, 0.5);
     image->setAlignment(Qt::AlignCenter);
     // A click on the image is a click on its button.
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(image);
-    for (QWidget *w : {static_cast<QWidget *>(button), static_cast<QWidget *>(image)}) {
-        auto *effect = new QGraphicsOpacityEffect(w);
-        effect->setOpacity(0.5);
-        w->setGraphicsEffect(effect);
-    }
+    auto *effect = new QGraphicsOpacityEffect(button);
+    effect->setOpacity(0.5);
+    button->setGraphicsEffect(effect);
     button->installEventFilter(this);
     return button;
 }
@@ -133,7 +147,7 @@ bool TFieldPicker::eventFilter(QObject *watched, QEvent *event)
             const qreal opacity = event->type() == QEvent::Enter ? 1.0 : 0.5;
             SetOpacity(button, opacity);
             if (auto *image = button->findChild<QLabel *>())
-                SetOpacity(image, opacity);
+                SetImageOpacity(image, opacity);
         }
     }
     return QObject::eventFilter(watched, event);

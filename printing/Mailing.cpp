@@ -2,10 +2,13 @@
 
 #include "store/ClientTable.h"
 #include "store/DateText.h"
+#include "store/Layouts.h"
 #include "store/Rounding.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
-#include <climits>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -28,72 +31,120 @@ QVariant Field(const TClientTable &t, int row, const char *name)
     return t.RowValue(row, t.FieldIndex(QLatin1String(name)));
 }
 
-using Piece = std::pair<TInch, QString>;
-
-// One line of a letter, its pieces left to right: each at its own x, or after the end of the
-// piece before it and a blank when that lies further right, so no two overlap. An empty
-// piece takes no place.
-void DrawPieces(TReportEngine &e, TInch y, std::initializer_list<Piece> pieces)
+// The lines of text as they fit in width at their break opportunities (after a blank,
+// between ideographs, ...); a word longer than a line has a line of its own.
+QStringList WrapLine(const TReportEngine &e, const QString &text, int width)
 {
-    TCanvas &c = *e.Canvas();
-    const int blank = RoundHalfEven(c.TextWidth(QStringLiteral(" ")));
-    int end = INT_MIN;
-    for (const auto &[x, text] : pieces) {
-        if (text.isEmpty())
+    if (e.TextWidth(text) <= width)
+        return {text};
+    auto piece = [&](qsizetype from, qsizetype to) {
+        QString p = text.mid(from, to - from);
+        while (!p.isEmpty() && p.back().isSpace())
+            p.chop(1);
+        return p;
+    };
+    QStringList lines;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype start = 0, fits = -1;
+    for (qsizetype pos = breaks.toNextBoundary(); pos != -1; pos = breaks.toNextBoundary()) {
+        if (pos <= start)
             continue;
-        int px = e.XPixels(x);
-        if (end != INT_MIN)
-            px = std::max(px, end + blank);
-        e.PrintTextAt(px, e.YPixels(y), text);
-        end = px + RoundHalfEven(c.TextWidth(text));
+        if (e.TextWidth(piece(start, pos)) <= width) {
+            fits = pos;
+            continue;
+        }
+        if (fits > start) {
+            lines << piece(start, fits);
+            start = fits;
+            if (e.TextWidth(piece(start, pos)) <= width) {
+                fits = pos;
+                continue;
+            }
+        }
+        lines << piece(start, pos);   // one word wider than the line
+        start = fits = pos;
     }
+    if (start < text.size())
+        lines << piece(start, text.size());
+    return lines;
 }
 
-// A body line: its text at x 0.5, and a final "." or "," right after it.
-void DrawBodyLine(TReportEngine &e, TInch y, const QString &line)
+// A body line: its text from x 0.5, on as many lines as it takes, and a final "." or ","
+// right after it. Returns the y of its last line.
+TInch DrawBodyLine(TReportEngine &e, TInch y, TInch step, const QString &line, int right,
+                   const std::function<void(TInch &)> &room)
 {
-    QString text = line;
-    QString tail;
-    if (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char(','))) {
-        tail = text.right(1);
-        text.chop(1);
-    }
     const int x = e.XPixels(0.5_in);
-    e.PrintTextAt(x, e.YPixels(y), text);
-    if (!tail.isEmpty())
-        e.PrintTextAt(x + RoundHalfEven(e.Canvas()->TextWidth(text)), e.YPixels(y), tail);
+    QStringList lines = WrapLine(e, line, right - x);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            y += step;
+        room(y);
+        QString text = lines[i];
+        QString tail;
+        if (i == lines.size() - 1 && (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char(',')))) {
+            tail = text.right(1);
+            text.chop(1);
+        }
+        e.PrintTextAt(x, e.YPixels(y), text, right);
+        if (!tail.isEmpty())
+            e.PrintTextAt(x + std::min(e.TextWidth(text), right - x), e.YPixels(y), tail, right);
+    }
+    return y;
 }
 
 void DrawLetter(TReportEngine &e, const TLetter &l, const QString &name)
 {
     const TInch t = l.Top;
-    DrawPieces(e, t + 0.2_in, {{0.5_in, datetext::DateToText(l.Date)}, {6.0_in, l.ReturnLastName}});
-    DrawPieces(e, t + 0.4_in, {{6.0_in, l.ReturnFirstName}});
-    TInch cityY = t + 0.6_in;
+    // Lines are 0.2 inch apart, or as far as the text is high; nothing is drawn closer to
+    // the page's right edge than a quarter inch, the margin a printer keeps.
+    const TInch step = e.Step(0.2_in);
+    const int right = e.XPixels(e.PageX - 0.25_in);
+    TInch y = t + 0.2_in;
+    e.PrintPieces(y, {{0.5_in, datetext::DateToText(l.Date)}, {6.0_in, l.ReturnLastName}}, right);
+    y += step;
+    e.PrintPieces(y, {{6.0_in, l.ReturnFirstName}}, right);
     if (!l.ReturnAddress.isEmpty()) {
-        DrawPieces(e, cityY, {{6.0_in, l.ReturnAddress}});
-        cityY += 0.2_in;
+        y += step;
+        e.PrintPieces(y, {{6.0_in, l.ReturnAddress}}, right);
     }
-    DrawPieces(e, cityY, {{6.0_in, l.ReturnCity}, {7.0_in, l.ReturnState}, {7.5_in, l.ReturnZip}});
-    DrawPieces(e, t + 1.4_in, {{0.5_in, l.Greeting}, {1.6_in, name}, {3.0_in, l.Punctuation}});
+    y += step;
+    y = e.PrintPieces(y, {{6.0_in, l.ReturnCity}, {7.0_in, l.ReturnState}, {7.5_in, l.ReturnZip}}, right, step);
+    y = std::max(t + 1.4_in, y + step);
+    y = e.PrintPieces(y, {{0.5_in, l.Greeting}, {1.6_in, name}, {3.0_in, l.Punctuation}}, right, step);
 
     // A body longer than the page goes on at the top margin of the next page.
     const TInch lowest = e.PageY - 1.0_in;
-    TInch y = t + 1.6_in;
-    auto room = [&](TInch needed) {
-        if (y + needed > lowest) {
+    auto room = [&](TInch &at, TInch needed) {
+        if (at + needed > lowest) {
             e.NewPage();
-            y = t + 0.2_in;
+            at = t + 0.2_in;
         }
     };
+    const std::function<void(TInch &)> lineRoom = [&](TInch &at) { room(at, 0_in); };
+    y += step;
     for (const QString &line : l.Body) {
-        room(0_in);
-        DrawBodyLine(e, y, line);
-        y += 0.2_in;
+        y = DrawBodyLine(e, y, step, line, right, lineRoom);
+        y += step;
     }
-    room(0.3_in);   // the closing and the signature stay together
-    DrawPieces(e, y, {{6.0_in, l.Closing}, {7.0_in, QStringLiteral(",")}});
-    DrawPieces(e, y + 0.3_in, {{6.0_in, l.Signature}});
+    const TInch below = e.Step(0.3_in);
+    room(y, below);   // the closing and the signature stay together
+    y = e.PrintPieces(y, {{6.0_in, l.Closing}, {7.0_in, QStringLiteral(",")}}, right, step);
+    e.PrintPieces(y + below, {{6.0_in, l.Signature}}, right, step);
+}
+
+// The rows of the recipients found in the cursor, in the order given.
+QList<int> FoundRows(const TClientTable &cursor, const QList<qint64> &recipients, TMailingCount &n)
+{
+    QList<int> rows;
+    for (qint64 id : recipients) {
+        const int row = RowOfId(cursor, id);
+        if (row < 0)
+            ++n.Missing;
+        else
+            rows << row;
+    }
+    return rows;
 }
 
 } // namespace
@@ -103,7 +154,7 @@ int RowOfId(const TClientTable &cursor, qint64 id)
     int lo = 0, hi = cursor.RecordCount() - 1;
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
-        const qint64 v = cursor.RowValue(mid, 0).toLongLong();
+        const qint64 v = cursor.RowValue(mid, layouts::IdField).toLongLong();
         if (v == id)
             return mid;
         if (v < id)
@@ -150,15 +201,15 @@ namespace mailing {
 TMailingCount PrintFormLetters(TReportEngine &e, TCanvas &canvas, const TClientTable &cursor,
                                const QList<qint64> &recipients, const TLetter &letter)
 {
+    TMailingCount n;
+    const QList<int> rows = FoundRows(cursor, recipients, n);
+    if (rows.isEmpty())
+        return n;
     e.BeginJob(canvas, 8.3_in, 10.8_in, QStringLiteral("Print Form letters - Larkdex"));
     e.SetFontSize(12);
-    TMailingCount n;
-    for (qint64 id : recipients) {
-        const int row = RowOfId(cursor, id);
-        if (row < 0) {
-            ++n.Missing;
-            continue;
-        }
+    e.Records(QStringLiteral("Letter"), int(rows.size()));
+    for (int row : rows) {
+        e.Record(n.Printed + 1);
         if (n.Printed > 0)
             e.NewPage();
         DrawLetter(e, letter,
@@ -185,32 +236,46 @@ TMailingCount PrintLabels(TReportEngine &e, TCanvas &canvas, const TClientTable 
                               .arg(rows)
                               .arg(pageWidth)
                               .arg(pageHeight));
+    TMailingCount n;
+    const QList<int> found = FoundRows(cursor, recipients, n);
+    if (found.isEmpty())
+        return n;
     e.BeginJob(canvas, 8.3_in, 10.8_in, QStringLiteral("Print Labels - Larkdex"));
     e.SetFontSize(s.FontSize);
+    e.Records(QStringLiteral("Label"), int(found.size()));
     // The three lines 0.4 inch apart, closer on labels too low for that, so they stay on
-    // their label; never closer than the text is high.
+    // their label; never closer than the text is high. A line that then passes the foot of
+    // its label is left out.
     const double textHeight = canvas.TextHeight(QStringLiteral("Ag")) / e.WkYRes;
     const double room = (cellHeight - s.LabelTop) / kMmPerInch - textHeight;
-    const double lineStep = std::min(0.4, std::max(room / 2, textHeight));
-    TMailingCount n;
+    const double lineStep = std::max(textHeight, std::min(0.4, room / 2));
+    const int textPixels = RoundHalfEven(canvas.TextHeight(QStringLiteral("Ag")));
     int c = 1, r = 1;
     bool sheetFull = false;
-    for (qint64 id : recipients) {
-        const int row = RowOfId(cursor, id);
-        if (row < 0) {
-            ++n.Missing;
-            continue;
-        }
+    for (int row : found) {
+        e.Record(n.Printed + 1);
         // A sheet is started only when a label goes on it.
         if (sheetFull) {
             e.NewPage();
             sheetFull = false;
         }
-        const double x = (s.PageLeft + s.LabelLeft + cellWidth * (c - 1) + double(s.ColumnGap) * c) / kMmPerInch;
-        const double y = (s.PageTop + s.LabelTop + cellHeight * (r - 1) + double(s.RowGap) * r) / kMmPerInch;
+        const double left = s.PageLeft + cellWidth * (c - 1) + double(s.ColumnGap) * c;
+        const double top = s.PageTop + cellHeight * (r - 1) + double(s.RowGap) * r;
+        const double x = (left + s.LabelLeft) / kMmPerInch;
+        const double y = (top + s.LabelTop) / kMmPerInch;
+        const int right = e.XPixels((left + cellWidth) / kMmPerInch);
+        const int foot = e.YPixels((top + cellHeight) / kMmPerInch);
         const QStringList lines = LabelLines(cursor, row);
-        for (int i = 0; i < lines.size(); ++i)
-            e.PrintTextAt(e.XPixels(x), e.YPixels(y + lineStep * i), lines[i]);
+        bool cut = false;
+        for (int i = 0; i < lines.size(); ++i) {
+            const int ly = e.YPixels(y + lineStep * i);
+            if (ly + textPixels > foot) {
+                cut = cut || !lines[i].isEmpty();
+                continue;
+            }
+            e.PrintTextAt(e.XPixels(x), ly, lines[i], right);
+        }
+        n.CutShort += cut ? 1 : 0;
         ++n.Printed;
         if (++c > columns) {
             c = 1;

@@ -12,10 +12,12 @@
 
 class TClientTable;
 
-// How many recipients were printed, and how many were no longer among the contacts.
+// How many recipients were printed, how many were no longer among the contacts, and how
+// many labels lost a line that did not fit on them.
 struct TMailingCount {
     int Printed = 0;
     int Missing = 0;
+    int CutShort = 0;
 };
 
 // The row of the contact with that ID in a cursor ordered by ID; -1 when there is none.
@@ -64,11 +66,13 @@ QStringList LabelLines(const TClientTable &cursor, int row);
 
 namespace mailing {
 
+// Nothing is begun or sent when no recipient is found.
+
 // One letter a page for each recipient found, in the order given.
 TMailingCount PrintFormLetters(TReportEngine &engine, TCanvas &canvas, const TClientTable &cursor,
                                const QList<qint64> &recipients, const TLetter &letter);
-// One label a recipient found, row by row on a grid of sheets. Refuses settings whose
-// margins and gaps leave no room for the labels.
+// One label a recipient found, row by row on a grid of sheets, each line within its label.
+// Refuses settings whose margins and gaps leave no room for the labels.
 TMailingCount PrintLabels(TReportEngine &engine, TCanvas &canvas, const TClientTable &cursor,
                           const QList<qint64> &recipients, const TLabelSheet &sheet);
 

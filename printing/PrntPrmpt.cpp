@@ -5,9 +5,11 @@
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "platform/MemoEdit.h"
 #include "printing/FieldPicker.h"
 #include "printing/LabelSettings.h"
 #include "printing/Mailing.h"
+#include "printing/PrintProgress.h"
 #include "printing/RecipientList.h"
 #include "printing/Reports.h"
 
@@ -23,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -80,6 +83,15 @@ void Fill(QVector<int> &table, int size, const QVector<int> &chosen)
 QString Plural(int n, const QString &what)
 {
     return QStringLiteral("%1 %2%3").arg(n).arg(what, n == 1 ? QString() : QStringLiteral("s"));
+}
+
+// "a", "a and b", "a, b and c".
+QString Listed(const QStringList &parts)
+{
+    if (parts.size() <= 1)
+        return parts.value(0);
+    return QStringList(parts.mid(0, parts.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           parts.last();
 }
 
 } // namespace
@@ -245,9 +257,9 @@ void TPrntPrmpt1::FormCreate()
     Engine.PAGENO = 1;
     const FieldDefList &contacts = ws.ClientDataSet1.FieldDefs;
     const FieldDefList &schedule = ws.ClientDataSet2.FieldDefs;
-    addresses->Offer(FieldNames(contacts, 0, int(contacts.size()) - 4));
-    schedules->Offer(FieldNames(schedule, 0, int(schedule.size()) - 2));
-    notes->Offer(FieldNames(ws.ClientDataSet3.FieldDefs, 0, 6));
+    addresses->Offer(FieldNames(contacts, layouts::IdField, layouts::ContactField::ADType));
+    schedules->Offer(FieldNames(schedule, layouts::IdField, layouts::ScheduleField::SchdFntClr));
+    notes->Offer(FieldNames(ws.ClientDataSet3.FieldDefs, layouts::IdField, layouts::NoteField::URL3));
     Fill(ADDR_ARR, ListBox1->count(), {});
     Fill(SCHD_ARR, ListBox3->count(), {});
     Fill(NOTE_ARR, ListBox5->count(), {});
@@ -270,6 +282,11 @@ void TPrntPrmpt1::FormShow()
     const TRecipientEntries entries = ReadRecipients(ws.ClientDataSet1);
     Recipients7->SetEntries(entries);
     Recipients8->SetEntries(entries);
+    // The new lists are unchecked, and "Select All" says so.
+    for (QCheckBox *all : {CHKLTRALL, CHKLBLALL}) {
+        const QSignalBlocker quiet(all);
+        all->setChecked(false);
+    }
 }
 
 void TPrntPrmpt1::CancelBtnClick()
@@ -296,8 +313,16 @@ void TPrntPrmpt1::CHKLBLALLChange()
 
 void TPrntPrmpt1::OKBtnClick()
 {
+    // One job at a time: a click that comes while one runs starts none.
+    if (job)
+        return;
     OKBtn->setEnabled(false);
     setCursor(Qt::WaitCursor);
+    TPrintProgress progress(this, TabControl1->tabText(TabControl1->currentIndex()));
+    progress.ShowAfterMs = ProgressAfterMs;
+    progress.StepMs = ProgressStepMs;
+    job = &progress;
+    Engine.Progress = &progress;
     Guarded([this] {
         Engine.MULTPLYFONT = ws.MULTPLYFONT;
         // What is being typed on the main window belongs to the record printed.
@@ -318,32 +343,45 @@ void TPrntPrmpt1::OKBtnClick()
             PrintLabels();
         }
     });
+    // Clicks queued during the job are handled (and dropped) before "Print" takes them again.
+    progress.Finish();
+    Engine.Progress = nullptr;
+    job = nullptr;
     OKBtn->setEnabled(true);
     unsetCursor();
 }
 
-void TPrntPrmpt1::RunJob(const QString &title, const std::function<QString(TCanvas &)> &job)
+void TPrntPrmpt1::RunJob(const QString &title, const std::function<TJobDone(TCanvas &)> &run)
 {
     Engine.Style = Label1->font();
     std::unique_ptr<TCanvas> canvas = MakeCanvas(title);
-    QString done;
+    if (TPrintProgress *p = job)
+        canvas->Sending = [p](int page, int pages) { p->Sending(page, pages); };
+    TJobDone done;
     try {
-        done = job(*canvas);
+        done = run(*canvas);
+    } catch (const TPrintCancelled &) {
+        // Before its end a document reaches neither the printer nor its file.
+        canvas->Abort();
+        done = {QStringLiteral("Printing cancelled: nothing was sent."), false};
     } catch (...) {
         canvas->Abort();
+        if (job)
+            job->Hide();
         throw;
     }
     if (Host.ShowResult) {
-        const QString where = canvas->Where();
-        Host.ShowResult(where.isEmpty() ? done : done + QLatin1Char(' ') + where);
+        const QString where = done.printed ? canvas->Where() : QString();
+        Host.ShowResult(where.isEmpty() ? done.text : done.text + QLatin1Char(' ') + where);
     }
 }
 
-void TPrntPrmpt1::RunReport(const QString &title, const std::function<void(TCanvas &)> &report)
+void TPrntPrmpt1::RunReport(const QString &title, const QString &nothing, const std::function<int(TCanvas &)> &report)
 {
     RunJob(title, [&](TCanvas &canvas) {
-        report(canvas);
-        return QStringLiteral("%1: %2.").arg(title, Plural(Engine.Pages(), QStringLiteral("page")));
+        if (report(canvas) == 0)
+            return TJobDone{nothing, false};
+        return TJobDone{QStringLiteral("%1: %2.").arg(title, Plural(Engine.Pages(), QStringLiteral("page")))};
     });
 }
 
@@ -357,22 +395,36 @@ void TPrntPrmpt1::PrintAddressReport()
     in.BirthCard = CHKBRTHCRD->isChecked();
     in.BirthGift = CHKBRTHGFT->isChecked();
     in.Columns = Columns(ADDR_ARR, ListBox2->count(), ADDRHDR_ARR);
-    RunReport(QStringLiteral("Name and Address Report"),
-              [&](TCanvas &canvas) { reports::PrintAddressReport(Engine, canvas, ws.ClientDataSet1, in); });
+    // Why nothing is printed: the range (named when it is reversed), and the boxes.
+    QStringList marks;
+    for (QCheckBox *box : {CHKXMASCRD, CHKXMASGFT, CHKBRTHCRD, CHKBRTHGFT})
+        if (box->isChecked())
+            marks << box->text();
+    const bool everyone = in.From.isEmpty() && in.To == kOpenUpperBound;
+    QString nothing = everyone ? QStringLiteral("Nothing printed: no contact")
+                               : QStringLiteral("Nothing printed: no contact between \"%1\" and \"%2\"").arg(in.From, in.To);
+    if (LastNameRangeReversed(in.From, in.To))
+        nothing += QStringLiteral("; the range is reversed.");
+    else if (!marks.isEmpty())
+        nothing += QStringLiteral(" is marked for %1.").arg(Listed(marks));
+    else
+        nothing = everyone ? QStringLiteral("Nothing printed: there is no contact.") : nothing + QLatin1Char('.');
+    RunReport(QStringLiteral("Name and Address Report"), nothing,
+              [&](TCanvas &canvas) { return reports::PrintAddressReport(Engine, canvas, ws.ClientDataSet1, in); });
 }
 
 void TPrntPrmpt1::PrintScheduleReport()
 {
     const TReportColumns columns = Columns(SCHD_ARR, ListBox4->count(), SCHDHDR_ARR);
-    RunReport(QStringLiteral("Schedule Report"),
-              [&](TCanvas &canvas) { reports::PrintScheduleReport(Engine, canvas, ws.ClientDataSet2, columns); });
+    RunReport(QStringLiteral("Schedule Report"), QStringLiteral("Nothing printed: the schedule is empty."),
+              [&](TCanvas &canvas) { return reports::PrintScheduleReport(Engine, canvas, ws.ClientDataSet2, columns); });
 }
 
 void TPrntPrmpt1::PrintNotesReport()
 {
     const TReportColumns columns = Columns(NOTE_ARR, ListBox6->count(), NOTEHDR_ARR);
-    RunReport(QStringLiteral("Clipboard Notes Report"),
-              [&](TCanvas &canvas) { reports::PrintNotesReport(Engine, canvas, ws.ClientDataSet3, columns); });
+    RunReport(QStringLiteral("Clipboard Notes Report"), QStringLiteral("Nothing printed: there is no note."),
+              [&](TCanvas &canvas) { return reports::PrintNotesReport(Engine, canvas, ws.ClientDataSet3, columns); });
 }
 
 namespace {
@@ -391,13 +443,23 @@ QString ChosenText(const QComboBox *combo)
     return combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
 }
 
-QString MailingDone(const QString &title, const TMailingCount &n, const QString &what)
+// What a letters or labels job printed (on follows "printed"), or why it printed nothing.
+QString MailingDone(const QString &title, const TMailingCount &n, const QString &what, const QString &on)
 {
-    QString text = QStringLiteral("%1: %2 printed").arg(title, Plural(n.Printed, what));
+    if (n.Printed == 0) {
+        if (n.Missing == 0)
+            return QStringLiteral("Nothing printed: no recipient is checked.");
+        return n.Missing == 1 ? QStringLiteral("Nothing printed: the checked recipient is no longer in the contacts.")
+                              : QStringLiteral("Nothing printed: the checked recipients are no longer in the contacts.");
+    }
+    QString text = QStringLiteral("%1: %2 printed%3").arg(title, Plural(n.Printed, what), on);
     if (n.Missing > 0)
         text += n.Missing == 1 ? QStringLiteral("; 1 checked recipient is no longer in the contacts")
                                : QStringLiteral("; %1 checked recipients are no longer in the contacts").arg(n.Missing);
-    return text;
+    if (n.CutShort > 0)
+        text += n.CutShort == 1 ? QStringLiteral("; 1 label was cut short: not all its lines fit on it")
+                                : QStringLiteral("; %1 labels were cut short: not all their lines fit on them").arg(n.CutShort);
+    return text + QLatin1Char('.');
 }
 
 } // namespace
@@ -417,7 +479,7 @@ void TPrntPrmpt1::PrintFormLetters()
     letter.Greeting = ChosenText(page.CMBGRTCLN).trimmed();
     letter.NameFormat = page.CMBSALTNFMT->currentIndex();
     letter.Punctuation = ChosenText(page.CMBSALPNC);
-    letter.Body = MemoLines(page.Memo2->toPlainText());
+    letter.Body = MemoLines(MemoText(page.Memo2));
     letter.Closing = page.CMBCLOSE->currentText().trimmed();
     letter.Signature = page.Edit50->text().trimmed();
     const QList<qint64> recipients = CheckedTags(*Recipients7);
@@ -425,7 +487,7 @@ void TPrntPrmpt1::PrintFormLetters()
     RunJob(title, [&](TCanvas &canvas) {
         ws.OpenContactsCursor(QStringLiteral("ID"));
         const TMailingCount n = mailing::PrintFormLetters(Engine, canvas, ws.ClientDataSet1b, recipients, letter);
-        return MailingDone(title, n, QStringLiteral("letter")) + QLatin1Char('.');
+        return TJobDone{MailingDone(title, n, QStringLiteral("letter"), QString()), n.Printed > 0};
     });
 }
 
@@ -448,7 +510,8 @@ void TPrntPrmpt1::PrintLabels()
     RunJob(title, [&](TCanvas &canvas) {
         ws.OpenContactsCursor(QStringLiteral("ID"));
         const TMailingCount n = mailing::PrintLabels(Engine, canvas, ws.ClientDataSet1b, recipients, sheet);
-        return MailingDone(title, n, QStringLiteral("label")) +
-               QStringLiteral(" on %1.").arg(Plural(Engine.Pages(), QStringLiteral("sheet")));
+        return TJobDone{MailingDone(title, n, QStringLiteral("label"),
+                                    QStringLiteral(" on %1").arg(Plural(Engine.Pages(), QStringLiteral("sheet")))),
+                        n.Printed > 0};
     });
 }

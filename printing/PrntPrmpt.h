@@ -22,6 +22,7 @@ class QTabWidget;
 class QToolButton;
 class TFieldPicker;
 class TLabelSettings;
+class TPrintProgress;
 class TRecipientList;
 class TWorkspace;
 
@@ -113,6 +114,12 @@ public:
     // The canvas a job titled title draws on; by default the current printer, or a PDF file
     // in the data folder when the system has no printer.
     std::function<std::unique_ptr<TCanvas>(const QString &title)> MakeCanvas;
+    // A job that lasts longer than this shows its progress; its window's events are
+    // handled this often.
+    int ProgressAfterMs = 500;
+    int ProgressStepMs = 50;
+    // The job running now, if any.
+    TPrintProgress *Job() const { return job; }
 
     // Handlers.
     void FormCreate();
@@ -134,12 +141,19 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    // Runs a job on its canvas; job says what it printed, and the status line says it and
-    // where the document went.
-    void RunJob(const QString &title, const std::function<QString(TCanvas &)> &job);
-    // A column report: the status line says its pages.
-    void RunReport(const QString &title, const std::function<void(TCanvas &)> &report);
+    // What a job did: the status line's text, and whether a document went out.
+    struct TJobDone {
+        QString text;
+        bool printed = true;
+    };
+    // Runs a job on its canvas; the status line says what it printed and where the
+    // document went, why nothing was printed, or that the user cancelled it.
+    void RunJob(const QString &title, const std::function<TJobDone(TCanvas &)> &run);
+    // A column report that printed records (nothing when none): the status line says its
+    // pages, or nothing.
+    void RunReport(const QString &title, const QString &nothing, const std::function<int(TCanvas &)> &report);
     TWorkspace &ws;
+    TPrintProgress *job = nullptr;
     std::unique_ptr<TFieldPicker> addresses;
     std::unique_ptr<TFieldPicker> schedules;
     std::unique_ptr<TFieldPicker> notes;

@@ -19,7 +19,7 @@ struct TReportColumns {
 
 struct TAddressReportInput {
     QString From;   // lowest last name printed
-    QString To;     // highest last name printed
+    QString To;     // highest last name printed, with every name that begins with it
     bool XMasCard = false;
     bool XMasGift = false;
     bool BirthCard = false;
@@ -30,21 +30,30 @@ struct TAddressReportInput {
 // The text a report prints for a field of a visible row; nothing when the field is null.
 std::optional<QString> ValueText(const TClientTable &table, int row, int field);
 
-// The last-name range filter: both bounds inclusive, each a quoted text.
+// The upper bound that leaves the range open: the start value of "Print to Last Name:".
+inline const QString kOpenUpperBound = QStringLiteral("z");
+
+// The last-name range filter, each bound a quoted text: names from from on, up to to and
+// every name that begins with to, in the collation of the index; with the upper bound
+// kOpenUpperBound, every name from from on.
 QString LastNameRangeFilter(const QString &from, const QString &to);
+// Whether from lies after to, so that no name can be in the range.
+bool LastNameRangeReversed(const QString &from, const QString &to);
 
 namespace reports {
 
+// Each report returns the records it printed; with none, nothing was begun or sent.
+
 // The contacts of the last-name range (of every address book) in name order. The contacts
 // table's filter, index and current record are those of before, also after an error.
-void PrintAddressReport(TReportEngine &engine, TCanvas &canvas, TClientTable &contacts,
-                        const TAddressReportInput &input);
+int PrintAddressReport(TReportEngine &engine, TCanvas &canvas, TClientTable &contacts,
+                       const TAddressReportInput &input);
 // Every schedule record in the table's order.
-void PrintScheduleReport(TReportEngine &engine, TCanvas &canvas, TClientTable &schedule,
-                         const TReportColumns &columns);
+int PrintScheduleReport(TReportEngine &engine, TCanvas &canvas, TClientTable &schedule,
+                        const TReportColumns &columns);
 // Every note in the table's order, the note's text line by line; a text longer than the
 // page goes on on the next page.
-void PrintNotesReport(TReportEngine &engine, TCanvas &canvas, TClientTable &notes, const TReportColumns &columns);
+int PrintNotesReport(TReportEngine &engine, TCanvas &canvas, TClientTable &notes, const TReportColumns &columns);
 
 } // namespace reports
 

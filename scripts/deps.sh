@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-networkauth-dev qt6-image-formats-plugins
-      libgl-dev libsqlite3-dev libicu-dev libzip-dev zlib1g-dev libssl-dev fonts-dejavu-core xvfb xauth poppler-utils sqlite3)
+      libgl-dev libsqlite3-dev libicu-dev libzip-dev zlib1g-dev libssl-dev fonts-dejavu-core fonts-wqy-microhei xvfb xauth poppler-utils sqlite3 tzdata)
 if [ "${1:-}" = "--bench" ]; then pkgs+=(libbenchmark-dev); fi
 missing=()
 for p in "${pkgs[@]}"; do

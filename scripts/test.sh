@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, runs the planner tests (they rebuild the planner from inside
 # its own events), the table-engine tests (files from outside, damaged files, the fuzz
-# regression inputs) and the LAN link's (hostile input, threads) under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs every test.
+# regression inputs), the LAN link's (hostile input, threads) and the LAN share tests (the receive
+# and merge path) under AddressSanitizer and UndefinedBehaviorSanitizer, then runs every test.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$src/scripts/deps.sh"
 
 asan_tests=(tst_dayplanner)
-for t in tst_schedulepage tst_tablefile tst_clienttable tst_hostilefiles tst_installsettings tst_fuzzregress tst_lantransport; do
+for t in tst_schedulepage tst_tablefile tst_clienttable tst_hostilefiles tst_installsettings tst_fuzzregress tst_lantransport tst_lanshare; do
   [ -f "$src/tests/$t.cpp" ] && asan_tests+=("$t")
 done
 cmake -S "$src" -B "$src/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLARKDEX_ASAN=ON > /dev/null

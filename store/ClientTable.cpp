@@ -263,6 +263,24 @@ QString cutText(const QString &s, int n)
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
+// Bytes a value takes in the file (text as UTF-8); exact only where it may pass the limit.
+qint64 StoredBytes(const QVariant &v)
+{
+    if (v.userType() == QMetaType::QByteArray)
+        return v.toByteArray().size();
+    if (v.userType() != QMetaType::QString)
+        return 0;
+    const QString s = v.toString();
+    if (qint64(s.size()) * 3 <= MaxValueBytes)
+        return s.size();
+    qint64 n = 0;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        n += u < 0x80 ? 1 : u < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+    }
+    return n;
+}
+
 bool isLazy(const QVariant &v) { return v.userType() == qMetaTypeId<LazyBlob>(); }
 
 int fieldIndexIn(const FieldDefList &defs, const QString &name)
@@ -382,6 +400,30 @@ std::vector<Found> walkInParts(const std::vector<Row *> &rows, Step step)
 // ---- cursor state ----------------------------------------------------------
 
 struct TClientTable::Impl {
+    // A long text of a row, decoded once: the row's bytes it came from (held, so that their
+    // place cannot be taken by other bytes while the text is kept), the field and the text.
+    struct LongText {
+        QByteArray row;
+        int field = -1;
+        QVariant value;
+    };
+    mutable LongText longText;
+    // The value of a field of the row's bytes; a long text is decoded once, and given again
+    // while these very bytes are read.
+    QVariant decoded(const QByteArray &row, int field, FieldType type) const
+    {
+        const bool sameRow = longText.row.constData() == row.constData() && longText.row.size() == row.size();
+        if (sameRow && longText.field == field)
+            return longText.value;
+        if (!sameRow && longText.field >= 0)
+            longText = {};   // another row: its text is not kept for later
+        QVariant v = packed::value(row, field, type);
+        if (row.size() >= kLongText && v.typeId() == QMetaType::QString && v.toString().size() >= kLongText / 4)
+            longText = {row, field, v};
+        return v;
+    }
+    static constexpr qsizetype kLongText = 256 * 1024;
+
     std::shared_ptr<RowStore> store;
     std::vector<Row *> order;   // every row, index order
     std::vector<Row *> vis;     // visible rows, index order
@@ -854,7 +896,7 @@ QVariant TClientTable::fieldValue(int field) const
     if (d->state == DataSetState::Edit || d->state == DataSetState::Insert)
         return d->buf.value(field);
     if (d->cur)
-        return packed::value(d->cur->data, field, FieldDefs[field].type);
+        return d->decoded(d->cur->data, field, FieldDefs[field].type);
     return {};
 }
 
@@ -1035,7 +1077,6 @@ void TClientTable::SaveToFile(const QString &path)
     const QString target = path.isEmpty() ? QString() : RowStore::canonical(path);
     if ((target.isEmpty() && !s.path.isEmpty()) || (!target.isEmpty() && target == s.path)) {
         s.save();
-        emit Written();
         return;
     }
     const QString dest = path.isEmpty() ? fileName : path;
@@ -1048,8 +1089,6 @@ void TClientTable::SaveToFile(const QString &path)
     s.saveCopy(dest);
     if (other && other->file)
         other->reload();
-    if (path.isEmpty())
-        emit Written();
 }
 
 void TClientTable::LoadFromFile(const QString &path)
@@ -1157,7 +1196,9 @@ void TClientTable::Edit()
         Append();   // nothing to edit: a new record
         return;
     }
-    d->buf = packed::unpack(d->cur->data, FieldDefs);
+    d->buf.resize(FieldDefs.size());
+    for (int i = 0; i < FieldDefs.size(); ++i)
+        d->buf[i] = d->decoded(d->cur->data, i, FieldDefs[i].type);
     d->editRow = d->cur;
     d->modified = false;
     d->state = DataSetState::Edit;
@@ -1183,6 +1224,14 @@ void TClientTable::Post()
         const FieldDef &f = FieldDefs[i];
         if (f.required && f.type != FieldType::AutoInc && d->buf[i].isNull())
             throw TableError(QStringLiteral("Field '%1' must have a value").arg(f.name));
+        // A value the file cannot hold is refused here, while the record is still in edit.
+        const qint64 bytes = StoredBytes(d->buf[i]);
+        if (bytes > MaxValueBytes)
+            throw TableError(QStringLiteral("The value of field '%1' cannot be stored in %2: it takes %3 MiB, more than "
+                                            "the %4 MiB a field holds.")
+                                 .arg(f.name, fileName.isEmpty() ? QStringLiteral("the table") : native(fileName))
+                                 .arg((bytes + (1 << 20) - 1) >> 20)
+                                 .arg(MaxValueBytes >> 20));
     }
     const bool inserting = d->state == DataSetState::Insert;
     RowStore &s = *d->store;

@@ -240,7 +240,6 @@ signals:
     void RecordChanged();    // the current record moved, or its values changed (post, cancel, another object's post)
     void StateChanged();     // browse / edit / insert / inactive
     void FieldWritten(int field);   // a field of the pending record was written (also by OnNewRecord)
-    void Written();          // this object wrote the rows to its own file (SaveToFile)
 
 private:
     friend class TField;

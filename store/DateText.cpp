@@ -1,5 +1,7 @@
 #include "store/DateText.h"
 
+#include "store/WallClock.h"
+
 #include <QLocale>
 
 namespace datetext {
@@ -199,9 +201,10 @@ QString TimeToText(const QTime &time)
 
 QString DateTimeToText(const QDateTime &dt)
 {
-    if (!dt.isValid())
+    const QDateTime at = wallclock::Normalized(dt);
+    if (!at.isValid())
         return {};
-    const QDateTime local = dt.toLocalTime();
+    const QDateTime local = at.toLocalTime();
     return DateToText(local.date()) + u' ' + TimeToText(local.time());
 }
 
@@ -273,19 +276,22 @@ QTime TextToTime(const QString &text)
     return QTime(h, m, s);
 }
 
-QDateTime TextToDateTime(const QString &text)
+bool TextToDateAndTime(const QString &text, QDate &date, QTime &time)
 {
     QString datePart, timePart;
     SplitDateTime(text, datePart, timePart);
-    const QDate date = TextToDate(datePart);
-    if (!date.isValid())
+    date = TextToDate(datePart);
+    time = timePart.isEmpty() ? QTime(0, 0) : TextToTime(timePart);
+    return date.isValid() && time.isValid();
+}
+
+QDateTime TextToDateTime(const QString &text)
+{
+    QDate date;
+    QTime time;
+    if (!TextToDateAndTime(text, date, time))
         return {};
-    if (timePart.isEmpty())
-        return QDateTime(date, QTime(0, 0));
-    const QTime time = TextToTime(timePart);
-    if (!time.isValid())
-        return {};
-    return QDateTime(date, time);
+    return wallclock::ToInstant(date, time);
 }
 
 void SplitDateTime(const QString &text, QString &datePart, QString &timePart)

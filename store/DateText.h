@@ -23,13 +23,19 @@ QString TimeFormat();   // the time format in effect
 
 QString DateToText(const QDate &date);            // empty for an invalid date
 QString TimeToText(const QTime &time);            // empty for an invalid time
-QString DateTimeToText(const QDateTime &dt);      // date, blank, time; empty when invalid
+// Date, blank, time of the local time; a local time in a clock change's gap is first moved
+// past it (wallclock::Normalized). Empty without a valid date and time.
+QString DateTimeToText(const QDateTime &dt);
 QString NowText();                                // the current local date and time
 
 QDate TextToDate(const QString &text);            // invalid when the text is no date
 QTime TextToTime(const QString &text);            // invalid when the text is no time
-// A date alone reads as midnight of that day.
+// A date alone reads as midnight of that day; a time in a clock change's gap moves past it
+// (wallclock::ToInstant).
 QDateTime TextToDateTime(const QString &text);
+// The wall-clock date and time a date-and-time text names, not yet a point in time; false
+// when either part does not read.
+bool TextToDateAndTime(const QString &text, QDate &date, QTime &time);
 
 // Splits at the first blank: the date part before it, the time part after it
 // (empty when there is no blank).

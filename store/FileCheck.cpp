@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -29,33 +31,53 @@ Kind kindOfMode(mode_t m)
     return Kind::Other;
 }
 
+// What a special file is, as a noun: "a named pipe (FIFO)".
+QString noun(Kind k)
+{
+    switch (k) {
+    case Kind::Regular: return QStringLiteral("a file");
+    case Kind::Directory: return QStringLiteral("a folder");
+    case Kind::Fifo: return QStringLiteral("a named pipe (FIFO)");
+    case Kind::Socket: return QStringLiteral("a socket");
+    case Kind::Device: return QStringLiteral("a device");
+    case Kind::SymLink: return QStringLiteral("a symbolic link");
+    case Kind::Missing: return QStringLiteral("nothing that exists");
+    case Kind::Unreadable:
+    case Kind::Other: break;
+    }
+    return QStringLiteral("a special file");
+}
+
 QString words(Kind k)
 {
     switch (k) {
     case Kind::Regular: return {};
     case Kind::Missing: return QStringLiteral("the file does not exist");
     case Kind::SymLink: return QStringLiteral("it is a symbolic link, and links are not followed: put the file itself there");
-    case Kind::Directory: return QStringLiteral("it is a folder, not a file");
-    case Kind::Fifo: return QStringLiteral("it is a named pipe (FIFO), not a file");
-    case Kind::Socket: return QStringLiteral("it is a socket, not a file");
-    case Kind::Device: return QStringLiteral("it is a device, not a file");
     case Kind::Unreadable: return QStringLiteral("it cannot be looked at (no permission on its folder)");
-    case Kind::Other: break;
+    case Kind::Other: return QStringLiteral("it is not a regular file");
+    default: break;
     }
-    return QStringLiteral("it is not a regular file");
+    return QStringLiteral("it is %1, not a file").arg(noun(k));
 }
 
-} // namespace
+QString errnoWords() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-Kind KindOf(const QString &path)
+// What lstat (a link as such) or stat (a link followed) says the path is.
+Kind kindAt(const QString &path, bool followLink)
 {
     struct stat st {};
     if (path.isEmpty())
         return Kind::Missing;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    const QByteArray name = QFile::encodeName(path);
+    if ((followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
         return (errno == ENOENT || errno == ENOTDIR) ? Kind::Missing : Kind::Unreadable;
     return kindOfMode(st.st_mode);
 }
+
+} // namespace
+
+Kind KindOf(const QString &path) { return kindAt(path, false); }
 
 QString Problem(const QString &path) { return words(KindOf(path)); }
 
@@ -69,8 +91,7 @@ bool ReadRegular(const QString &path, qint64 maxSize, QByteArray *out, QString *
     }
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *why = errno == ELOOP ? words(Kind::SymLink)
-                              : QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        *why = errno == ELOOP ? words(Kind::SymLink) : QStringLiteral("it cannot be read (%1)").arg(errnoWords());
         return false;
     }
     struct stat st {};
@@ -88,7 +109,7 @@ bool ReadRegular(const QString &path, qint64 maxSize, QByteArray *out, QString *
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            *why = QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            *why = QStringLiteral("it cannot be read (%1)").arg(errnoWords());
             ok = false;
             break;
         }
@@ -105,6 +126,116 @@ bool ReadRegular(const QString &path, qint64 maxSize, QByteArray *out, QString *
     if (!ok)
         out->clear();
     return ok;
+}
+
+Kind TargetKindOf(const QString &path) { return kindAt(path, true); }
+
+QString PickedProblem(const QString &path)
+{
+    const Kind self = KindOf(path);
+    if (self != Kind::SymLink)
+        return words(self);
+    const Kind target = TargetKindOf(path);
+    if (target == Kind::Regular)
+        return {};
+    if (target == Kind::Unreadable)
+        return words(target);
+    return QStringLiteral("it is a symbolic link to %1, not a file").arg(noun(target));
+}
+
+bool OpenPicked(const QString &path, QFile *file, QString *why)
+{
+    if (const QString problem = PickedProblem(path); !problem.isEmpty()) {
+        *why = problem;
+        return false;
+    }
+    // Opened without waiting, and looked at again: what was looked at may have been swapped.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = QStringLiteral("it cannot be read (%1)").arg(errnoWords());
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = words(kindOfMode(st.st_mode));
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *why = QStringLiteral("it cannot be read (%1)").arg(file->errorString());
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+QString FolderProblem(const QString &path)
+{
+    const Kind self = KindOf(path);
+    const Kind target = self == Kind::SymLink ? TargetKindOf(path) : self;
+    if (target == Kind::Directory)
+        return {};
+    if (self == Kind::Missing)
+        return QStringLiteral("it does not exist");
+    if (target == Kind::Unreadable)
+        return words(target);
+    if (self == Kind::SymLink)
+        return QStringLiteral("it is a symbolic link to %1 (%2), not a folder").arg(noun(target), Quoted(QFile::symLinkTarget(path)));
+    return QStringLiteral("it is %1, not a folder").arg(noun(target));
+}
+
+bool MakeOwnFolder(const QString &path, QString *why)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    if (FolderProblem(absolute).isEmpty())
+        return true;
+    if (KindOf(absolute) != Kind::Missing) {
+        *why = FolderProblem(absolute);
+        return false;
+    }
+    const QString parent = QFileInfo(absolute).path();
+    if (parent != absolute && !MakeOwnFolder(parent, why))
+        return false;
+    const QByteArray name = QFile::encodeName(absolute);
+    if (::mkdir(name.constData(), 0700) == 0) {
+        // The umask may have taken the owner's own bits too: 0700 whatever it is.
+        if (::chmod(name.constData(), 0700) != 0) {
+            *why = QStringLiteral("it cannot be made owner-only (%1)").arg(errnoWords());
+            return false;
+        }
+    } else if (errno != EEXIST) {
+        *why = QStringLiteral("it cannot be made (%1)").arg(errnoWords());
+        return false;
+    }
+    if (const QString problem = FolderProblem(absolute); !problem.isEmpty()) {
+        *why = problem;
+        return false;
+    }
+    return true;
+}
+
+QStringList RemoveLeftovers(const QString &folder, const QList<QRegularExpression> &patterns)
+{
+    QStringList removed;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        bool match = false;
+        for (const QRegularExpression &p : patterns)
+            match = match || p.match(name).hasMatch();
+        if (!match)
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (::unlink(path.constData()) == 0)
+            removed << name;
+    }
+    return removed;
 }
 
 QString Quoted(const QString &path) { return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)); }

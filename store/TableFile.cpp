@@ -24,6 +24,8 @@ namespace {
 constexpr int MaxFields = 1000;
 constexpr int MaxNameLength = 255;
 constexpr int MaxValueLength = MaxValueBytes;
+// A row holds at most one value of the longest length, with room for its small fields.
+constexpr int MaxRowLength = MaxValueBytes + (1 << 20);
 
 const char *const InfoSql = "CREATE TABLE info(next_id INTEGER NOT NULL) STRICT";
 const char *const LayoutSql =
@@ -400,7 +402,7 @@ static void configureDefensive(sqlite3 *db)
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueLength);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxRowLength);
     sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 1000000);
     sqlite3_limit(db, SQLITE_LIMIT_COLUMN, MaxFields + 10);
     sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 100);
@@ -1002,29 +1004,47 @@ void TableFile::writeRow(qint64 key, const QByteArray &row, const std::function<
                          bool blobsAreNew)
 {
     sqlite3_stmt *s = stWriteRow;
-    sqlite3_bind_int64(s, 1, key);
+    // Every value is bound or the row is not written: a value the engine refuses (too long)
+    // would otherwise be stored as null without a word.
+    const auto bound = [&](sqlite3_stmt *st, int rc, int field) {
+        if (rc == SQLITE_OK)
+            return;
+        const QString name = field < 0 ? QStringLiteral("ID") : defs[field].name;
+        const QString what = rc == SQLITE_TOOBIG
+                                 ? QStringLiteral("the value of field '%1' is too long to be stored (a field holds at most %2 MiB)")
+                                       .arg(name)
+                                       .arg(MaxValueBytes >> 20)
+                                 : QStringLiteral("the value of field '%1' cannot be stored (%2)")
+                                       .arg(name, QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        fail(what, TableError::Reason::Other);
+    };
+    bound(s, sqlite3_bind_int64(s, 1, key), -1);
     QList<int> blobFields;
     for (int i = 0; i < defs.size(); ++i) {
         const packed::Cell c = packed::cell(row, i);
         const int p = i + 2;
+        int rc = SQLITE_OK;
         switch (c.tag) {
         case packed::Null:
-            sqlite3_bind_null(s, p);
+            rc = sqlite3_bind_null(s, p);
             break;
         case packed::Int:
-            sqlite3_bind_int64(s, p, c.integer());
+            rc = sqlite3_bind_int64(s, p, c.integer());
             break;
         case packed::Text:
         case packed::Date:
-            sqlite3_bind_text(s, p, c.data, c.size, SQLITE_STATIC);
+            rc = sqlite3_bind_text(s, p, c.data, c.size, SQLITE_STATIC);
             break;
         case packed::Bytes:
-            sqlite3_bind_int64(s, p, c.size);
+            rc = sqlite3_bind_int64(s, p, c.size);
             break;
         case packed::Lazy:
-            sqlite3_bind_int64(s, p, c.lazyLength());
+            rc = sqlite3_bind_int64(s, p, c.lazyLength());
             break;
         }
+        bound(s, rc, i);
         if (defs[i].type == FieldType::Blob)
             blobFields.append(i);
     }
@@ -1057,19 +1077,19 @@ void TableFile::writeRow(qint64 key, const QByteArray &row, const std::function<
             if (blobsAreNew)
                 continue;
             b = stDeleteBlob;
-            sqlite3_bind_int64(b, 1, key);
-            sqlite3_bind_int(b, 2, i);
+            bound(b, sqlite3_bind_int64(b, 1, key), i);
+            bound(b, sqlite3_bind_int(b, 2, i), i);
         } else {
             b = stWriteBlob;
-            sqlite3_bind_int64(b, 1, key);
-            sqlite3_bind_int(b, 2, i);
-            sqlite3_bind_blob(b, 3, size ? data : "", size, SQLITE_STATIC);
+            bound(b, sqlite3_bind_int64(b, 1, key), i);
+            bound(b, sqlite3_bind_int(b, 2, i), i);
+            bound(b, sqlite3_bind_blob(b, 3, size ? data : "", size, SQLITE_STATIC), i);
         }
         const int brc = sqlite3_step(b);
         if (brc != SQLITE_DONE) {
             sqlite3_reset(b);
             sqlite3_clear_bindings(b);
-            failSql(QStringLiteral("it cannot be written"));
+            failSql(QStringLiteral("the value of field '%1' cannot be stored").arg(defs[i].name));
         }
         sqlite3_reset(b);
         sqlite3_clear_bindings(b);
@@ -1191,6 +1211,14 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
         removeTmp();
         throw;
     }
+}
+
+QRegularExpression TableFile::temporaryName(const QStringList &targets)
+{
+    QStringList names;
+    for (const QString &t : targets)
+        names << QRegularExpression::escape(t);
+    return QRegularExpression(QStringLiteral("^\\.(%1)\\.[0-9a-f]{8}\\.tmp(-journal)?$").arg(names.join(QLatin1Char('|'))));
 }
 
 bool TableFile::dropJournal(const QString &path)

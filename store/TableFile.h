@@ -5,6 +5,8 @@
 #include "store/ClientTable.h"
 #include "store/PackedRow.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 #include <memory>
 
@@ -42,6 +44,9 @@ public:
     // file beside target, flushed, renamed over it; a journal beside target goes first. Throws
     // TableError naming the file; target is then unchanged and no temporary file is left.
     static void copyOver(const QString &source, const QString &target);
+    // The names of the temporary files the writes above make beside a target of one of these
+    // names (".<name>.<8 hex digits>.tmp", and its journal), whole names.
+    static QRegularExpression temporaryName(const QStringList &targets);
     // Removes the journal "<path>-journal" beside a table file that is not open; true when one
     // was removed. A journal that is not a regular file is refused (TableError), not removed.
     static bool dropJournal(const QString &path);

@@ -2,6 +2,7 @@
 // A peer of the LAN link that speaks the wire by hand, as one that knows the share key
 // but not the rules would. The other end runs in the test's own thread.
 
+#include <QDirIterator>
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslPreSharedKeyAuthenticator>
@@ -65,3 +66,15 @@ public:
     QByteArray profileId = QByteArray(16, 'p');
 };
 
+// Files a link left under its temporary folder, subfolders included (a running link's lock aside).
+inline QStringList FilesLeftIn(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (QFileInfo(f).fileName() != QLatin1String("lock"))
+            out << f;
+    }
+    return out;
+}

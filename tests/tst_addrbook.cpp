@@ -154,8 +154,10 @@ void TestAddrBook::gridColumnsAndHelp()
 {
     OpenWindow();
     TableGrid *grid = books->StringGrid1;
-    const QHash<int, QPair<QString, int>> shown = {{1, {"Book Name", 100}}, {2, {"Description", 150}},
-                                                   {6, {"Date Updated", 100}}};
+    using B = layouts::AddrBookField;
+    const QHash<int, QPair<QString, int>> shown = {{B::AddrBookName, {"Book Name", 100}},
+                                                   {B::AddrBookDesc, {"Description", 150}},
+                                                   {B::DateUpdated, {"Date Updated", 100}}};
     for (int c = 0; c < books->ClientDataSet0.FieldCount(); ++c) {
         if (shown.contains(c)) {
             QCOMPARE(grid->ColumnWidth(c), shown[c].second);

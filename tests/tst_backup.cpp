@@ -157,6 +157,7 @@ private slots:
     void backupHoldsTheContactBeingEdited();
     void backupErrorHalfWay();
     void copiesCutShortLeaveNothingHalfWritten();
+    void killedCopiesAreClearedByTheNextRun();
     void restoreOfOneFile();
     void restoreRefusesBadCopies_data();
     void restoreRefusesBadCopies();
@@ -517,6 +518,41 @@ void TestBackup::copiesCutShortLeaveNothingHalfWritten()
     w->ClientDataSet1.SaveToFile();
     FileCopy after(Path("Addresses.cds"), layouts::Contacts());
     QVERIFY(after->Locate("LastName", QVariant("After")));
+}
+
+// A backup or restore killed half-way leaves its temporary copy beside its target: the next
+// backup clears those of the backup folder, the next restore those of the data folder; files of
+// other names stay.
+void TestBackup::killedCopiesAreClearedByTheNextRun()
+{
+    RunOK(true, Copy("Backup.d"));
+    auto put = [](const QString &path) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'x'));
+    };
+    const QStringList left = {".Addresses.CDS.4f3a2b1c.tmp", ".Options.CDS.00ff00ff.tmp"};
+    const QStringList kept = {".Addresses.CDS.4f3a2b1c.tmp.mine", ".Report.odt.4f3a2b1c.tmp", "notes.txt"};
+    for (const QString &name : left + kept)
+        put(Copy(name));
+    put(Path(".Addresses.cds.0badcafe.tmp"));
+    put(Path(".Addresses.cds.0badcafe.tmp-journal"));
+    for (int i = 0; i < Set().size(); ++i)
+        fixture::Scripted().AnswerQuestion(true);
+    RunOK(true, Copy("Backup.d"));
+    for (const QString &name : left)
+        QVERIFY2(!QFileInfo::exists(Copy(name)), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo::exists(Copy(name)), qPrintable(name));
+    QVERIFY(QFileInfo::exists(Path(".Addresses.cds.0badcafe.tmp")));   // not the folder it writes
+
+    fixture::Scripted().AnswerQuestion(true);   // restore the contacts only
+    for (int i = 1; i < Set().size(); ++i)
+        fixture::Scripted().AnswerQuestion(false);
+    RunOK(false, Copy("Addresses.CDS"));
+    QVERIFY(!QFileInfo::exists(Path(".Addresses.cds.0badcafe.tmp")));
+    QVERIFY(!QFileInfo::exists(Path(".Addresses.cds.0badcafe.tmp-journal")));
+    QCOMPARE(w->Label32->text(), QStringLiteral(" Files Restored."));
 }
 
 void TestBackup::restoreOfOneFile()

@@ -57,6 +57,7 @@ private slots:
     void failedPostKeepsEditing_data();
     void failedPostKeepsEditing();
     void writeWhileBrowsingIsRefused();
+    void valueTooLongIsRefusedInEdit();
     void filterGrammar_data();
     void filterGrammar();
     void badFilterIsRefused_data();
@@ -217,6 +218,39 @@ void TestClientTable::failedPostKeepsEditing()
     t.Cancel();
     QCOMPARE(t.RecordCount(), 1);
     QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("x"));
+}
+
+void TestClientTable::valueTooLongIsRefusedInEdit()
+{
+    const QString path = dir.filePath(QStringLiteral("toolong.cds"));
+    TClientTable t(layout());
+    t.SetFileName(path);
+    t.CreateDataSet();
+    addNames(t, {"kept"});
+    t.SaveToFile();
+    const QByteArray before = fixture::FileBytes(path);
+    t.Edit();
+    {
+        // Three bytes each in UTF-8: a little more than a field holds, though fewer characters.
+        const QString text(MaxValueBytes / 3 + 1, QChar(0x4E00));
+        t.FieldByName(QStringLiteral("Note")).SetAsString(text);
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (attempt == 0)
+                t.Post();
+            else
+                t.SaveToFile();   // saving posts first
+            QFAIL("the value should be refused");
+        } catch (const TableError &e) {
+            QVERIFY2(e.text.contains(QLatin1String("'Note'")) && e.text.contains(QLatin1String("toolong.cds")),
+                     qPrintable(e.text));
+        }
+        QCOMPARE(t.State(), DataSetState::Edit);
+    }
+    QCOMPARE(fixture::FileBytes(path), before);
+    t.Cancel();
+    QCOMPARE(t.FieldByName(QStringLiteral("Note")).IsNull(), true);
 }
 
 void TestClientTable::writeWhileBrowsingIsRefused()

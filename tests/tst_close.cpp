@@ -26,6 +26,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace mainfixture;
@@ -96,7 +100,9 @@ private slots:
     void closeUpOnANewContact_data();
     void closeUpOnANewContact();
     void otherCursorLeavesTypingAlone();
+    void twoStartsOnOneDataFolder_data();
     void twoStartsOnOneDataFolder();
+    void lockOfOneWhoCannotWriteDoesNotCount();
     void signalCloseWithUnwritableOptions();
     void signalsDuringTheShutdown();
     void unwritableDataFolderAtStart();
@@ -109,7 +115,7 @@ private:
     // Types into the field and leaves the focus there: nothing written yet.
     void TypeInto(QWidget *field, const QString &text, bool replace = true);
     void AddContact(const QString &last, const QString &city);
-    QProcess *StartProgram(const QString &dataFolder);
+    QProcess *StartProgram(const QString &dataFolder, const QList<QPair<QString, QString>> &more = {});
     std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
     QList<QProcess *> programs;
@@ -169,13 +175,15 @@ void TestClose::AddContact(const QString &last, const QString &city)
     t.SaveToFile();
 }
 
-QProcess *TestClose::StartProgram(const QString &dataFolder)
+QProcess *TestClose::StartProgram(const QString &dataFolder, const QList<QPair<QString, QString>> &more)
 {
     auto *p = new QProcess;
     programs << p;
     p->setWorkingDirectory(dataFolder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const auto &[name, value] : more)
+        env.insert(name, value);
     p->setProcessEnvironment(env);
     p->start(QStringLiteral(LARKDEX_BIN), {});
     if (!p->waitForStarted())
@@ -447,14 +455,25 @@ void TestClose::otherCursorLeavesTypingAlone()
 
 // ---------------------------------------------------------------- the program itself
 
+void TestClose::twoStartsOnOneDataFolder_data()
+{
+    QTest::addColumn<bool>("otherSession");
+    QTest::newRow("same session") << false;
+    // Desktop and ssh, su or cron: another runtime folder and temporary folder.
+    QTest::newRow("another session") << true;
+}
+
 void TestClose::twoStartsOnOneDataFolder()
 {
+    QFETCH(bool, otherSession);
     QProcess *first = StartProgram(folder->Path());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Path("AddrBook.cds")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Path("Options.cds")), 20000);
     const QMap<QString, QByteArray> before = FolderBytes(folder->Path());
 
-    QProcess *second = StartProgram(folder->Path());
+    QTemporaryDir runtime, temp;
+    QProcess *second = otherSession ? StartProgram(folder->Path(), {{"XDG_RUNTIME_DIR", runtime.path()}, {"TMPDIR", temp.path()}})
+                                    : StartProgram(folder->Path());
     QByteArray said;
     QTRY_VERIFY_WITH_TIMEOUT((said += second->readAllStandardError()).contains("in use by another running copy"), 20000);
     QVERIFY2(said.contains(QFile::encodeName(folder->Path())), said.constData());
@@ -463,6 +482,7 @@ void TestClose::twoStartsOnOneDataFolder()
     QVERIFY(second->waitForFinished(10000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 1);
+    // The lock is on the folder itself: no file was added to it.
     QCOMPARE(FolderBytes(folder->Path()), before);
 
     ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
@@ -471,6 +491,49 @@ void TestClose::twoStartsOnOneDataFolder()
     // The lock went with the first program: the folder can be used again.
     TInstanceLock again(folder->Path());
     QVERIFY(!again.InUse());
+}
+
+// Another user who can read the data folder but not write to it takes its lock: the owner's
+// program starts all the same, and a second copy of it is still kept out.
+void TestClose::lockOfOneWhoCannotWriteDoesNotCount()
+{
+    if (::geteuid() != 0)
+        QSKIP("another user is needed: the test runs as the superuser to become one");
+    const QByteArray dir = QFile::encodeName(folder->Path());
+    QCOMPARE(::chmod(dir.constData(), 0755), 0);   // others may look, not write
+    int locked[2], release[2];
+    QCOMPARE(::pipe(locked), 0);
+    QCOMPARE(::pipe(release), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls safe after fork: become "nobody", hold the folder's lock until told.
+        char c = 0;
+        const int fd = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? ::open(dir.constData(), O_RDONLY | O_DIRECTORY) : -1;
+        c = (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+        if (::write(locked[1], &c, 1) != 1 || ::read(release[0], &c, 1) < 0)
+            ::_exit(2);
+        ::_exit(0);
+    }
+    QVERIFY(child > 0);
+    char c = 0;
+    QCOMPARE(::read(locked[0], &c, 1), ssize_t(1));
+    QCOMPARE(c, 'y');
+    {
+        TInstanceLock owner(folder->Path());
+        QVERIFY(!owner.InUse());
+        QCOMPARE(owner.Problem(), QString());
+        TInstanceLock second(folder->Path());
+        QVERIFY(second.InUse());
+    }
+    // The side file it took meanwhile goes with it.
+    QVERIFY(QDir(folder->Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QCOMPARE(::write(release[1], "x", 1), ssize_t(1));
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    for (int fd : {locked[0], locked[1], release[0], release[1]})
+        ::close(fd);
+    TInstanceLock after(folder->Path());
+    QVERIFY(!after.InUse());
 }
 
 void TestClose::signalCloseWithUnwritableOptions()

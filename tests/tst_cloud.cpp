@@ -101,6 +101,8 @@ private slots:
     void signInRefused_data();
     void signInRefused();
     void strayRequestsDuringSignIn();
+    void foreignAnswersIgnoredThenRealOne();
+    void signInTimeLimit();
     void abandonedSignInThenDisconnect();
     void eventsInLocalTime_data();
     void eventsInLocalTime();
@@ -383,7 +385,6 @@ void TestCloud::signInRefused_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("tokenAsked");
-    QTest::newRow("wrong state") << "wrong state" << "did not belong to this sign-in" << false;
     QTest::newRow("access denied") << "denied" << "did not give access to the calendar (access_denied)" << false;
     QTest::newRow("token refused") << "token 400" << "The Google sign-in failed: Google refused it (400, invalid_grant)"
                                    << true;
@@ -398,9 +399,7 @@ void TestCloud::signInRefused()
     QFETCH(QString, how);
     QFETCH(QString, message);
     QFETCH(bool, tokenAsked);
-    if (how == "wrong state")
-        server->authReply = FakeCalendarServer::AuthReply::WrongState;
-    else if (how == "denied")
+    if (how == "denied")
         server->authReply = FakeCalendarServer::AuthReply::Denied;
     else if (how == "token 400")
         server->Script("POST", "token", HttpAnswer::Json(400, QJsonObject{{"error", "invalid_grant"}}));
@@ -453,6 +452,60 @@ void TestCloud::strayRequestsDuringSignIn()
     QCOMPARE(server->Requests("POST", "token").size(), 1);
     QVERIFY(fixture::Scripted().warnings.isEmpty());
     QCOMPARE(S()->CMBCALNDRS->count(), 2);
+}
+
+void TestCloud::foreignAnswersIgnoredThenRealOne()
+{
+    // Answers that are not this sign-in's (a forged request, an old tab's refusal) get a short
+    // page and change nothing; the real answer that follows signs in.
+    Start();
+    followSignIn = false;
+    fixture::Click(w.get(), "TGConnectBtn");
+    QCOMPARE(browser->opened.size(), 1);
+    const QUrl signInPage = browser->opened[0];
+    const QString redirect = QUrlQuery(signInPage).queryItemValue("redirect_uri", QUrl::FullyDecoded);
+    QVERIFY(!redirect.isEmpty());
+    server->authReply = FakeCalendarServer::AuthReply::WrongState;   // the service's redirect, forged
+    browser->Open(signInPage);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->finished, 1, 10000);
+    for (const char *query : {"?code=x&state=forged", "?error=access_denied&state=an-older-sign-in"}) {
+        const int before = browser->finished;
+        browser->Open(QUrl(redirect + QLatin1String(query)));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->finished, before + 1, 10000);
+        QVERIFY2(browser->lastPage.contains("does not belong"), browser->lastPage.constData());
+    }
+    QTest::qWait(50);
+    QVERIFY(fixture::Scripted().warnings.isEmpty());
+    QCOMPARE(server->Requests("POST", "token").size(), 0);
+    QVERIFY(C().SigningIn());
+    QVERIFY(w->USEGOGSCHD_FLG);
+
+    server->authReply = FakeCalendarServer::AuthReply::Code;
+    browser->Open(signInPage);
+    QTRY_VERIFY_WITH_TIMEOUT(S()->ImportFileBtn->isEnabled(), 10000);
+    QVERIFY2(browser->lastPage.contains("has received the sign-in"), browser->lastPage.constData());
+    QCOMPARE(server->Requests("POST", "token").size(), 1);
+    QVERIFY(C().TestTokens());
+    QCOMPARE(S()->CMBCALNDRS->count(), 2);
+    QVERIFY(fixture::Scripted().warnings.isEmpty());
+}
+
+void TestCloud::signInTimeLimit()
+{
+    Start();
+    followSignIn = false;
+    C().SignInTimeoutMs = 300;
+    fixture::Click(w.get(), "TGConnectBtn");
+    QCOMPARE(S()->TGConnectBtn->text(), QStringLiteral("DisConnect Google"));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture::Scripted().warnings.size(), 1, 10000);
+    QVERIFY2(fixture::Scripted().warnings[0].contains("was not completed within"), qPrintable(fixture::Scripted().warnings[0]));
+    QCOMPARE(S()->TGConnectBtn->text(), QStringLiteral("Connect Google"));
+    QVERIFY(!w->USEGOGSCHD_FLG);
+    QVERIFY(!C().SigningIn());
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost,
+                       quint16(QUrl(QUrlQuery(browser->opened[0]).queryItemValue("redirect_uri", QUrl::FullyDecoded)).port()));
+    QVERIFY(!late.waitForConnected(2000));
 }
 
 void TestCloud::abandonedSignInThenDisconnect()
@@ -997,7 +1050,7 @@ int main(int argc, char **argv)
     qputenv("TZ", Zone.toLatin1());
     tzset();
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     fixture::InitTestProcess();
     TestCloud tc;
     QTEST_SET_MAIN_SOURCE_PATH

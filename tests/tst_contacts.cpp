@@ -25,7 +25,7 @@ using namespace mainfixture;
 
 namespace {
 
-struct ContactSpec {
+struct SeedContact {
     const char *last;
     const char *first;
     const char *city;
@@ -35,7 +35,7 @@ struct ContactSpec {
 };
 
 // IDs 1..4 in this order; every sort key orders them differently.
-const ContactSpec kSortFixture[] = {
+const SeedContact kSortFixture[] = {
     {"Dunn", "Cleo", "Bergen", "WA", "30000", "Son"},
     {"Adams", "Dora", "Cairo", "OR", "10000", "Aunt"},
     {"Baker", "Alma", "Dover", "TX", "40000", "Mother"},
@@ -211,7 +211,7 @@ void TestContacts::sortOrders()
     AddBook("Family");
     SelectBook("Family");
     TClientTable &t = w->ClientDataSet1;
-    for (const ContactSpec &c : kSortFixture) {
+    for (const SeedContact &c : kSortFixture) {
         t.Append();
         t.FieldByName("LastName").SetAsString(c.last);
         t.FieldByName("FirstName").SetAsString(c.first);

@@ -471,6 +471,44 @@ private slots:
         QCOMPARE(a->EndTime(), end);
     }
 
+    void keyboardMoveKeepsItemInView()
+    {
+        p->resize(900, 300);
+        TPlannerItem *a = AddItem(At(0, 10), At(0, 11), "A");
+        ScrollTo(16);
+        Click(p->ItemRect(a).center());
+        for (int i = 0; i < 12; ++i)   // six hours later, far below the rows first shown
+            QTest::keyClick(p.get(), Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(a->StartTime(), At(0, 16));
+        QVERIFY(p->rect().contains(p->ItemRect(a)));
+        for (int i = 0; i < 14; ++i)
+            QTest::keyClick(p.get(), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(a->StartTime(), At(0, 9));
+        QVERIFY(p->rect().contains(p->ItemRect(a)));
+    }
+
+    void cornerWidgetCoversNothing()
+    {
+        auto *corner = new QWidget(p.get());
+        corner->resize(200, 150);
+        corner->show();
+        const int firstDay = p->CellRect(0, 0).left();
+        p->SetCornerWidget(corner);
+        QCOMPARE(corner->pos(), QPoint(0, 0));
+        QCOMPARE(p->CellRect(0, 0).left(), firstDay + 200);
+        QVERIFY(p->CellRect(2, 0).right() < p->width());
+        // A click right of the corner reaches the first day.
+        TPlannerItem *a = AddItem(At(0, 8), At(0, 9), "A");
+        QVERIFY(!p->ItemRect(a).intersects(corner->geometry()));
+        Click(p->ItemRect(a).center());
+        QCOMPARE(p->ActiveItem(), a);
+        corner->hide();
+        QCOMPARE(p->CellRect(0, 0).left(), firstDay);
+        corner->show();
+        QCOMPARE(p->CellRect(0, 0).left(), firstDay + 200);
+        QVERIFY(!p->grab().isNull());
+    }
+
     void arrowsSelectItemUnderCursor()
     {
         TPlannerItem *a = AddItem(At(0, 10), At(0, 11), "A");

@@ -1,5 +1,7 @@
 #include "fixture/Fixture.h"
+#include "MainWindowFixture.h"
 
+#include "pages/ContactsPage.h"
 #include "platform/Dialogs.h"
 
 #include <QAbstractButton>
@@ -9,7 +11,11 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using fixture::Scripted;
 
@@ -105,6 +111,47 @@ private slots:
         });
         QCOMPARE(after, kind == 0);
         QCOMPARE(Scripted().errors, errors);
+    }
+
+    // A handler that forgot its guard: the event delivery shows the error in the error box,
+    // and the program goes on, with what was typed written at the close.
+    void unguardedHandlerShowsTheErrorBox_data()
+    {
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("click") << false;
+        QTest::newRow("queued call") << true;
+    }
+
+    void unguardedHandlerShowsTheErrorBox()
+    {
+        QFETCH(bool, queued);
+        fixture::TempDataFolder folder;
+        auto w = mainfixture::Start();
+        w->TabControl1->setCurrentWidget(w->Contacts);
+        fixture::Click(w->ToolBar1, QStringLiteral("TAddBtn"));
+        QLineEdit *lastName = w->Contacts->Edit1;
+        lastName->setFocus();
+        QTest::keyClicks(lastName, QStringLiteral("Keeper"));
+        const auto unguarded = [] { throw std::runtime_error("the handler failed"); };
+        if (queued) {
+            QMetaObject::invokeMethod(w.get(), unguarded, Qt::QueuedConnection);
+        } else {
+            auto *button = new QPushButton(QStringLiteral("Unguarded"), w->ToolBar1);
+            QObject::connect(button, &QPushButton::clicked, w.get(), unguarded);
+            button->show();
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QTRY_COMPARE(Scripted().errors, QStringList{"the handler failed"});
+        // Still running: the window is up, its event loop delivers, the typing is where it was.
+        QVERIFY(w->isVisible());
+        bool delivered = false;
+        QTimer::singleShot(0, w.get(), [&] { delivered = true; });
+        QTRY_VERIFY(delivered);
+        QCOMPARE(lastName->text(), QStringLiteral("Keeper"));
+        mainfixture::Stop(w);
+        QCOMPARE(Scripted().errors, QStringList{"the handler failed"});
+        mainfixture::FileCopy contacts(folder.File(layouts::AddressFile), layouts::Contacts());
+        QCOMPARE(mainfixture::Column(*contacts, QStringLiteral("LastName")), QStringList{"Keeper"});
     }
 
     // The real message boxes, driven as a user would.
@@ -206,6 +253,38 @@ private slots:
         QCOMPARE(got, path);
         QCOMPARE(filters, QStringList{"Picture Files (*.jpg *.bmp)"});
         QCOMPARE(directory, QDir(folder.Path()).absolutePath());
+    }
+
+    // The folders a file dialog was used in are kept where only the owner can read them.
+    void fileDialogHistoryIsOwnerOnly_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 000") << 0;
+        QTest::newRow("umask 277, the owner's bits too") << 0277;
+    }
+
+    void fileDialogHistoryIsOwnerOnly()
+    {
+        QFETCH(int, mask);
+        fixture::TempDataFolder folder;
+        const QString settings = folder.File(QStringLiteral("config"));
+        const mode_t old = ::umask(mode_t(mask));
+        QString why;
+        const bool kept = KeepDialogHistoryIn(settings, &why);
+        QVERIFY2(kept, qPrintable(why));
+        {
+            fixture::RealDialogsScope real;
+            fixture::WhenModal([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+            QCOMPARE(Dialogs().OpenFile(QStringLiteral("Open"), QString(), folder.Path()), QString());
+        }
+        ::umask(old);
+        const QString history = settings + QStringLiteral("/QtProject.conf");
+        QVERIFY(fixture::FileBytes(history).contains("lastVisited"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(settings).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QCOMPARE(::stat(QFile::encodeName(history).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
     }
 
     void realFileCancelled()

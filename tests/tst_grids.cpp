@@ -113,27 +113,31 @@ void TestGrids::optionsFollowTheBandsBox()
 // Widths by field number, also after the user moved a column; 0 hides, a later width shows.
 void TestGrids::setGridColumnsHidesAndShows()
 {
+    using C = layouts::ContactField;
+    using N = layouts::NoteField;
     TableGrid *g = w->Contacts->StringGrid1;
-    g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(3), 0);
+    g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(C::MiddleName), 0);
     w->SetGridColumns();
-    const QList<int> shown{1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 21, 22, 23, 24, 25};
+    const QList<int> shown{C::LastName,    C::FirstName, C::Address, C::Address2,  C::City,    C::StateProv,
+                           C::ZipCode,     C::Phone1,    C::Phone2,  C::Email1,    C::Email2,  C::Comments,
+                           C::LastUpdated, C::ADBookid,  C::ADType,  C::BirthDate, C::Country, C::DateCreated};
     for (int c = 0; c < g->model()->columnCount(); ++c)
         QVERIFY2(g->isColumnHidden(c) != shown.contains(c), qPrintable(QString::number(c)));
-    QCOMPARE(g->ColumnWidth(1), 120);
-    QCOMPARE(g->ColumnWidth(10), 60);
-    QCOMPARE(g->ColumnWidth(3), 0);
-    g->SetColumnWidth(3, 75);
-    QVERIFY(!g->isColumnHidden(3));
-    QCOMPARE(g->ColumnWidth(3), 75);
-    g->SetColumnWidth(1, 0);
-    QVERIFY(g->isColumnHidden(1));
+    QCOMPARE(g->ColumnWidth(C::LastName), 120);
+    QCOMPARE(g->ColumnWidth(C::Phone1), 60);
+    QCOMPARE(g->ColumnWidth(C::MiddleName), 0);
+    g->SetColumnWidth(C::MiddleName, 75);
+    QVERIFY(!g->isColumnHidden(C::MiddleName));
+    QCOMPARE(g->ColumnWidth(C::MiddleName), 75);
+    g->SetColumnWidth(C::LastName, 0);
+    QVERIFY(g->isColumnHidden(C::LastName));
     w->SetGridColumns();
-    QVERIFY(g->isColumnHidden(3));
-    QCOMPARE(g->ColumnWidth(1), 120);
+    QVERIFY(g->isColumnHidden(C::MiddleName));
+    QCOMPARE(g->ColumnWidth(C::LastName), 120);
     TableGrid *notes = w->Notes->StringGrid4;
-    QCOMPARE(notes->ColumnWidth(6), 160);
-    QCOMPARE(notes->ColumnWidth(7), 0);
-    QCOMPARE(w->Letters->StringGrid2->ColumnWidth(16), 120);
+    QCOMPARE(notes->ColumnWidth(N::URL3), 160);
+    QCOMPARE(notes->ColumnWidth(N::Picture1), 0);
+    QCOMPARE(w->Letters->StringGrid2->ColumnWidth(layouts::LetterField::LastUpdated), 120);
 }
 
 void TestGrids::editCell_data()

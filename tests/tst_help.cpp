@@ -63,7 +63,6 @@ void TestHelp::init()
     fixture::OpenedUrls().clear();
     folder = std::make_unique<fixture::TempDataFolder>();
     w = Start();
-    Lark1 = w.get();
     w->CreateSecondaryWindows();
     w->QuikStart1->hide();
 }
@@ -71,7 +70,6 @@ void TestHelp::init()
 void TestHelp::cleanup()
 {
     Stop(w);
-    Lark1 = nullptr;
     folder.reset();
     fixture::SetInstallSetting(installsettings::StorePageAddress, QString());
     QVERIFY2(fixture::Scripted().UnusedAnswers().isEmpty(), qPrintable(fixture::Scripted().UnusedAnswers().join(", ")));
@@ -340,7 +338,6 @@ void TestHelp::tipsAtStartFollowTheOption()
         Stop(next);
     }
     w = Start();
-    Lark1 = w.get();
     w->CreateSecondaryWindows();
 }
 

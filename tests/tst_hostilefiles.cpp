@@ -128,6 +128,7 @@ private slots:
     void temporaryFileHasNoJournal();
     void replaceFileDropsOldJournal();
     void fileCheckWords();
+    void pickedFilesFollowLinksToFilesOnly();
     void pictureThatCannotBeReadNamesTheFile();
 };
 
@@ -601,6 +602,67 @@ void TestHostileFiles::fileCheckWords()
     QVERIFY(QFile::link(real, path(QStringLiteral("link.txt"))));
     QVERIFY(!filecheck::ReadRegular(path(QStringLiteral("link.txt")), 1000, &out, &why));
     QVERIFY(why.contains(QStringLiteral("symbolic link")));
+}
+
+// A file the user picks may be reached through a link; what it leads to must be a regular file,
+// and nothing else is opened (a pipe would hold the reader until a writer comes).
+void TestHostileFiles::pickedFilesFollowLinksToFilesOnly()
+{
+    const QString real = path(QStringLiteral("real.txt"));
+    {
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("abc");
+    }
+    const QString fifo = path(QStringLiteral("picked-pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(real, path(QStringLiteral("to-real"))));
+    QVERIFY(QFile::link(fifo, path(QStringLiteral("to-pipe"))));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("to-zero"))));
+    QVERIFY(QFile::link(path(QStringLiteral("gone")), path(QStringLiteral("to-gone"))));
+    const struct {
+        const char *name;
+        const char *words;   // empty: read
+    } cases[] = {
+        {"real.txt", ""},
+        {"to-real", ""},
+        {"picked-pipe", "it is a named pipe (FIFO), not a file"},
+        {"to-pipe", "it is a symbolic link to a named pipe (FIFO), not a file"},
+        {"to-zero", "it is a symbolic link to a device, not a file"},
+        {"to-gone", "it is a symbolic link to nothing that exists, not a file"},
+        {".", "it is a folder, not a file"},
+        {"none", "the file does not exist"},
+    };
+    for (const auto &c : cases) {
+        const QString p = path(QLatin1String(c.name));
+        QCOMPARE(filecheck::PickedProblem(p), QLatin1String(c.words));
+        QFile f;
+        QString why;
+        const bool opened = filecheck::OpenPicked(p, &f, &why);
+        QCOMPARE(opened, !*c.words);
+        if (opened)
+            QCOMPARE(f.readAll(), QByteArray("abc"));
+        else
+            QCOMPARE(why, QLatin1String(c.words));
+    }
+    // Folders: a link to one serves; what stands in the place of one is named.
+    QCOMPARE(filecheck::FolderProblem(dir.path()), QString());
+    QCOMPARE(filecheck::FolderProblem(path(QStringLiteral("to-zero"))),
+             QStringLiteral("it is a symbolic link to a device (\"/dev/zero\"), not a folder"));
+    QCOMPARE(filecheck::FolderProblem(real), QStringLiteral("it is a file, not a folder"));
+    QString why;
+    QVERIFY(!filecheck::MakeOwnFolder(path(QStringLiteral("to-zero/Styles")), &why));
+    QVERIFY2(why.contains(QStringLiteral("device")), qPrintable(why));
+    // Owner-only whatever the umask: one that takes nothing, one that takes the owner's bits.
+    for (const mode_t mask : {mode_t(0), mode_t(0277)}) {
+        const QString top = path(QStringLiteral("made-%1").arg(mask, 0, 8));
+        const mode_t old = ::umask(mask);
+        const bool made = filecheck::MakeOwnFolder(top + QStringLiteral("/b"), &why);
+        ::umask(old);
+        QVERIFY2(made, qPrintable(why));
+        QCOMPARE(modeOf(top), 0700);
+        QCOMPARE(modeOf(top + QStringLiteral("/b")), 0700);
+    }
 }
 
 void TestHostileFiles::pictureThatCannotBeReadNamesTheFile()

@@ -1,6 +1,7 @@
 #include "fixture/Fixture.h"
 
 #include "platform/InstallSettings.h"
+#include "platform/LanLink.h"
 #include "store/FileCheck.h"
 
 #include <QDir>
@@ -206,6 +207,94 @@ private slots:
         // no secret in it: a readable file is fine
         writeFile(path, "[Help]\nStorePageAddress=https://shop.example\n", 0644);
         QCOMPARE(is::Load(), QStringList());
+    }
+
+    // Editors that write a byte-order mark first: the file is read as any other.
+    void byteOrderMarkAccepted()
+    {
+        fixture::TempDataFolder folder;
+        const QString path = folder.File(QStringLiteral("larkdex.conf"));
+        writeFile(path, "\xEF\xBB\xBF[Lan]\r\nSharePassword=s3cret\r\nMaxStreamMB=8\r\n", 0600);
+        is::SetFilePath(path);
+        QCOMPARE(is::Load(), QStringList());
+        QCOMPARE(is::LanPassword(), QStringLiteral("s3cret"));
+        QCOMPARE(is::Value(is::LanMaxStreamMB), QStringLiteral("8"));
+    }
+
+    void unusableValuesAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("key");        // as the message names it
+        QTest::addColumn<QString>("instead");    // what the message says is used
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("negative size") << QByteArray("[Lan]\nMaxStreamMB=-5\n") << "MaxStreamMB under [Lan]"
+                                       << "1024 is used instead" << is::LanMaxStreamMB << "1024";
+        QTest::newRow("zero size") << QByteArray("[Lan]\nMaxStreamMB=0\n") << "MaxStreamMB under [Lan]"
+                                   << "1024 is used instead" << is::LanMaxStreamMB << "1024";
+        QTest::newRow("size in letters") << QByteArray("[Lan]\nMaxStreamMB=abc\n") << "MaxStreamMB under [Lan]"
+                                         << "1024 is used instead" << is::LanMaxStreamMB << "1024";
+        QTest::newRow("port beyond any number") << QByteArray("[Lan]\nDiscoveryPort=99999999999\n")
+                                                << "DiscoveryPort under [Lan]" << "28340 is used instead"
+                                                << is::LanDiscoveryPort << "28340";
+        QTest::newRow("time-out in letters") << QByteArray("[Lan]\nHandshakeTimeout=abc\n")
+                                             << "HandshakeTimeout under [Lan]" << "10000 is used instead"
+                                             << is::LanHandshakeTimeout << "10000";
+        QTest::newRow("port one too high") << QByteArray("[Cloud]\nRedirectPort=65536\n") << "RedirectPort under [Cloud]"
+                                           << "8880 is used instead" << is::CloudRedirectPort << "8880";
+        QTest::newRow("key given twice") << QByteArray("[Lan]\nSharePassword=pass-one\n; again\nSharePassword=pass-two\n")
+                                         << "SharePassword under [Lan] is given twice (lines 2 and 4)"
+                                         << "the value of line 4 is used" << is::LanSharePassword << "pass-two";
+        QTest::newRow("NUL in a secret") << QByteArray("[Cloud]\nApplicationSecret=\"s3cr") + '\0' + QByteArray("et\"\n")
+                                         << "ApplicationSecret under [Cloud] holds a NUL character"
+                                         << "it counts as empty" << is::CloudSecret << "";
+    }
+
+    // Each is said once, naming the file, the key and what is used in its place; the rest of
+    // the file is used.
+    void unusableValuesAreNamed()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, key);
+        QFETCH(QString, instead);
+        QFETCH(QString, setting);
+        QFETCH(QString, used);
+        fixture::TempDataFolder folder;
+        const QString path = folder.File(QStringLiteral("larkdex.conf"));
+        writeFile(path, text + "[Help]\nStorePageAddress=https://shop.example\n", 0600);
+        is::SetFilePath(path);
+        const QStringList problems = is::Load();
+        QCOMPARE(problems.size(), 1);
+        const QString p = problems.first();
+        QVERIFY2(p.contains(path) && p.contains(key) && p.contains(instead), qPrintable(p));
+        // No secret is shown.
+        QVERIFY2(!p.contains(QStringLiteral("s3cr")) && !p.contains(QStringLiteral("pass-")), qPrintable(p));
+        QCOMPARE(is::Value(setting.toLatin1().constData()), used);
+        QCOMPARE(is::StorePage(), QStringLiteral("https://shop.example"));
+        // The LAN link takes the value used and has nothing more to say of it.
+        QCOMPARE(TLanOptions::FromInstallSettings().Problems, QStringList());
+    }
+
+    // Made owner-only whatever the umask, each folder on the way that was missing.
+    void settingsFolderIsOwnerOnly()
+    {
+        // Whatever the umask: one that takes nothing, one that takes the owner's bits too.
+        for (const mode_t mask : {mode_t(0), mode_t(0277)}) {
+            fixture::TempDataFolder folder;
+            const QString path = folder.File(QStringLiteral("config/larkdex/larkdex.conf"));
+            is::SetFilePath(path);
+            const mode_t old = ::umask(mask);
+            const bool made = is::EnsureFile();
+            ::umask(old);
+            QVERIFY(made);
+            auto modeOf = [&](const QString &name) {
+                struct stat st {};
+                return ::stat(QFile::encodeName(folder.File(name)).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+            };
+            for (const char *dir : {"config", "config/larkdex"})
+                QCOMPARE(modeOf(QLatin1String(dir)), 0700);
+            QCOMPARE(modeOf(QStringLiteral("config/larkdex/larkdex.conf")), 0600);
+        }
     }
 
     void redirectPortFromFile()

@@ -138,16 +138,16 @@ private slots:
         {
             TBulkChange bulk(*t);
             t->Append();
-            t->Fields(1).SetAsString("A");
+            t->Fields(layouts::NoteField::NoteName).SetAsString("A");
             t->Post();
             QCOMPARE(t->RecordCount(), 3);
             QCOMPARE(t->CurrentRow(), 2);   // at the end, where it was put
             QCOMPARE(Values(*t, "NoteName"), (QStringList{"C", "M", "A"}));
             t->SetRecNo(1);
             t->Edit();
-            t->Fields(1).SetAsString("Z");
+            t->Fields(layouts::NoteField::NoteName).SetAsString("Z");
             t->Post();
-            QCOMPARE(t->RowValue(0, 1).toString(), QStringLiteral("Z"));   // stays in place
+            QCOMPARE(t->RowValue(0, layouts::NoteField::NoteName).toString(), QStringLiteral("Z"));   // stays in place
             QCOMPARE(firstTold.size(), 0);
         }
         QCOMPARE(firstTold.size(), 1);

@@ -114,15 +114,19 @@ QStringList Entries(QAbstractItemView *list)
     return out;
 }
 
-// Files this process holds open in a folder (a temporary file may have no name yet).
+// Files this process holds open under a folder, a link's lock aside (a temporary file may have
+// no name yet).
 int FilesOpenIn(const QString &folder)
 {
     int n = 0;
     const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
-        n += QFile::symLinkTarget(fds.filePath(fd)).startsWith(folder + QLatin1Char('/'));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        n += target.startsWith(folder + QLatin1Char('/')) && QFileInfo(target).fileName() != QLatin1String("lock");
+    }
     return n;
 }
+
 
 } // namespace
 
@@ -240,6 +244,48 @@ private slots:
         QVERIFY(!a->w->Share->SendBtn->isEnabled());
     }
 
+    void sharingTurnedOffAtRunTime_data()
+    {
+        QTest::addColumn<bool>("readableByOthers");
+        QTest::newRow("password emptied") << false;
+        QTest::newRow("settings file readable by others") << true;
+    }
+
+    void sharingTurnedOffAtRunTime()
+    {
+        QFETCH(bool, readableByOthers);
+        StartAndPair();
+        const quint16 oldPort = a->Manager().BoundStreamPort();
+        QVERIFY(oldPort != 0);
+        const QString settings = installsettings::FilePath();
+        const QFileDevice::Permissions mode = QFile::permissions(settings);
+        if (readableByOthers)
+            QVERIFY(QFile::setPermissions(settings, mode | QFileDevice::ReadOther));
+        else
+            SharingOff();
+        fixture::Click(a->w.get(), "ConnectBtn");
+        QVERIFY(!a->Manager().Listening());
+        QCOMPARE(a->Manager().BoundStreamPort(), quint16(0));
+        QCOMPARE(a->w->Share->CMBUSERS->count(), 0);
+        QVERIFY(!a->w->Share->SendBtn->isEnabled());
+        QVERIFY(!a->w->Connected);
+        const QString why = readableByOthers ? QStringLiteral("others than its owner can read or write the settings file")
+                                             : QStringLiteral("no share password is set");
+        QVERIFY2(a->Progress().startsWith(QStringLiteral("LAN sharing is off: ") + why), qPrintable(a->Progress()));
+        // The other end hears the goodbye; a peer with the old password finds nothing there.
+        QVERIFY(QTest::qWaitFor([&] { return b->w->Share->CMBUSERS->count() == 0; }, 5000));
+        RawPeer old(oldPort, lancrypto::DeriveShareKey(kPassword));
+        QVERIFY(old.WaitClosed(5000));
+        QVERIFY(!old.sock.isEncrypted());
+        if (readableByOthers) {
+            // At the next start the reason is the file's mode, too.
+            Stop(a->w);
+            a->Start();
+            QVERIFY2(a->Progress().startsWith(QStringLiteral("LAN sharing is off: ") + why), qPrintable(a->Progress()));
+            QVERIFY(QFile::setPermissions(settings, mode));
+        }
+    }
+
     void notesEndToEnd()
     {
         WriteTable(a->File(layouts::NoteFile), layouts::Notes(),
@@ -290,8 +336,9 @@ private slots:
         QCOMPARE(n.FieldByName("NoteDescription").AsString(), QStringLiteral("typed in b"));
         QCOMPARE(Column(b->File(layouts::NoteFile), layouts::Notes(), "NoteName", "NoteName"),
                  QStringLiteral("Alpha|Beta|Yankee|Zulu"));
-        QVERIFY(QFile::exists(a->File(layouts::TranNoteFile)));
-        QVERIFY(QFile::exists(b->File(layouts::TranNoteFile)));
+        // The transfer files go once the send has ended and once the notes were merged.
+        QVERIFY(!QFile::exists(a->File(layouts::TranNoteFile)));
+        QVERIFY(!QFile::exists(b->File(layouts::TranNoteFile)));
         QVERIFY(!b->w->SKIP_FLG);
         QVERIFY(Entries(b->w->Share->TreeView3).size() == 4);
     }
@@ -325,6 +372,21 @@ private slots:
         a->w->Share->TabControl3->setCurrentIndex(0);
         a->w->Share->CHKALL->setChecked(true);
         QCOMPARE(CheckedCount(a->w->Share->TreeView1), 2);
+        // A transfer file of an earlier run, readable by others, is not what goes.
+        {
+            QFile old(a->File("TranAddr.zip"));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+            old.close();
+            QVERIFY(old.setPermissions(old.permissions() | QFileDevice::ReadOther));
+        }
+        // What b received, as it came.
+        QByteArray received;
+        QObject ctx;
+        connect(b->w->Lan->TetheringAppProfile1, &TLanProfile::ResourceReceived, &ctx, [&](const TLanResource &r) {
+            QVERIFY(r.Value->seek(0));
+            received = r.Value->readAll();
+        });
         fixture::Scripted().AnswerQuestion(true);
         SendFromA(0);
         QVERIFY(!a->w->Share->CHKALL->isChecked());
@@ -333,9 +395,17 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return b->Result() == QStringLiteral("Address Book Data Completely Received from Mobile Device or PC on LAN."); }, 5000));
         QCOMPARE(fixture::Scripted().questions, QStringList{AskedOfB("TranAddr.zip")});
 
+        // The files of the send are gone once it has ended.
+        for (const QString &f : {QStringLiteral("TranAddr.zip"), layouts::TranAddrFile, layouts::TranBookFile})
+            QVERIFY2(!QFile::exists(a->File(f)), qPrintable(f));
         // The archive holds exactly the two transfer tables, deflated.
         {
-            ZipReader zip(a->File("TranAddr.zip"));
+            QTemporaryDir copy;
+            QFile sent(copy.filePath("sent.zip"));
+            QVERIFY(sent.open(QIODevice::WriteOnly));
+            sent.write(received);
+            sent.close();
+            ZipReader zip(sent.fileName());
             const QList<ZipMember> members = zip.Members();
             QCOMPARE(members.size(), 2);
             QCOMPARE(members[0].name, QStringLiteral("TranAddr.cds"));
@@ -362,6 +432,123 @@ private slots:
         QCOMPARE(Entries(b->w->Share->TreeView1).size(), 2);
         QCOMPARE(b->w->CMBADDRBOOK->currentText(), QStringLiteral("Family"));
         QVERIFY(!b->w->SKIP_FLG);
+        // Nothing of the receipt is left in the receiver's data folder.
+        for (const QString &f : layouts::TransferFiles())
+            QVERIFY2(!QFile::exists(b->File(f)), qPrintable(f));
+        QCOMPARE(QDir(b->dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList());
+    }
+
+    void transferArchiveIsOwnerOnly()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("TranAddr.zip");
+        const QString member = dir.filePath("member");
+        QFile m(member);
+        QVERIFY(m.open(QIODevice::WriteOnly));
+        m.write("member");
+        m.close();
+        const mode_t previous = ::umask(022);
+        for (int pass = 0; pass < 2; ++pass) {   // new, then over a file others could read
+            if (pass == 1)
+                QVERIFY(QFile::setPermissions(archive, QFile::permissions(archive) | QFileDevice::ReadOther));
+            ZipWriter zip(archive);
+            zip.AddFile(member, "member");
+            zip.Close();
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(archive).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0600);
+        }
+        ::umask(previous);
+    }
+
+    void refusedTransferIsNotSent()
+    {
+        // A contacts archive small enough to be taken that unpacks to more than b takes.
+        WriteTable(a->File(layouts::AddressFile), layouts::Contacts(),
+                   {{{"LastName", "Long"}, {"FirstName", "One"}, {"ADBookid", "*DEFAULT"},
+                     {"Comments", QString(700 * 1024, QLatin1Char('a'))}},
+                    {{"LastName", "Long"}, {"FirstName", "Two"}, {"ADBookid", "*DEFAULT"},
+                     {"Comments", QString(700 * 1024, QLatin1Char('b'))}}});
+        StartAndPair();
+        b->Manager().Options.MaxStreamBytes = 1 << 20;
+        const auto before = b->TableBytes();
+        a->w->Share->TabControl3->setCurrentIndex(0);
+        CheckEntries(a->w->Share->TreeView1);
+        QCOMPARE(CheckedCount(a->w->Share->TreeView1), 2);
+        SendFromA(0);
+        QVERIFY(WaitSent());
+        QVERIFY2(a->Result().startsWith(QStringLiteral("Address Data was not Sent: "))
+                     && a->Result().contains(QStringLiteral("the archive unpacks to more than 1 MiB")),
+                 qPrintable(a->Result()));
+        QCOMPARE(a->Progress(), a->Result());
+        QVERIFY(QTest::qWaitFor([&] { return b->Progress().contains(QStringLiteral("unpacks to more than 1 MiB")); }, 5000));
+        QVERIFY(fixture::Scripted().questions.isEmpty());
+        QCOMPARE(b->TableBytes(), before);
+        QVERIFY(!QFile::exists(a->File("TranAddr.zip")));
+    }
+
+    void secondLinkClaimingAPairedPeerIsRefused()
+    {
+        WriteTable(b->File(layouts::NoteFile), layouts::Notes(),
+                   {{{"NoteName", "From b"}, {"NoteDescription", "d"}, {"LastUpdated", "1/1/2020 1:00:00 AM"}}});
+        StartAndPair();
+        const QByteArray aId = b->Manager().PairedManagers().value(0).ManagerId;
+        QCOMPARE(aId.size(), 16);
+        // Anyone holding the key may claim a's id, which the probes' answers tell.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            b->w->Share->Label29->clear();
+            RawPeer impostor(b->Manager().BoundStreamPort(), lancrypto::DeriveShareKey(kPassword));
+            impostor.managerId = aId;
+            QVERIFY(impostor.Encrypted());
+            QVERIFY(!impostor.ReadHelloProfileId().isEmpty());
+            impostor.Hello();
+            QVERIFY(impostor.WaitClosed(5000));
+            QTest::qWait(50);
+            if (attempt == 0)
+                QVERIFY2(b->Progress().startsWith(QStringLiteral("A second link claiming to be Larkdex1")), qPrintable(b->Progress()));
+            else
+                QCOMPARE(b->Progress(), QString());   // said once
+        }
+        QCOMPARE(b->w->Share->CMBUSERS->count(), 1);
+        QCOMPARE(b->w->Share->CMBUSERS->currentText(), a->w->Lan->LanProfileText);
+        // b's next send reaches a.
+        b->w->Share->TabControl3->setCurrentIndex(2);
+        CheckEntries(b->w->Share->TreeView3);
+        fixture::Scripted().AnswerQuestion(true);
+        fixture::Click(b->w.get(), "SendBtn");
+        QVERIFY(QTest::qWaitFor([&] { return b->Result() == QStringLiteral("Data Sent to Mobile or Desktop Device on LAN."); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return a->Result() == QStringLiteral("Notes Data Completely Received from Mobile Device or PC on LAN."); }, 5000));
+        QVERIFY(a->w->ClientDataSet3.Locate("NoteName", "From b"));
+    }
+
+    void receivedRecordsWithoutTheirNameSkipped()
+    {
+        StartAndPair();
+        QTemporaryDir work;
+        const QString addr = work.filePath("TranAddr.cds");
+        const QString book = work.filePath("TranBook.cds");
+        WriteTable(addr, layouts::Contacts(),
+                   {{{"FirstName", "No last name"}, {"ADBookid", "*DEFAULT"}},
+                    {{"LastName", "   "}, {"FirstName", "Blank last name"}, {"ADBookid", "*DEFAULT"}},
+                    {{"LastName", "Kept"}, {"FirstName", "Whole"}, {"ADBookid", "*DEFAULT"}}});
+        WriteTable(book, layouts::AddrBooks(), {{{"AddrBookDesc", "a book without a name"}}, {{"AddrBookName", "Club"}}});
+        const QString archive = work.filePath("archive.zip");
+        {
+            ZipWriter zip(archive);
+            zip.AddFile(addr, "TranAddr.cds");
+            zip.AddFile(book, "TranBook.cds");
+            zip.Close();
+        }
+        auto file = std::make_unique<QFile>(archive);
+        QVERIFY(file->open(QIODevice::ReadOnly));
+        fixture::Scripted().AnswerQuestion(true);
+        QVERIFY(a->w->Lan->TetheringAppProfile1->SendStream(a->w->Lan->Users[0], "Addr", std::move(file)));
+        QVERIFY(QTest::qWaitFor([&] { return b->Result().startsWith(QStringLiteral("Address Book Data Completely Received")); }, 10000));
+        QVERIFY2(b->Result().contains(QStringLiteral(" 3 received records could not be added")), qPrintable(b->Result()));
+        const QString contacts = b->File(layouts::AddressFile);
+        QCOMPARE(Column(contacts, layouts::Contacts(), "LastName", "ID"), QStringLiteral("Kept"));
+        QCOMPARE(Column(b->File(layouts::AddrBookFile), layouts::AddrBooks(), "AddrBookName", "ID"),
+                 QStringLiteral("*DEFAULT|Club"));
     }
 
     void answerNoWritesNothing()
@@ -444,7 +631,7 @@ private slots:
         QComboBox *users = a->w->Share->CMBUSERS;
         if (kind == "password") {
             QVERIFY(QTest::qWaitFor([&] { return a->Progress().startsWith(QStringLiteral("Pairing with")); }, 10000));
-            QVERIFY2(a->Progress().contains(QStringLiteral("passwords may differ")), qPrintable(a->Progress()));
+            QVERIFY2(a->Progress().contains(QStringLiteral("wrong key: the share passwords differ")), qPrintable(a->Progress()));
             QCOMPARE(users->count(), 0);
             QVERIFY(!a->w->Share->SendBtn->isEnabled());
             QCOMPARE(b->w->Share->CMBUSERS->count(), 0);
@@ -532,7 +719,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return b->w->Share->CMBUSERS->count() == 0; }, 5000));
         QVERIFY(!b->w->Share->SendBtn->isEnabled());
         QCOMPARE(FilesOpenIn(held.path()), 0);
-        QVERIFY(QDir(held.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY2(FilesLeftIn(held.path()).isEmpty(), qPrintable(FilesLeftIn(held.path()).join(", ")));
         QVERIFY(fixture::Scripted().questions.isEmpty());
         QCOMPARE(b->TableBytes(), before);
         QVERIFY(!QFile::exists(b->File(layouts::TranNoteFile)));
@@ -631,7 +818,8 @@ private slots:
                 // Refused by its declared size, before any of it is kept.
                 QVERIFY2(!ok && error.contains(QStringLiteral("8 MiB")), qPrintable(error));
             } else {
-                QVERIFY2(ok, qPrintable(error));
+                // Refused before it is acknowledged: the sender hears why.
+                QVERIFY2(!ok && error.contains(QLatin1String(c.why)), qPrintable(error));
                 QVERIFY2(QTest::qWaitFor([&] { return b->Progress().startsWith(QStringLiteral("The data sent from ")
                                                                              + a->w->Lan->LanProfileText + ' '); }, 10000),
                          c.name);

@@ -17,6 +17,8 @@
 #include <QTcpSocket>
 #include <QtEndian>
 #include <memory>
+#include <sys/file.h>
+#include <vector>
 
 namespace {
 
@@ -187,7 +189,7 @@ private slots:
         QSignalSpy failed(a.manager.get(), &TLanManager::PairingFailed);
         a.manager->PairManager(b.Target());
         QVERIFY(failed.wait(5000));
-        QVERIFY2(failed.first().at(1).toString().contains(QStringLiteral("handshake")), qPrintable(failed.first().at(1).toString()));
+        QVERIFY2(failed.first().at(1).toString().contains(QStringLiteral("wrong key")), qPrintable(failed.first().at(1).toString()));
         QTest::qWait(100);
         QVERIFY(a.manager->RemoteProfiles().isEmpty());
         QVERIFY(b.manager->RemoteProfiles().isEmpty());
@@ -260,7 +262,7 @@ private slots:
         const Sent next = SendAndWait(a, QStringLiteral("Note"), RandomBytes(1000));
         QVERIFY2(next.ok, qPrintable(next.error));
         QVERIFY(QTest::qWaitFor([&] { return received == 1; }, 5000));
-        QCOMPARE(QDir(temp.Path()).entryList(QDir::Files).size(), 0);
+        QVERIFY2(FilesLeftIn(temp.Path()).isEmpty(), qPrintable(FilesLeftIn(temp.Path()).join(", ")));
     }
 
     void handlersNeverNest()
@@ -341,7 +343,8 @@ private slots:
                    o.HandshakeTimeoutMs = 400;
                }};
         QVERIFY(b.WaitListening());
-        // Connections that never start TLS: two wait for the time-out, the third is closed at once.
+        // Connections that never start TLS: two places; the third takes the place of the
+        // oldest, which is closed at once; the others wait for the time-out.
         QTcpSocket s1, s2, s3;
         for (QTcpSocket *s : {&s1, &s2}) {
             s->connectToHost(QHostAddress::LocalHost, b.manager->BoundStreamPort());
@@ -350,10 +353,141 @@ private slots:
         QTest::qWait(100);
         s3.connectToHost(QHostAddress::LocalHost, b.manager->BoundStreamPort());
         QVERIFY(s3.waitForConnected(3000));
-        QVERIFY(QTest::qWaitFor([&] { return s3.state() == QAbstractSocket::UnconnectedState; }, 300));
-        QVERIFY(s1.state() == QAbstractSocket::ConnectedState);
-        QVERIFY(QTest::qWaitFor([&] { return s1.state() == QAbstractSocket::UnconnectedState
-                                             && s2.state() == QAbstractSocket::UnconnectedState; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return s1.state() == QAbstractSocket::UnconnectedState; }, 300));
+        QVERIFY(s2.state() == QAbstractSocket::ConnectedState);
+        QVERIFY(s3.state() == QAbstractSocket::ConnectedState);
+        QVERIFY(QTest::qWaitFor([&] { return s2.state() == QAbstractSocket::UnconnectedState
+                                             && s3.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    }
+
+    void idleStrangersCannotBlockPairing()
+    {
+        Node a{kPassword};
+        Node b{kPassword};   // the default number of handshakes, and their default time
+        QVERIFY(a.WaitListening() && b.WaitListening());
+        // A stranger without the key fills every place and keeps it.
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 8; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, b.manager->BoundStreamPort());
+            QVERIFY(idle.back()->waitForConnected(3000));
+        }
+        QTest::qWait(100);
+        QSignalSpy failed(a.manager.get(), &TLanManager::PairingFailed);
+        QVERIFY(Pair(a, b));
+        QVERIFY(failed.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return idle.front()->state() == QAbstractSocket::UnconnectedState; }, 3000));
+    }
+
+    void pairingFailureSaysWhat_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("wrong key") << "password" << "wrong key: the share passwords differ";
+        QTest::newRow("closed by the other side") << "closing" << "closed the connection during the pairing handshake";
+        QTest::newRow("no answer") << "silent" << "timed out";
+    }
+
+    void pairingFailureSaysWhat()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, why);
+        Node a{kPassword, QStringLiteral("Larkdex2:a"), [](TLanOptions &o) { o.HandshakeTimeoutMs = 500; }};
+        QVERIFY(a.WaitListening());
+        std::unique_ptr<Node> b;
+        QTcpServer plain;
+        QList<QTcpSocket *> held;
+        TLanRemoteManager target;
+        target.Address = QHostAddress::LocalHost;
+        if (other == "password") {
+            b = std::make_unique<Node>(QStringLiteral("another password"));
+            QVERIFY(b->WaitListening());
+            target = b->Target();
+        } else {
+            QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
+            connect(&plain, &QTcpServer::newConnection, this, [&] {
+                QTcpSocket *s = plain.nextPendingConnection();
+                if (other == "closing")
+                    s->close();
+                else
+                    held << s;
+            });
+            target.Port = plain.serverPort();
+        }
+        QSignalSpy failed(a.manager.get(), &TLanManager::PairingFailed);
+        a.manager->PairManager(target);
+        QVERIFY(failed.wait(5000));
+        const QString reason = failed.first().at(1).toString();
+        QVERIFY2(reason.contains(why), qPrintable(reason));
+        QVERIFY(a.manager->LastError().contains(why));
+    }
+
+    void streamsAndSessionsAreCapped()
+    {
+        fixture::TempDataFolder temp;
+        Node b{kPassword, QStringLiteral("Larkdex2:b"), [&](TLanOptions &o) {
+                   o.MaxStreamBytes = 1 << 20;
+                   o.MaxPairedSessions = 3;
+                   o.TempFolder = temp.Path();
+               }};
+        QVERIFY(b.WaitListening());
+        QSignalSpy refused(b.manager.get(), &TLanManager::SessionRefused);
+        // Keyed peers, each of its own manager id; the fourth finds every place taken.
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        QByteArray to;
+        for (int i = 0; i < 4; ++i) {
+            peers.push_back(std::make_unique<RawPeer>(b.manager->BoundStreamPort(), ShareKey()));
+            RawPeer &p = *peers.back();
+            p.managerId = QByteArray(16, char('a' + i));
+            QVERIFY(p.Encrypted());
+            to = p.ReadHelloProfileId();
+            p.Hello();
+            if (i < 3)
+                QVERIFY(QTest::qWaitFor([&] { return b.manager->PairedManagers().size() == i + 1; }, 5000));
+        }
+        QVERIFY(peers[3]->WaitClosed(5000));
+        QCOMPARE(b.manager->PairedManagers().size(), 3);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().first().toString().contains("3 other instances are paired already"),
+                 qPrintable(refused.first().first().toString()));
+
+        // Streams stalled half-way hold what they declared: together no more than the cap.
+        peers[0]->Begin(1, to, "Note", 700 * 1024);
+        peers[0]->Frame(3, RawPeer::U32(1) + QByteArray(1000, 'x'));
+        peers[1]->Begin(2, to, "Note", 400 * 1024);
+        QByteArray answer;
+        QVERIFY(QTest::qWaitFor([&] { answer += peers[1]->sock.readAll(); return answer.contains("already hold"); }, 5000));
+        QVERIFY2(answer.contains("0.7 MiB of the 1 MiB taken at once"), answer.constData());
+        // What is left under the cap is still taken.
+        peers[2]->Begin(3, to, "Note", 300 * 1024);
+        QTest::qWait(100);
+        QByteArray third = peers[2]->sock.readAll();
+        QVERIFY2(!third.contains(char(5)), third.constData());
+        QCOMPARE(b.manager->PairedManagers().size(), 3);
+    }
+
+    void staleStreamFoldersRemovedAtStart()
+    {
+        fixture::TempDataFolder temp;
+        // A folder a killed run left (its lock held by nobody), one of a run still going (its
+        // lock held), and one being made (no lock yet).
+        const QString stale = temp.Path() + "/larkdex-lan-Kd93Lq";
+        const QString live = temp.Path() + "/larkdex-lan-P0wXe2";
+        const QString fresh = temp.Path() + "/larkdex-lan-Zz81Ab";
+        for (const QString &f : {stale, live, fresh})
+            QVERIFY(QDir().mkpath(f));
+        for (const QString &f : {stale + "/lock", stale + "/stream-abc123", live + "/lock", live + "/stream-def456"}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        QFile holder(live + "/lock");
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        Node b{kPassword, QStringLiteral("Larkdex2:b"), [&](TLanOptions &o) { o.TempFolder = temp.Path(); }};
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFileInfo::exists(live + "/stream-def456"));
+        QVERIFY(QFileInfo::exists(fresh));
     }
 
     void shutdownIsNoticed_data()

@@ -154,7 +154,7 @@ void TestLayout::contactPanelFollowsItsSize_data()
     QTest::newRow("even panel width") << QSize(1600, 900) << 531;
 }
 
-// The Part's widths and offsets, with M rounded half to even.
+// Widths and offsets of the contacts panel's controls, with M rounded half to even.
 void TestLayout::contactPanelFollowsItsSize()
 {
     QFETCH(QSize, window);
@@ -230,7 +230,7 @@ void TestLayout::pagesFollowTheWindow_data()
 }
 
 // The notes panel, the style list, the label settings and the backup panels follow the
-// window's size with the Part's numbers (halves rounded to even).
+// window's size by their layout rules (halves rounded to even).
 void TestLayout::pagesFollowTheWindow()
 {
     QFETCH(QSize, window);
@@ -289,7 +289,6 @@ void TestLayout::smallWindows()
     QFETCH(QString, window);
     QFETCH(QSize, size);
     auto w = Start();
-    Lark1 = w.get();
     w->CreateSecondaryWindows();
     QWidget *win = window == "HelpWin1" ? static_cast<QWidget *>(w->HelpWin1) : w->QuikStart1;
     if (win == w->HelpWin1)
@@ -302,7 +301,6 @@ void TestLayout::smallWindows()
     const QStringList problems = layoutcheck::LayoutProblems(win);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     Stop(w);
-    Lark1 = nullptr;
 }
 
 LARKDEX_TEST_MAIN(TestLayout)

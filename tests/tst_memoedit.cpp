@@ -5,7 +5,9 @@
 #include "fixture/Fixture.h"
 #include "MainWindowFixture.h"
 
+#include "app/AddrBook.h"
 #include "pages/ContactsPage.h"
+#include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
 #include "platform/FieldBinding.h"
 #include "platform/MemoEdit.h"
@@ -42,7 +44,9 @@ private slots:
     void editsAtTheSeams_data();
     void editsAtTheSeams();
     void copyLeavesTheSeamsOut();
+    void megabyteOnOneLineInARecord_data();
     void megabyteOnOneLineInARecord();
+    void twentyMegabytesWithoutABlank();
 };
 
 void TestMemoEdit::textComesBackAsSet_data()
@@ -155,36 +159,97 @@ void TestMemoEdit::copyLeavesTheSeamsOut()
     QCOMPARE(QApplication::clipboard()->text(), text.mid(seam - 5, 10));
 }
 
+void TestMemoEdit::megabyteOnOneLineInARecord_data()
+{
+    QTest::addColumn<QString>("memo");
+    for (const char *m : {"note", "letter body", "address book comments"})
+        QTest::newRow(m) << QString::fromLatin1(m);
+}
+
 void TestMemoEdit::megabyteOnOneLineInARecord()
 {
+    QFETCH(QString, memo);
+    struct Place {
+        QString file;
+        FieldDefList layout;
+        const char *nameField, *name, *field;
+    };
+    const Place at = memo == "note"          ? Place{"Notes.cds", layouts::Notes(), "NoteName", "Big", "Note"}
+                     : memo == "letter body" ? Place{"Letters.cds", layouts::Letters(), "LetterName", "Big", "LetterBody"}
+                                             : Place{"AddrBook.cds", layouts::AddrBooks(), "AddrBookName", "*DEFAULT", "Comments"};
     fixture::TempDataFolder folder;
     const QString big = LongLine(1 << 20);
     {
-        TClientTable notes(layouts::Notes());
-        notes.SetFileName(folder.File("Notes.cds"));
-        notes.CreateDataSet();
-        notes.Append();
-        notes.FieldByName("NoteName").SetAsString("Big");
-        notes.FieldByName("Note").SetAsString(big);
-        notes.Post();
-        notes.SaveToFile();
+        TClientTable t(at.layout);
+        t.SetFileName(folder.File(at.file));
+        t.CreateDataSet();
+        t.Append();
+        t.FieldByName(at.nameField).SetAsString(at.name);
+        t.FieldByName(at.field).SetAsString(big);
+        t.Post();
+        t.SaveToFile();
+    }
+    auto w = Start(memo == "address book comments");
+    QPlainTextEdit *edit = nullptr;
+    if (memo == "note") {
+        w->TabControl1->setCurrentWidget(w->Notes);
+        edit = w->Notes->Memo3;
+        // The grid shows the start of it, not all of it.
+        const QString cell = w->Notes->StringGrid4->model()->index(0, layouts::NoteField::Note).data().toString();
+        QVERIFY(cell.size() < 2000);
+        QVERIFY(big.startsWith(cell.chopped(1)));
+    } else if (memo == "letter body") {
+        w->TabControl1->setCurrentWidget(w->Letters);
+        edit = w->Letters->Memo2;
+    } else {
+        w->AddrBook1->show();
+        edit = w->AddrBook1->Memo1;
+    }
+    QCOMPARE(MemoText(edit), big);
+    auto *pieces = qobject_cast<TMemoEdit *>(edit);
+    QVERIFY(pieces && !pieces->SoftBreaks().empty());
+    // Typed at its end, it reaches the file whole.
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, " end");
+    Stop(w);
+    FileCopy copy(folder.File(at.file), at.layout);
+    QVERIFY(copy->Locate(at.nameField, QVariant(QString::fromLatin1(at.name))));
+    QCOMPARE(copy->FieldByName(at.field).AsString(), big + QStringLiteral(" end"));
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+}
+
+// A contact whose comments are one line of 20 MB with no blank to break at (from a file or a
+// peer): the start completes with the text shown whole, and an edit of it is kept.
+void TestMemoEdit::twentyMegabytesWithoutABlank()
+{
+    fixture::TempDataFolder folder;
+    const QString big(20 << 20, QLatin1Char('x'));
+    {
+        TClientTable contacts(layouts::Contacts());
+        contacts.SetFileName(folder.File("Addresses.cds"));
+        contacts.CreateDataSet();
+        contacts.Append();
+        contacts.FieldByName("LastName").SetAsString("Long");
+        contacts.FieldByName("ADBookid").SetAsString("*DEFAULT");
+        contacts.FieldByName("Comments").SetAsString(big);
+        contacts.Post();
+        contacts.SaveToFile();
     }
     auto w = Start();
-    w->TabControl1->setCurrentWidget(w->Notes);
-    QCOMPARE(MemoText(w->Notes->Memo3), big);
-    QVERIFY(!static_cast<TMemoEdit *>(w->Notes->Memo3)->SoftBreaks().empty());
-    // The grid shows the start of it, not all of it.
-    const QString cell = w->Notes->StringGrid4->model()->index(0, 3).data().toString();
-    QVERIFY(cell.size() < 2000);
-    QVERIFY(big.startsWith(cell.chopped(1)));
-    // Typed at its end, it reaches the file whole.
-    QPlainTextEdit *memo = w->Notes->Memo3;
+    auto *memo = static_cast<TMemoEdit *>(w->Contacts->Memo1);
+    QCOMPARE(MemoText(memo), big);
+    // In pieces of the size kept, cut where no blank is.
+    QCOMPARE(memo->SoftBreaks().size(), size_t(big.size() / TMemoEdit::kPiece - 1));
+    QCOMPARE(memo->document()->firstBlock().length(), TMemoEdit::kPiece + 1);
     memo->setFocus();
-    memo->moveCursor(QTextCursor::End);
-    QTest::keyClicks(memo, " end");
+    memo->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(memo, "A");
+    QCOMPARE(MemoText(memo).size(), big.size() + 1);
+    QVERIFY(MemoText(memo).startsWith(QStringLiteral("Axx")));
     Stop(w);
-    FileCopy copy(folder.File("Notes.cds"), layouts::Notes());
-    QCOMPARE(copy->FieldByName("Note").AsString(), big + QStringLiteral(" end"));
+    FileCopy copy(folder.File("Addresses.cds"), layouts::Contacts());
+    QCOMPARE(copy->FieldByName("Comments").AsString(), QStringLiteral("A") + big);
     QVERIFY(fixture::Scripted().errors.isEmpty());
 }
 

@@ -140,7 +140,8 @@ void TestNotesPage::webAddressOpened()
     // The text the field keeps reaches the note like typed text.
     w->Notes->Edit13->setFocus();
     QTRY_VERIFY(w->Notes->Edit13->hasFocus());
-    const int no = field == "Edit19" ? 4 : field == "Edit20" ? 5 : 6;
+    using N = layouts::NoteField;
+    const int no = field == "Edit19" ? N::URL1 : field == "Edit20" ? N::URL2 : N::URL3;
     QCOMPARE(w->ClientDataSet3.Fields(no).AsString(), kept);
 }
 
@@ -153,11 +154,11 @@ void TestNotesPage::pictureFollowsTheRecordAndStaysNull()
     const auto shownColour = [&]() -> QRgb { return image->Picture().isNull() ? 0 : image->Picture().pixel(0, 0); };
     QToolButton *prior = fixture::Find<QToolButton>(w.get(), "TPreviousBtn");
     QToolButton *next = fixture::Find<QToolButton>(w.get(), "TNextBtn");
-    QCOMPARE(t.Fields(1).AsString(), QStringLiteral("A red"));
+    QCOMPARE(t.Fields(layouts::NoteField::NoteName).AsString(), QStringLiteral("A red"));
     QVERIFY(image->isVisible());
     QCOMPARE(shownColour(), QRgb(0xFFFF0000));
     QTest::mouseClick(next, Qt::LeftButton);
-    QCOMPARE(t.Fields(1).AsString(), QStringLiteral("B plain"));
+    QCOMPARE(t.Fields(layouts::NoteField::NoteName).AsString(), QStringLiteral("B plain"));
     QVERIFY(!image->isVisible());
     QVERIFY(image->Picture().isNull());   // never the red picture of the note before
     QTest::mouseClick(next, Qt::LeftButton);
@@ -165,8 +166,8 @@ void TestNotesPage::pictureFollowsTheRecordAndStaysNull()
     QCOMPARE(shownColour(), QRgb(0xFF0000FF));
     // Picked in the grid, the plain note shows no picture either.
     TableGrid *grid = w->Notes->StringGrid4;
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
-    QCOMPARE(t.Fields(1).AsString(), QStringLiteral("B plain"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, layouts::NoteField::NoteName)).center());
+    QCOMPARE(t.Fields(layouts::NoteField::NoteName).AsString(), QStringLiteral("B plain"));
     QVERIFY(!image->isVisible());
     QTest::mouseClick(prior, Qt::LeftButton);
     QCOMPARE(shownColour(), QRgb(0xFFFF0000));
@@ -213,7 +214,7 @@ void TestNotesPage::pictureLoadedFromFile()
              QStringLiteral("Picture Files|*.jpg;*.bmp;*.ico;*.gif;*.tif;*.pct;*.pcx;*.emf;*.wmf"));
     // Posted with the picture and editing again; the file is written at the next write.
     QCOMPARE(t.State(), DataSetState::Edit);
-    QCOMPARE(t.Fields(1).AsString(), QStringLiteral("B plain"));
+    QCOMPARE(t.Fields(layouts::NoteField::NoteName).AsString(), QStringLiteral("B plain"));
     QCOMPARE(t.FieldByName("Picture1").AsImage().pixel(0, 0), QRgb(0xFF00FF00));
     QVERIFY(w->Notes->Image1->isVisible());
     {
@@ -298,7 +299,7 @@ void TestNotesPage::saveKeepsTheSavedNoteCurrent()
     desc->selectAll();
     QTest::keyClicks(desc, "changed");
     ClickSave();
-    QCOMPARE(t.Fields(1).AsString(), QStringLiteral("C blue"));
+    QCOMPARE(t.Fields(layouts::NoteField::NoteName).AsString(), QStringLiteral("C blue"));
     QCOMPARE(w->Notes->Edit12->text(), QStringLiteral("C blue"));
     QCOMPARE(w->Notes->Memo3->toPlainText(), t.FieldByName("Note").AsString());
     QCOMPARE(w->Notes->Image1->Picture().pixel(0, 0), QRgb(0xFF0000FF));
@@ -311,7 +312,7 @@ void TestNotesPage::saveKeepsTheSavedNoteCurrent()
     w->Notes->Edit12->selectAll();
     QTest::keyClicks(w->Notes->Edit12, "Zed");
     ClickSave();
-    QCOMPARE(t.Fields(1).AsString(), QStringLiteral("Zed"));
+    QCOMPARE(t.Fields(layouts::NoteField::NoteName).AsString(), QStringLiteral("Zed"));
     QCOMPARE(t.RecordCount(), 4);
 }
 

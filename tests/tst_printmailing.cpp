@@ -124,14 +124,15 @@ void TestPrintMailing::letterLayout_data()
     QTest::addColumn<QVariant>("salutation");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("punctuationX");
-    // Font 48 units, 24 a character: "Dear" ends at 146, so the name starts a blank after it
-    // (170) rather than at 1.6 inches; the punctuation follows the name the same way.
-    QTest::newRow("Lastname, Firstname") << 0 << QVariant("Mr.") << "Mr. Smith John" << 530;
-    QTest::newRow("Firstname Lastname") << 1 << QVariant("Mr.") << "Mr. John Smith" << 530;
-    QTest::newRow("Salutation + Lastname") << 2 << QVariant("Mr.") << "Mr. Smith" << 410;
+    // Font 48 units, 7.2 a character: the name at 1.6 inches, the punctuation at 3.0, as long
+    // as the name ends before it; a longer name pushes it a blank (7) after its end.
+    QTest::newRow("Lastname, Firstname") << 0 << QVariant("Mr.") << "Mr. Smith John" << 300;
+    QTest::newRow("Firstname Lastname") << 1 << QVariant("Mr.") << "Mr. John Smith" << 300;
+    QTest::newRow("Salutation + Lastname") << 2 << QVariant("Mr.") << "Mr. Smith" << 300;
     QTest::newRow("no format chosen") << -1 << QVariant("Mr.") << "" << 300;
-    QTest::newRow("salutation none") << 1 << QVariant("none") << "John Smith" << 434;
-    QTest::newRow("no salutation") << 2 << QVariant() << "Smith" << 314;
+    QTest::newRow("salutation none") << 1 << QVariant("none") << "John Smith" << 300;
+    QTest::newRow("no salutation") << 2 << QVariant() << "Smith" << 300;
+    QTest::newRow("long name") << 1 << QVariant("Dr.") << "Dr. Johannes-Maximilian Smith" << 376;
 }
 
 void TestPrintMailing::letterLayout()
@@ -140,7 +141,7 @@ void TestPrintMailing::letterLayout()
     QFETCH(QVariant, salutation);
     QFETCH(QString, name);
     QFETCH(int, punctuationX);
-    QVariantMap smith{{"LastName", "Smith"}, {"FirstName", "John"}};
+    QVariantMap smith{{"LastName", "Smith"}, {"FirstName", name.contains("Johannes") ? "Johannes-Maximilian" : "John"}};
     if (salutation.isValid())
         smith.insert("Salutation", salutation);
     StartWith({smith});
@@ -150,15 +151,13 @@ void TestPrintMailing::letterLayout()
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
     QCOMPARE(canvas.title, QStringLiteral("Print Form letters - Larkdex"));
     QCOMPARE(canvas.pages, 1);
-    QStringList expected{
-        "3/5/2024@50,120", "Writer@600,120", "Wendy@600,140", "1 Main St@600,160",
-        // The city runs past 7.0 inches: state and zip move right, a blank apart.
-        "Springfield@600,180", "IL@888,180", "62701@960,180", "Dear@50,240"};
+    QStringList expected{"3/5/2024@50,120", "Writer@600,120", "Wendy@600,140", "1 Main St@600,160",
+                         "Springfield@600,180", "IL@700,180", "62701@750,180", "Dear@50,240"};
     if (!name.isEmpty())
-        expected << name + "@170,240";
+        expected << name + "@160,240";
     expected << QStringLiteral(",@%1,240").arg(punctuationX)
              // The period right after its line; the closing and signature under the body.
-             << "Hello there@50,260" << ".@314,260" << "Second line@50,280" << "Sincerely@600,300" << ",@840,300"
+             << "Hello there@50,260" << ".@129,260" << "Second line@50,280" << "Sincerely@600,300" << ",@700,300"
              << "Wendy Writer@600,330";
     QCOMPARE(PlacedOn(canvas, 1), expected);
     for (const auto &t : canvas.texts)
@@ -222,14 +221,13 @@ void TestPrintMailing::recipientsFromTheLiveContacts()
              QStringLiteral("Print Form letters - Larkdex: 2 letters printed; 1 checked recipient is no longer in the contacts."));
     FileCopy onDisk(folder->File(layouts::AddressFile), layouts::Contacts());
     QVERIFY(!Column(*onDisk, "LastName").contains("Dunn"));
-    // No recipient checked: the document is begun and ended with nothing on it.
+    // No recipient checked: no document is begun, and the status line says why.
     canvas = RecordingCanvas();
     p->CHKLTRALL->setChecked(true);
     p->CHKLTRALL->setChecked(false);
     PrintTab(p->TabItem4);
-    QCOMPARE(canvas.begun, 1);
-    QCOMPARE(canvas.ended, 1);
-    QVERIFY(canvas.texts.isEmpty());
+    QCOMPARE(canvas.begun, 0);
+    QCOMPARE(w->Label34->text(), QStringLiteral("Nothing printed: no recipient is checked."));
 }
 
 // ---- labels ----
@@ -335,27 +333,38 @@ void TestPrintMailing::labelLines()
 void TestPrintMailing::lowLabelsKeepTheirLines_data()
 {
     QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("fontSize");
     QTest::addColumn<QStringList>("placed");
-    // Font 16 units (0.16 inch). Labels 21.78 mm high: the lines close up from 0.4 inch to
-    // share what the label leaves below its print top. 12.67 mm: to the text's height.
-    QTest::newRow("12 rows") << 12 << QStringList{"A@12", "a1@45", "a2@78", "B@101", "b1@134", "b2@167"};
-    QTest::newRow("20 rows") << 20 << QStringList{"A@12", "a1@28", "a2@44", "B@66", "b1@82", "b2@98"};
+    QTest::addColumn<QString>("said");
+    // Font 16 units, 0.048 inch high. Labels 21.78 mm high: the lines close up from 0.4 inch
+    // to share what the label leaves below its print top.
+    QTest::newRow("12 rows") << 12 << 8 << QStringList{"A@12", "a1@50", "a2@89", "B@101", "b1@140", "b2@178"}
+                             << "Print Labels - Larkdex: 2 labels printed on 1 sheet.";
+    // Font 100 units, 0.3 inch high, on labels 12.67 mm (0.5 inch) high: the lines keep the
+    // text's height, and those that would pass the label's foot are left out, and said.
+    QTest::newRow("20 rows, font 50") << 20 << 50 << QStringList{"A@12", "B@66"}
+                                      << "Print Labels - Larkdex: 2 labels printed on 1 sheet; 2 labels were cut "
+                                         "short: not all their lines fit on them.";
 }
 
 void TestPrintMailing::lowLabelsKeepTheirLines()
 {
     QFETCH(int, rows);
+    QFETCH(int, fontSize);
     QFETCH(QStringList, placed);
+    QFETCH(QString, said);
     StartWith({{{"LastName", "A"}, {"Address", "a1"}, {"City", "a2"}}, {{"LastName", "B"}, {"Address", "b1"}, {"City", "b2"}}});
     w->SPNPRTSZ->setValue(2);
     Labels()->SPNLBLROWS->setValue(rows);
     Labels()->SPNLBLCOLS->setValue(1);
+    Labels()->SPNFNTSZE->setValue(fontSize);
     p->CHKLBLALL->setChecked(true);
     PrintTab(p->TabItem5);
     QStringList got;
     for (const auto &t : canvas.texts)
         got << QStringLiteral("%1@%2").arg(t.text).arg(t.y);
     QCOMPARE(got, placed);
+    QCOMPARE(w->Label34->text(), said);
 }
 
 void TestPrintMailing::labelSettingsAtTheirEnds()

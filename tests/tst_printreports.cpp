@@ -68,6 +68,7 @@ private slots:
     void valuesAsPrinted();
     void lastNameRange_data();
     void lastNameRange();
+    void defaultRangePrintsEveryone();
     void cardAndGiftBoxes_data();
     void cardAndGiftBoxes();
     void skippedContactsStartNoPage();
@@ -75,6 +76,7 @@ private slots:
     void multiplierIsTakenAtEveryJob();
     void reportToPdfEndToEnd();
     void failedPdfLeavesTheOlderFile();
+    void secondPdfOfTheSameTitle();
     void scheduleReportRows();
     void notesReportLines();
     void longNoteGoesOnOnTheNextPage();
@@ -153,51 +155,84 @@ QList<RecordingCanvas::Text> TestPrintReports::Rows(int page) const
 void TestPrintReports::headerLayout_data()
 {
     QTest::addColumn<int>("multiplier");
-    QTest::addColumn<int>("titleX");
-    // "Name and Address Report": 23 characters of half the font size each.
-    QTest::newRow("x4") << 4 << 116;    // (830 - 598) / 2
-    QTest::newRow("x7") << 7 << -108;   // wider than the page: (830 - 1046) / 2
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("titlePlaced");   // text@x
+    QTest::addColumn<int>("timeY");
+    QTest::addColumn<int>("pageNumberX");
+    QTest::addColumn<int>("headersY");
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<int>("ruleY");
+    QTest::addColumn<int>("dashes");
+    QTest::addColumn<TInch>("printY");
+    const QString title = QStringLiteral("Name and Address Report");
+    // 0.15 of the font size a character: the title 179 wide, centred; 103 dashes fill the
+    // rule's line from x 20 to the page's edge.
+    QTest::newRow("x4") << 4 << title << title + "@326" << 32 << 780 << 58
+                        << QStringList{"ID", "Last Name", "First Name", "Middle Name", "Salutation"} << 64 << 103 << 0.64_in;
+    // Taller letters: the time line moves down to stay clear of the date line, the headers
+    // and the rule below it; "Page No" pushes its number right; headers that would run into
+    // the next column end in "…".
+    QTest::newRow("x7") << 7 << title << title + "@258" << 41 << 785 << 62
+                        << QStringList{"ID", "Last Na\u2026", "First N\u2026", "Middle\u2026", "Salutat\u2026"} << 72 << 59
+                        << 0.725_in;
+    // A title wider than the page is cut to it, and centred.
+    QTest::newRow("long title") << 4 << QString(title + ", ").repeated(5)
+                                << QString(title + ", ").repeated(4) + "Name\u2026@6" << 32 << 780 << 58
+                                << QStringList{"ID", "Last Name", "First Name", "Middle Name", "Salutation"} << 64 << 103
+                                << 0.64_in;
 }
 
 void TestPrintReports::headerLayout()
 {
     QFETCH(int, multiplier);
-    QFETCH(int, titleX);
+    QFETCH(QString, title);
+    QFETCH(QString, titlePlaced);
+    QFETCH(int, timeY);
+    QFETCH(int, pageNumberX);
+    QFETCH(int, headersY);
+    QFETCH(QStringList, headers);
+    QFETCH(int, ruleY);
+    QFETCH(int, dashes);
+    QFETCH(TInch, printY);
     TReportEngine e;
     e.MULTPLYFONT = multiplier;
     e.Clock = [] { return kNow; };
     e.Headers = {"ID", "Last Name", "First Name", "Middle Name", "Salutation"};
     e.HeaderStep = 1.35_in;
     RecordingCanvas c;
-    e.BeginJob(c, 8.3_in, 10.8_in, "Name and Address Report");
+    e.BeginJob(c, 8.3_in, 10.8_in, title);
     e.PrintPageHeader();
     const int small = 10 * multiplier, big = 13 * multiplier;
     const QList<RecordingCanvas::Text> expected{
         {1, 30, 20, small, "Date"},
         {1, 90, 20, small, datetext::DateToText(kNow.date())},
-        {1, 30, 32, small, "Time"},
-        {1, 90, 32, small, datetext::TimeToText(kNow.time())},
+        {1, 30, timeY, small, "Time"},
+        {1, 90, timeY, small, datetext::TimeToText(kNow.time())},
         {1, 701, 20, small, "Page No"},
-        {1, 780, 20, small, "1"},
-        {1, titleX, 20, big, "Name and Address Report"},
-        {1, 40, 58, big, "ID"},
-        {1, 175, 58, big, "Last Name"},
-        {1, 310, 58, big, "First Name"},
-        {1, 445, 58, big, "Middle Name"},
-        {1, 580, 58, big, "Salutation"},
-        {1, 20, 64, big, QString(154, QLatin1Char('-'))},
+        {1, pageNumberX, 20, small, "1"},
+        {1, titlePlaced.section('@', 1).toInt(), 20, big, titlePlaced.section('@', 0, 0)},
+        {1, 40, headersY, big, headers[0]},
+        {1, 175, headersY, big, headers[1]},
+        {1, 310, headersY, big, headers[2]},
+        {1, 445, headersY, big, headers[3]},
+        {1, 580, headersY, big, headers[4]},
+        {1, 20, ruleY, big, QString(dashes, QLatin1Char('-'))},
     };
     QCOMPARE(c.texts.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         const auto &a = c.texts[i], &b = expected[i];
         QVERIFY2(a.x == b.x && a.y == b.y && a.size == b.size && a.text == b.text,
                  qPrintable(QStringLiteral("%1: %2 at %3,%4 size %5").arg(i).arg(a.text).arg(a.x).arg(a.y).arg(a.size)));
+        // Nothing runs off the page or into its neighbour on the line.
+        QVERIFY2(a.Box().right() <= 830, qPrintable(a.text));
+        if (i + 1 < expected.size() && c.texts[i + 1].y == a.y && c.texts[i + 1].x > a.x)
+            QVERIFY2(a.Box().right() <= c.texts[i + 1].x, qPrintable(a.text));
     }
-    QCOMPARE(e.PRINT_Y, 0.64_in);
+    QCOMPARE(e.PRINT_Y, printY);
     QCOMPARE(e.PAGENO, 2);
     QCOMPARE(c.FontSize(), small);
     e.PrintPageHeader();
-    QCOMPARE(c.texts.last().text, QString(154, QLatin1Char('-')));
+    QCOMPARE(c.texts.last().text, QString(dashes, QLatin1Char('-')));
     QCOMPARE(c.Find("2").size(), 1);
 }
 
@@ -312,10 +347,21 @@ void TestPrintReports::lastNameRange_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("printed");
-    QTest::newRow("defaults") << "" << "z" << QStringList{"Adams", "O'Hara", "Young"};
-    QTest::newRow("quotes in both bounds") << "O'Hara" << "O'Hara" << QStringList{"O'Hara"};
-    QTest::newRow("a bound is plain text") << "b' OR [LastName] >= 'a" << "z" << QStringList{"O'Hara", "Young"};
-    QTest::newRow("empty range") << "m" << "c" << QStringList{};
+    QTest::addColumn<QString>("said");
+    const QString done = QStringLiteral("Name and Address Report: 1 page.");
+    // The start value "z" leaves the range open: "Zebra" is printed.
+    QTest::newRow("defaults") << "" << "z" << QStringList{"Adams", "O'Hara", "Young", "Zebra"} << done;
+    QTest::newRow("quotes in both bounds") << "O'Hara" << "O'Hara" << QStringList{"O'Hara"} << done;
+    QTest::newRow("a bound is plain text") << "b' OR [LastName] >= 'a" << "z" << QStringList{"O'Hara", "Young", "Zebra"}
+                                           << done;
+    // The upper bound takes every name that begins with it, in any case.
+    QTest::newRow("names that begin with the upper bound") << "" << "o" << QStringList{"Adams", "O'Hara"} << done;
+    QTest::newRow("Young up to Y") << "" << "Y" << QStringList{"Adams", "O'Hara", "Young"} << done;
+    QTest::newRow("Z only") << "Z" << "Z" << QStringList{"Zebra"} << done;
+    QTest::newRow("no name in the range") << "P" << "W" << QStringList{}
+                                          << "Nothing printed: no contact between \"P\" and \"W\".";
+    QTest::newRow("reversed range") << "m" << "c" << QStringList{}
+                                    << "Nothing printed: no contact between \"m\" and \"c\"; the range is reversed.";
 }
 
 void TestPrintReports::lastNameRange()
@@ -323,6 +369,7 @@ void TestPrintReports::lastNameRange()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QStringList, printed);
+    QFETCH(QString, said);
     StartWith({Contact("Adams"), Contact("O'Hara"), Contact("Young", {{"ADBookid", "Work"}}), Contact("Zebra")});
     Choose({"LastName"});
     p->Edit1->setText(from);
@@ -330,13 +377,36 @@ void TestPrintReports::lastNameRange()
     PrintAddresses();
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
     QCOMPARE(Texts(Rows(1)), printed);
-    // An empty walk prints no header: the document is begun and ended with nothing on it.
-    QCOMPARE(canvas->texts.isEmpty(), printed.isEmpty());
-    QCOMPARE(canvas->begun, 1);
-    QCOMPARE(canvas->ended, 1);
+    // With nothing to print no document is begun, and the status line says why.
+    QCOMPARE(canvas->begun, printed.isEmpty() ? 0 : 1);
+    QCOMPARE(canvas->ended, canvas->begun);
+    QCOMPARE(w->Label34->text(), said);
     // Afterwards the contacts page shows its own book again.
     QCOMPARE(w->ClientDataSet1.Filter(), QStringLiteral("[ADBookid] = '*DEFAULT'"));
     QCOMPARE(Column(w->ClientDataSet1, "LastName"), (QStringList{"Adams", "O'Hara", "Zebra"}));
+}
+
+void TestPrintReports::defaultRangePrintsEveryone()
+{
+    const QStringList names{"Zimmermann", "\u00c4rger", "\u738b", "\u0639\u0628\u062f \u0627\u0644\u0644\u0647",
+                            "\u05db\u05d4\u05df", "\u0936\u0930\u094d\u092e\u093e", "\u0e2a\u0e21\u0e0a\u0e32\u0e22",
+                            "\uae40", "Adams"};
+    QList<QVariantMap> rows;
+    for (const QString &n : names)
+        rows << Contact(n);
+    StartWith(rows);
+    Choose({"LastName"});
+    // "" to "z", as the window starts: every one of them.
+    PrintAddresses();
+    QStringList printed = Texts(Rows(1));
+    QCOMPARE(printed.size(), names.size());
+    for (const QString &n : names)
+        QVERIFY2(printed.contains(n), qPrintable(n));
+    // Up to "Zim": the Latin names (Ärger with the A names) and the one that begins with it.
+    canvas = std::make_unique<RecordingCanvas>();
+    p->Edit2->setText("Zim");
+    PrintAddresses();
+    QCOMPARE(Texts(Rows(1)), (QStringList{"Adams", "\u00c4rger", "Zimmermann"}));
 }
 
 void TestPrintReports::cardAndGiftBoxes_data()
@@ -495,6 +565,34 @@ void TestPrintReports::failedPdfLeavesTheOlderFile()
     QCOMPARE(w->ClientDataSet1.Filter(), QStringLiteral("[ADBookid] = '*DEFAULT'"));
 }
 
+void TestPrintReports::secondPdfOfTheSameTitle()
+{
+    StartWith(Numbered("C", 3));
+    p->MakeCanvas = [this](const QString &title) { return CanvasForJob(nullptr, w->ROOTPATH + "/" + title + ".pdf"); };
+    Choose({"LastName"});
+    PrintAddresses();
+    const QString first = folder->File("Name and Address Report.pdf");
+    const QByteArray firstBytes = FileBytes(first);
+    QVERIFY(firstBytes.startsWith("%PDF"));
+    // The next printouts of that title go beside it, each under a name of its own.
+    for (int n : {2, 3}) {
+        PrintAddresses();
+        const QString next = folder->File(QStringLiteral("Name and Address Report (%1).pdf").arg(n));
+        QCOMPARE(w->Label34->text(),
+                 QStringLiteral("Name and Address Report: 1 page. No printer found: saved as %1.").arg(next));
+        QCOMPARE(fixture::PdfInfo(next, "Pages"), QStringLiteral("1"));
+        // Owner-only, as the data files.
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(next) & others, QFile::Permissions());
+        QVERIFY(QFile::permissions(next).testFlags(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    QCOMPARE(FileBytes(first), firstBytes);
+    QCOMPARE(QDir(folder->Path()).entryList({"*.pdf*"}, QDir::Files | QDir::Hidden),
+             (QStringList{"Name and Address Report (2).pdf", "Name and Address Report (3).pdf",
+                          "Name and Address Report.pdf"}));
+}
+
 // ---- schedule and notes reports ----
 
 void TestPrintReports::scheduleReportRows()
@@ -527,7 +625,8 @@ void TestPrintReports::scheduleReportRows()
     QCOMPARE(got, (QStringList{"2@40,104", "3/5/2024@145,104", "3/5/2024@250,104", "8:00:00 AM@355,104",
                                "8:30:00 AM@460,104", "Call@565,104", "1@40,144", "3/6/2024@145,144", "3/6/2024@250,144",
                                "9:00:00 AM@355,144", "10:00:00 AM@460,144", "Dentist@565,144",
-                               "Bring card Ask about x@670,144", "4293324794@40,164"}));
+                               // The memo stops with "…" a blank before the next column.
+                               "Bring card Ask\u2026@670,144", "4293324794@40,164"}));
     // The user stays where they were.
     QCOMPARE(t.FieldByName("ID").AsInteger(), 1);
     QCOMPARE(t.State(), state);

@@ -7,6 +7,10 @@
 #include "MainWindowFixture.h"
 
 #include "app/HelpWin.h"
+#include "app/SignalClose.h"
+#include "pages/LettersPage.h"
+#include "platform/DateEdit.h"
+#include "printing/PrintProgress.h"
 #include "printing/PrntPrmpt.h"
 #include "printing/RecipientList.h"
 
@@ -17,9 +21,15 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <csignal>
 
 using namespace mainfixture;
 
@@ -51,8 +61,45 @@ private:
     const bool &flag;
 };
 
+// A button's opacity effect, or an arrow image's own opacity.
+// Contacts C01, C02, ... with a city, and a letter to write to them.
+QList<QVariantMap> Numbered(int n)
+{
+    QList<QVariantMap> rows;
+    for (int i = 1; i <= n; ++i)
+        rows << QVariantMap{{"LastName", QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'))},
+                            {"FirstName", "Pat"}, {"City", QStringLiteral("City%1").arg(60 - i)}};
+    return rows;
+}
+
+void WriteLetter(const QString &path)
+{
+    fixture::WriteTable(path, layouts::Letters(),
+                        {{{"LetterName", "Invite"}, {"LetterBody", "Hello there.\nSecond line"}, {"FrmLtrName", "Writer"},
+                          {"FrmLtrCity", "Springfield"}, {"FrmLtrGrt", "Dear"}, {"frmLtrSalFmt", "Firstname Lastname"},
+                          {"FrmLtrPunc", ","}, {"FrmLtrClose", "Sincerely"}, {"FrmLtrSingtre", "Wendy Writer"}}});
+}
+
+// The files of a folder, hidden ones too.
+QStringList Files(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Posts a click on a widget: it waits in the queue until events are handled.
+void QueueClick(QWidget *target)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, target->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
 qreal Opacity(const QWidget *w)
 {
+    if (qobject_cast<const QLabel *>(w))
+        return w->property("opacity").toReal();
     auto *e = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
     return e ? e->opacity() : -1;
 }
@@ -73,9 +120,17 @@ private slots:
     void recipientsOfTheShownBook();
     void recipientsUncheckedAtEveryShow();
     void helpShowsThePrintingTopic();
+    void secondClickDuringAJob();
+    void cancelHalfWay_data();
+    void cancelHalfWay();
+    void signalDuringAJob();
+    void nothingToPrint_data();
+    void nothingToPrint();
 
 private:
     void StartWith(const QList<QVariantMap> &contacts = {});
+    // n numbered contacts and a letter, the window shown, progress at every record.
+    void StartForJobs(int n);
     std::unique_ptr<fixture::TempDataFolder> folder;
     std::unique_ptr<TLark1> w;
     TPrntPrmpt1 *p = nullptr;
@@ -106,6 +161,15 @@ void TestPrintWindow::StartWith(const QList<QVariantMap> &contacts)
     w->CreateSecondaryWindows();
     p = w->PrntPrmpt1;
     p->MakeCanvas = [this](const QString &) { return std::make_unique<fixture::CanvasRef>(canvas); };
+}
+
+void TestPrintWindow::StartForJobs(int n)
+{
+    WriteLetter(folder->File(layouts::LetterFile));
+    StartWith(Numbered(n));
+    p->show();
+    p->ProgressAfterMs = 0;
+    p->ProgressStepMs = 0;
 }
 
 void TestPrintWindow::windowAndControls()
@@ -235,6 +299,9 @@ void TestPrintWindow::pickerArrows()
 void TestPrintWindow::arrowHover()
 {
     StartWith();
+    p->show();
+    // Hovered arrows paint their glyph, and nothing complains of two painters on one device.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
     for (QToolButton *b : {p->SelBtn1, p->DelBtn, p->DelAllBtn, p->SelBtn2, p->DelBtn2, p->DelAllBtn2, p->SelBtn3,
                            p->DelBtn3, p->DelAllBtn3}) {
         auto *image = b->findChild<QLabel *>();
@@ -245,6 +312,10 @@ void TestPrintWindow::arrowHover()
         QCoreApplication::sendEvent(b, &enter);
         QCOMPARE(Opacity(b), 1.0);
         QCOMPARE(Opacity(image), 1.0);
+        p->TabControl1->setCurrentWidget(b->parentWidget());
+        const QImage shot = b->grab().toImage();
+        const QRgb glyph = shot.pixel(shot.width() / 2, shot.height() / 2);
+        QVERIFY2(qBlue(glyph) > qRed(glyph) + 40, qPrintable(QString::number(glyph, 16)));   // the arrow's blue
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(b, &leave);
         QCOMPARE(Opacity(image), 0.5);
@@ -266,11 +337,13 @@ void TestPrintWindow::emptyChoiceTakesEveryField()
     QCOMPARE(p->Engine.PRINT_Y, 1.24_in);
     QCOMPARE(canvas.Find("Solo").size(), 1);
     QCOMPARE(canvas.Find("*DEFAULT").size(), 1);   // ADBookid, beyond the header slots
-    // The schedule and notes tabs fill their own lists the same way.
+    // The schedule and notes tabs fill their own lists the same way; with no note there is
+    // nothing to print, and the status line says so.
     p->TabControl1->setCurrentWidget(p->TabItem3);
     fixture::Click(p, "OKBtn");
     QCOMPARE(Items(p->ListBox6), Items(p->ListBox5));
-    QCOMPARE(canvas.title, QStringLiteral("Clipboard Notes Report"));
+    QCOMPARE(canvas.begun, 1);
+    QCOMPARE(w->Label34->text(), QStringLiteral("Nothing printed: there is no note."));
 }
 
 void TestPrintWindow::recipientsOfTheShownBook()
@@ -326,12 +399,16 @@ void TestPrintWindow::recipientsUncheckedAtEveryShow()
     p->CHKLTRALL->setChecked(true);
     p->hide();
     p->show();
-    // Rebuilt lists start unchecked, whatever "Select All" shows.
-    QVERIFY(p->CHKLTRALL->isChecked());
+    // Rebuilt lists start unchecked, and "Select All" shows it; a click on it checks them all.
+    QVERIFY(!p->CHKLTRALL->isChecked());
+    QVERIFY(!p->CHKLBLALL->isChecked());
     for (int i = 0; i < 3; ++i) {
         QVERIFY(!p->Recipients7->Checked(i));
         QVERIFY(!p->Recipients8->Checked(i));
     }
+    p->CHKLTRALL->click();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(p->Recipients7->Checked(i));
     QVERIFY(p->Recipients7->flags(p->Recipients7->index(0)) & Qt::ItemIsUserCheckable);
 }
 
@@ -347,6 +424,216 @@ void TestPrintWindow::helpShowsThePrintingTopic()
     QVERIFY(!w->HelpWin1->isModal());
     QCOMPARE(watch.flagAtShow, 1);
     QVERIFY(p->isVisible());
+}
+
+void TestPrintWindow::secondClickDuringAJob()
+{
+    StartForJobs(30);
+    int jobs = 0;
+    QString label;
+    bool shown = false, enabled = true;
+    p->MakeCanvas = [&](const QString &title) {
+        ++jobs;
+        auto c = std::make_unique<fixture::Hooked<TPdfCanvas>>(w->ROOTPATH + "/" + title + ".pdf");
+        c->BeforeDraw = [&](int drawn, const QString &) {
+            if (drawn != 40)
+                return;
+            auto *dialog = p->findChild<QProgressDialog *>("PrintProgress");
+            shown = dialog && dialog->isVisible();
+            label = dialog ? dialog->labelText() : QString();
+            enabled = p->OKBtn->isEnabled();
+            // "Print" again, by mouse and by the handler itself; typing into the window; and
+            // a click that waits in the queue until the job is over.
+            QTest::mouseClick(p->OKBtn, Qt::LeftButton);
+            p->OKBtnClick();
+            QTest::keyClicks(p->Edit1, "typed");
+            QueueClick(p->OKBtn);
+        };
+        return c;
+    };
+    p->CHKLTRALL->setChecked(true);
+    p->TabControl1->setCurrentWidget(p->TabItem4);
+    fixture::Click(p, "OKBtn");
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    // One job, one PDF written once, its 30 letters whole; the job showed how far it was.
+    QCOMPARE(jobs, 1);
+    QCOMPARE(Files(folder->Path()).filter(".pdf"), QStringList{"Print Form letters - Larkdex.pdf"});
+    QCOMPARE(fixture::PdfInfo(folder->File("Print Form letters - Larkdex.pdf"), "Pages"), QStringLiteral("30"));
+    QVERIFY(shown);
+    QCOMPARE(label, QStringLiteral("Letter 4 of 30"));
+    QVERIFY(!enabled);
+    QCOMPARE(p->Edit1->text(), QString());
+    QVERIFY(p->OKBtn->isEnabled());
+    QVERIFY(!p->findChild<QProgressDialog *>("PrintProgress"));
+    QVERIFY(!p->Job());
+}
+
+void TestPrintWindow::cancelHalfWay_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("printer");
+    QTest::newRow("names and addresses, to a PDF") << 0 << false;
+    QTest::newRow("form letters, to a PDF") << 3 << false;
+    QTest::newRow("form letters, to a printer") << 3 << true;
+}
+
+void TestPrintWindow::cancelHalfWay()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, printer);
+    StartForJobs(60);
+    TClientTable &t = w->ClientDataSet1;
+    t.SetIndexFieldNames("City");
+    QVERIFY(t.Locate("LastName", "C07"));
+    const qint64 id = t.FieldByName("ID").AsLargeInt();
+    // A printer that writes its document to a file, and an older printout where the job goes.
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(folder->File("printer.pdf"));
+    QWidget *tabs[] = {p->TabItem1, p->TabItem2, p->TabItem3, p->TabItem4, p->TabItem5};
+    const QString title = tab == 0 ? QStringLiteral("Name and Address Report") : QStringLiteral("Print Form letters - Larkdex");
+    const QString older = printer ? device.outputFileName() : folder->File(title + ".pdf");
+    {
+        QFile f(older);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("an older printout");
+    }
+    int cancelledAt = -1, drawn = 0;
+    auto hook = [&](int n, const QString &) {
+        drawn = n + 1;
+        if (n != 60 || cancelledAt >= 0)
+            return;
+        cancelledAt = n;
+        auto *dialog = p->findChild<QProgressDialog *>("PrintProgress");
+        QVERIFY(dialog && dialog->isVisible());
+        QPushButton *cancel = dialog->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    };
+    p->MakeCanvas = [&](const QString &title) -> std::unique_ptr<TCanvas> {
+        if (printer) {
+            auto c = std::make_unique<fixture::Hooked<TPrinterCanvas>>(device);
+            c->BeforeDraw = hook;
+            return c;
+        }
+        auto c = std::make_unique<fixture::Hooked<TPdfCanvas>>(w->ROOTPATH + "/" + title + ".pdf");
+        c->BeforeDraw = hook;
+        return c;
+    };
+    p->CHKLTRALL->setChecked(true);
+    for (const char *f : {"LastName", "City"}) {
+        p->ListBox1->setCurrentItem(p->ListBox1->findItems(QString::fromLatin1(f), Qt::MatchExactly).first());
+        p->SelBtn1->click();
+    }
+    p->TabControl1->setCurrentWidget(tabs[tab]);
+    fixture::Click(p, "OKBtn");
+    // The job ended at the next record: nothing was sent, the older printout is as it was.
+    QCOMPARE(cancelledAt, 60);
+    QVERIFY2(drawn - cancelledAt < 20, qPrintable(QString::number(drawn)));
+    QCOMPARE(w->Label34->text(), QStringLiteral("Printing cancelled: nothing was sent."));
+    QCOMPARE(FileBytes(older), QByteArray("an older printout"));
+    QCOMPARE(Files(folder->Path()).filter(".pdf"), QStringList{QFileInfo(older).fileName()});
+    // The contacts table is as it was, as after an error; the window takes the next job.
+    QCOMPARE(t.Filter(), QStringLiteral("[ADBookid] = '*DEFAULT'"));
+    QCOMPARE(t.IndexFieldNames(), QStringLiteral("City"));
+    QCOMPARE(t.FieldByName("ID").AsLargeInt(), id);
+    QVERIFY(p->OKBtn->isEnabled());
+    QCOMPARE(p->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!p->findChild<QProgressDialog *>("PrintProgress"));
+    cancelledAt = 1000;   // no cancel this time
+    fixture::Click(p, "OKBtn");
+    QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
+    const QString written = printer ? older : folder->File(title + " (2).pdf");
+    QCOMPARE(fixture::PdfInfo(written, "Pages"), tab == 0 ? QStringLiteral("2") : QStringLiteral("60"));
+    QVERIFY2(w->Label34->text().endsWith(written + "."), qPrintable(w->Label34->text()));
+}
+
+void TestPrintWindow::signalDuringAJob()
+{
+    StartForJobs(30);
+    p->MakeCanvas = [&](const QString &title) {
+        auto c = std::make_unique<fixture::Hooked<TPdfCanvas>>(w->ROOTPATH + "/" + title + ".pdf");
+        c->BeforeDraw = [](int drawn, const QString &) {
+            if (drawn == 40)
+                std::raise(SIGTERM);
+        };
+        return c;
+    };
+    p->CHKLTRALL->setChecked(true);
+    p->TabControl1->setCurrentWidget(p->TabItem4);
+    // As in the program: the signal closes the open windows, and the close itself runs
+    // where the program is idle again, after the job.
+    bool closed = false, jobAtClose = true;
+    QString saidAtClose;
+    QEventLoop program;
+    {
+        TSignalClose signalClose;
+        signalClose.SetHandlers([] {},
+                            [&] {
+                                closed = true;
+                                jobAtClose = p->Job() != nullptr;
+                                saidAtClose = w->Label34->text();
+                                program.quit();
+                            });
+        QTimer::singleShot(0, p, [this] { fixture::Click(p, "OKBtn"); });
+        QTimer::singleShot(20000, &program, &QEventLoop::quit);
+        program.exec();
+    }
+    QVERIFY(closed);
+    QVERIFY(!jobAtClose);
+    // The job stopped at the signal, and sent nothing.
+    QCOMPARE(saidAtClose, QStringLiteral("Printing cancelled: nothing was sent."));
+    QCOMPARE(Files(folder->Path()).filter(".pdf"), QStringList{});
+}
+
+void TestPrintWindow::nothingToPrint_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("contacts");
+    QTest::addColumn<bool>("gone");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no contact") << 0 << QStringList{} << "" << false << false << "Nothing printed: there is no contact.";
+    QTest::newRow("every contact skipped by the boxes")
+        << 0 << QStringList{"CHKXMASCRD", "CHKBRTHGFT"} << "" << true << false
+        << "Nothing printed: no contact is marked for Christmas Card and Birthday Gift.";
+    QTest::newRow("a range and a box") << 0 << QStringList{"CHKXMASGFT"} << "B" << true << false
+                                       << "Nothing printed: no contact between \"B\" and \"z\" is marked for Christmas Gift.";
+    QTest::newRow("empty schedule") << 1 << QStringList{} << "" << true << false << "Nothing printed: the schedule is empty.";
+    QTest::newRow("no note") << 2 << QStringList{} << "" << true << false << "Nothing printed: there is no note.";
+    QTest::newRow("no recipient checked") << 4 << QStringList{} << "" << true << false
+                                          << "Nothing printed: no recipient is checked.";
+    QTest::newRow("the checked recipient is gone") << 3 << QStringList{} << "" << true << true
+                                                   << "Nothing printed: the checked recipient is no longer in the contacts.";
+}
+
+void TestPrintWindow::nothingToPrint()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, from);
+    QFETCH(bool, contacts);
+    QFETCH(bool, gone);
+    QFETCH(QString, said);
+    StartWith(contacts ? QList<QVariantMap>{{{"LastName", "Ames"}, {"SndXMasCrd", true}}} : QList<QVariantMap>{});
+    p->MakeCanvas = [this](const QString &title) { return CanvasForJob(nullptr, w->ROOTPATH + "/" + title + ".pdf"); };
+    p->show();
+    for (const QString &box : boxes)
+        fixture::Find<QCheckBox>(p, box)->setChecked(true);
+    p->Edit1->setText(from);
+    if (gone) {
+        p->Recipients7->SetChecked(0, true);
+        QVERIFY(w->ClientDataSet1.Locate("LastName", "Ames"));
+        w->ClientDataSet1.Delete();
+    }
+    QWidget *tabs[] = {p->TabItem1, p->TabItem2, p->TabItem3, p->TabItem4, p->TabItem5};
+    p->TabControl1->setCurrentWidget(tabs[tab]);
+    fixture::Click(p, "OKBtn");
+    // No page, no file: the status line says why.
+    QCOMPARE(w->Label34->text(), said);
+    QCOMPARE(Files(folder->Path()).filter(".pdf"), QStringList{});
 }
 
 LARKDEX_TEST_MAIN(TestPrintWindow)

@@ -52,6 +52,10 @@ private slots:
     void moveToNextColumn();
     void resizeToMidnightSurvivesRestart();
     void selectShowsItemInLabel11();
+    void label11FollowsTheItem();
+    void calendarHidesNothing();
+    void refusedChangeIsUndone_data();
+    void refusedChangeIsUndone();
     void toolbarDelete_data();
     void toolbarDelete();
     void plannerDeleteKey_data();
@@ -142,7 +146,7 @@ void TestSchedulePage::Drag(const QPoint &from, const QPoint &to)
     QTest::mouseRelease(P(), Qt::LeftButton, {}, to);
 }
 
-// A point in the item's first row, right of the calendar lying over the corner.
+// A point in the item's first row.
 QPoint TestSchedulePage::InItem(TPlannerItem *it, int column) const
 {
     const QRect r = P()->ItemRect(it, column);
@@ -177,7 +181,8 @@ void TestSchedulePage::insertOnPickedDay()
     QCOMPARE(P()->Items().Count(), 1);   // the sample item of an empty schedule
     QCOMPARE(P()->Items()[0]->Tag(), 0);
 
-    // The user picks 20 March 2025 in the calendar.
+    // The user picks 20 March 2025 in the calendar, working at 07:00.
+    P()->SetViewRow(14);
     TMonthCalendar *cal = w->Schedule->Calendar1;
     QVERIFY(cal->isVisible());
     cal->SetDate(QDate(2025, 3, 15));
@@ -192,11 +197,7 @@ void TestSchedulePage::insertOnPickedDay()
     const QDate day(2025, 3, 20);
     QCOMPARE(P()->ModeSettings().StartTime().date(), day);
     QCOMPARE(P()->ColumnDate(0), day);
-    // Row 40 (20:00) at the top, or as far down as the view goes.
-    const int viewRow = P()->ViewRow();
-    P()->SetViewRow(40);
-    QCOMPARE(viewRow, P()->ViewRow());
-    QVERIFY(viewRow > 17);
+    QCOMPARE(P()->ViewRow(), 14);   // the view keeps the time the user works at
 
     // Drag 09:30-10:30 and fill the insert dialog.
     P()->SetViewRow(12);
@@ -238,6 +239,8 @@ void TestSchedulePage::insertOnPickedDay()
     QCOMPARE(P()->Items().Count(), 1);   // rebuilt: the event alone
     TPlannerItem *it = P()->Items()[0];
     QCOMPARE(it->Tag(), 1);
+    QCOMPARE(P()->ViewRow(), 12);   // still where the user drew it
+    QVERIFY(P()->rect().contains(P()->ItemRect(it).center()));
     QCOMPARE(it->StartTime(), QDateTime(day, QTime(9, 30)));
     QCOMPARE(it->EndTime(), QDateTime(day, QTime(10, 30)));
     QCOMPARE(w->Share->ScheduleEntries->Count(), 1);
@@ -333,6 +336,166 @@ void TestSchedulePage::selectShowsItemInLabel11()
     QCOMPARE(w->Label11->text(), datetext::DateTimeToText(At(1, 15, 30)) + " - Second - " +
                                      datetext::DateTimeToText(At(1, 17)));
     QCOMPARE(w->ClientDataSet2.FieldByName("ID").AsLargeInt(), second->Tag());
+}
+
+void TestSchedulePage::label11FollowsTheItem()
+{
+    WriteSchedule({Good(At(0, 10), At(0, 11), "Walk"), Good(At(1, 9), At(1, 10), "Other")});
+    StartOnSchedule();
+    P()->SetViewRow(14);
+    auto label = [](const QDateTime &s, const QString &title, const QDateTime &e) {
+        return datetext::DateTimeToText(s) + " - " + title + " - " + datetext::DateTimeToText(e);
+    };
+    QTest::mouseClick(P(), Qt::LeftButton, {}, InItem(ItemTitled("Walk")));
+    QCOMPARE(w->Label11->text(), label(At(0, 10), "Walk", At(0, 11)));
+
+    // Moved half an hour later: the label follows, also after the planner's rebuild.
+    P()->setFocus();
+    QTest::keyClick(P(), Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(w->Label11->text(), label(At(0, 10, 30), "Walk", At(0, 11, 30)));
+    Settle();
+    QCOMPARE(w->Label11->text(), label(At(0, 10, 30), "Walk", At(0, 11, 30)));
+    QCOMPARE(P()->ViewRow(), 14);
+
+    // Renamed in the update dialog.
+    TPlannerItem *walk = ItemTitled("Walk");
+    QTest::mouseClick(P(), Qt::LeftButton, {}, InItem(walk));
+    P()->UpdateDialog = [](TPlannerItem *, TPlannerDialogData &d) {
+        d.Title = QStringLiteral("Long walk");
+        return true;
+    };
+    QTest::mouseClick(P(), Qt::LeftButton, {}, InItem(walk));   // a click on the active item edits it
+    P()->UpdateDialog = nullptr;
+    QCOMPARE(w->Label11->text(), label(At(0, 10, 30), "Long walk", At(0, 11, 30)));
+
+    // Deleted with the Delete key: the label no longer names it.
+    fixture::Scripted().AnswerQuestion(true);
+    P()->setFocus();
+    QTest::keyClick(P(), Qt::Key_Delete);
+    QCOMPARE(w->Label11->text(), QString());
+    Settle();
+
+    // Deleted with the toolbar's "Delete": the label empties, the view stays at the same time.
+    QTest::mouseClick(P(), Qt::LeftButton, {}, InItem(ItemTitled("Other"), 1));
+    QCOMPARE(w->Label11->text(), label(At(1, 9), "Other", At(1, 10)));
+    P()->SetViewRow(15);
+    w->Schedule->DeleteSelected([](const QString &) { return true; });
+    Settle();
+    QCOMPARE(P()->Items().Count(), 0);
+    QCOMPARE(w->Label11->text(), QString());
+    QCOMPARE(P()->ViewRow(), 15);
+}
+
+void TestSchedulePage::calendarHidesNothing()
+{
+    // An event in the morning of the first day shown, where the calendar lies.
+    WriteSchedule({Good(At(0, 6, 30), At(0, 8), "Early")});
+    StartOnSchedule();
+    TMonthCalendar *cal = w->Schedule->Calendar1;
+    QVERIFY(cal->isVisible());
+    QCOMPARE(cal->parentWidget(), P());
+    QCOMPARE(cal->geometry(), QRect(0, 0, 200, 151));
+    P()->SetViewRow(12);
+    TPlannerItem *early = ItemTitled("Early");
+    const QRect item = P()->ItemRect(early, 0);
+    QVERIFY(!item.isEmpty());
+    QVERIFY(!item.intersects(cal->geometry()));
+    // The time ruler sits between the calendar and the first day, the headings right of it.
+    const int ruler = P()->CellRect(0, 0).left() - cal->geometry().right() - 1;
+    QVERIFY2(ruler >= P()->fontMetrics().horizontalAdvance("00:00"), qPrintable(QString::number(ruler)));
+    for (int c = 0; c < 3; ++c)
+        QVERIFY(P()->CellRect(c, 12).left() > cal->geometry().right());
+    QVERIFY(P()->CellRect(2, 12).right() < P()->width());
+    // The event is reached where it is drawn.
+    QTest::mouseClick(P(), Qt::LeftButton, {}, InItem(early));
+    QCOMPARE(P()->ActiveItem(), early);
+
+    // Without the calendar (another page) the days take the room again; back, they move aside.
+    const int withCalendar = P()->CellRect(0, 0).left();
+    cal->setVisible(false);
+    QVERIFY(P()->CellRect(0, 0).left() < withCalendar - 150);
+    cal->setVisible(true);
+    QCOMPARE(P()->CellRect(0, 0).left(), withCalendar);
+}
+
+void TestSchedulePage::refusedChangeIsUndone_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("insert") << "insert";
+    QTest::newRow("move") << "move";
+    QTest::newRow("edit") << "edit";
+    QTest::newRow("colour") << "colour";
+}
+
+void TestSchedulePage::refusedChangeIsUndone()
+{
+    QFETCH(QString, change);
+    WriteSchedule({Good(At(0, 10), At(0, 11), "Walk")});
+    StartOnSchedule();
+    TClientTable &t = w->ClientDataSet2;
+    int refusals = 1;
+    t.BeforePost = [&refusals](TClientTable &) {
+        if (refusals-- > 0)
+            throw TableError(QStringLiteral("The rule says no."));
+    };
+    P()->SetViewRow(14);
+    TPlannerItem *walk = ItemTitled("Walk");
+    const QColor before = walk->Color();
+    if (change == "insert") {
+        P()->InsertDialog = [](TPlannerDialogData &d) {
+            d.Title = QStringLiteral("Refused");
+            return true;
+        };
+        QTest::mouseClick(P(), Qt::LeftButton, {}, P()->CellRect(1, 28).center());
+        P()->InsertDialog = nullptr;
+    } else if (change == "move") {
+        Drag(InItem(walk), P()->CellRect(1, 28).center());
+    } else if (change == "edit") {
+        QTest::mouseClick(P(), Qt::LeftButton, {}, InItem(walk));
+        P()->UpdateDialog = [](TPlannerItem *, TPlannerDialogData &d) {
+            d.Title = QStringLiteral("Refused");
+            return true;
+        };
+        QTest::mouseClick(P(), Qt::LeftButton, {}, InItem(walk));
+        P()->UpdateDialog = nullptr;
+    } else {
+        QTest::mouseClick(P(), Qt::LeftButton, {}, InItem(walk));
+        fixture::Scripted().AnswerColor(QColor(Qt::red));
+        w->Schedule->MenuItem8Click();
+    }
+    // Told once; the table is not left inserting or editing.
+    QCOMPARE(fixture::Scripted().errors, QStringList{"The rule says no."});
+    fixture::Scripted().errors.clear();
+    QCOMPARE(t.State(), DataSetState::Browse);
+    Settle();
+    // The planner shows the table again: the item where it was, the refused one gone.
+    QCOMPARE(P()->Items().Count(), 1);
+    walk = ItemTitled("Walk");
+    QVERIFY(walk);
+    QCOMPARE(walk->StartTime(), At(0, 10));
+    QCOMPARE(walk->EndTime(), At(0, 11));
+    QCOMPARE(walk->Color(), before);
+    {
+        FileCopy file(Path("Schedules.cds"), layouts::Schedule());
+        QCOMPARE(Column(*file, "EventDescription"), QStringList{"Walk"});
+        QCOMPARE(Column(*file, "BTime"), QStringList{datetext::TimeToText(QTime(10, 0))});
+    }
+
+    // The next change saves normally.
+    P()->InsertDialog = [](TPlannerDialogData &d) {
+        d.Title = QStringLiteral("Dentist");
+        return true;
+    };
+    QTest::mouseClick(P(), Qt::LeftButton, {}, P()->CellRect(2, 18).center());
+    P()->InsertDialog = nullptr;
+    Settle();
+    QVERIFY(fixture::Scripted().errors.isEmpty());
+    FileCopy file(Path("Schedules.cds"), layouts::Schedule());
+    QStringList titles = Column(*file, "EventDescription");
+    titles.sort();
+    QCOMPARE(titles, (QStringList{"Dentist", "Walk"}));
+    QCOMPARE(P()->Items().Count(), 2);
+    t.BeforePost = nullptr;
 }
 
 void TestSchedulePage::toolbarDelete_data()

@@ -8,6 +8,7 @@
 #include "pages/ShareListModel.h"
 #include "pages/SharePage.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QSignalSpy>
@@ -82,8 +83,8 @@ private slots:
     void deletedRecordsLeaveTheLists();
     void postedContactIsListedOnce();
     void oneRecordIsOneEntry();
-    void writtenRecordsJoinTheirLists();
     void clickingTheCheckBoxChecksTheEntry();
+    void screenReaderSeesAndTogglesChecks();
 
 private:
     void SeedAll();
@@ -183,10 +184,10 @@ void TestShareLists::tagsAreRecordIds()
         TShareListModel *list;
         TClientTable *table;
         int nameField;
-    } lists[] = {{w->Share->ContactEntries, &w->ClientDataSet1, 1},
-                 {w->Share->ScheduleEntries, &w->ClientDataSet2, 5},
-                 {w->Share->NoteEntries, &w->ClientDataSet3, 1},
-                 {w->Share->AddressEntries, &w->ClientDataSet1, 1}};
+    } lists[] = {{w->Share->ContactEntries, &w->ClientDataSet1, layouts::ContactField::LastName},
+                 {w->Share->ScheduleEntries, &w->ClientDataSet2, layouts::ScheduleField::EventDescription},
+                 {w->Share->NoteEntries, &w->ClientDataSet3, layouts::NoteField::NoteName},
+                 {w->Share->AddressEntries, &w->ClientDataSet1, layouts::ContactField::LastName}};
     for (const auto &l : lists) {
         QVERIFY(l.list->Count() > 0);
         for (int i = 0; i < l.list->Count(); ++i) {
@@ -366,47 +367,6 @@ void TestShareLists::oneRecordIsOneEntry()
     QCOMPARE(Texts(contacts), (QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0199", "   Aaron - Al -  "}));
 }
 
-void TestShareLists::writtenRecordsJoinTheirLists()
-{
-    // A new note or schedule record joins its list, in the table's order, when the table is written
-    // to its file, whoever writes it; until then the list is as it was.
-    struct Case {
-        TClientTable *table;
-        TShareListModel *list;
-        QVariantList fields;
-        int part;           // the part of an entry's text that names its record
-        QString expected;   // those parts once written, joined
-    };
-    const Case cases[] = {
-        {&w->ClientDataSet3, w->Share->NoteEntries,
-         {"NoteName", "Beets", "NoteDescription", "Red", "LastUpdated", "1/8/2026 10:00:00 AM"}, 0,
-         "Alpha|Beets|Groceries"},
-        {&w->ClientDataSet2, w->Share->ScheduleEntries,
-         {"Date", "2026-01-01", "DispDate", "1/1/2026", "BTime", "7:00:00 AM", "ETime", "7:30:00 AM",
-          "EventDescription", "Run"},
-         -1, "Run|No date|Dentist"},
-    };
-    for (const Case &c : cases) {
-        TClientTable &t = *c.table;
-        if (t.State() != DataSetState::Browse)
-            t.Post();   // the page's pending edit
-        ModelNews news(c.list);
-        const QStringList before = Texts(c.list);
-        t.Append();
-        for (int i = 0; i + 1 < c.fields.size(); i += 2)
-            t.FieldByName(c.fields.at(i).toString()).SetAsString(c.fields.at(i + 1).toString());
-        t.Post();
-        QCOMPARE(Texts(c.list), before);
-        QCOMPARE(news.Wholesale(), 0);
-        t.SaveToFile();
-        QCOMPARE(news.resets.size(), 1);
-        QStringList names;
-        for (const QString &text : Texts(c.list))
-            names << text.section(QStringLiteral(" - "), c.part, c.part).trimmed();
-        QCOMPARE(names.join('|'), c.expected);
-    }
-}
-
 void TestShareLists::clickingTheCheckBoxChecksTheEntry()
 {
     auto *tabs = w->findChild<QTabWidget *>("TabControl1");
@@ -431,6 +391,40 @@ void TestShareLists::clickingTheCheckBoxChecksTheEntry()
     w->Share->TabControl3->setCurrentIndex(1);
     QTRY_VERIFY(w->Share->TreeView2->isVisible());
     QCOMPARE(w->Share->TreeView2->visualRect(w->Share->TreeView2->model()->index(0, 0)).height(), 40);
+}
+
+void TestShareLists::screenReaderSeesAndTogglesChecks()
+{
+    // What an assistive technology sees of the notes list, and what its Toggle does.
+    QTreeView *view = w->Share->TreeView3;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->childCount(), w->Share->NoteEntries->Count());
+    QAccessibleInterface *entry = list->child(1);
+    QVERIFY(entry);
+    QCOMPARE(entry->role(), QAccessible::ListItem);
+    QCOMPARE(entry->text(QAccessible::Name), w->Share->NoteEntries->Text(1).trimmed());
+    QCOMPARE(list->indexOfChild(entry), 1);
+    QVERIFY(entry->state().checkable);
+    QVERIFY(!entry->state().checked);
+    // Checked from the page: the reader sees it.
+    w->Share->NoteEntries->SetChecked(1, true);
+    QVERIFY(entry->state().checked);
+    // Its Toggle checks and unchecks the entry; the selection stays as it was.
+    QAccessibleActionInterface *actions = entry->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!w->Share->NoteEntries->IsChecked(1));
+    QVERIFY(!entry->state().checked);
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(w->Share->CheckedNoteIds(), QList<int>{w->Share->NoteEntries->Tag(1)});
+    QVERIFY(!view->selectionModel()->hasSelection());
+    // Entries come and go with their records.
+    w->Share->NoteEntries->Clear();
+    QCOMPARE(list->childCount(), 0);
+    QCOMPARE(list->child(0), nullptr);
 }
 
 LARKDEX_TEST_MAIN(TestShareLists)

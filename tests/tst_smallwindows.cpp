@@ -394,6 +394,28 @@ private slots:
         QCOMPARE(writes, 0);
     }
 
+    void closeUpHoldsALongLineInPieces()
+    {
+        // A megabyte on one line without a blank (from a file or a peer): shown at once, in
+        // pieces that wrap as the one line; what is written back is the line itself.
+        SharedFlags flags;
+        QList<QPair<std::optional<int>, QString>> writes;
+        TTextVew1 view(flags);
+        view.OnWriteBack = [&](std::optional<int> id, const QString &t) { writes.append({id, t}); };
+        const QString line(1 << 20, QLatin1Char('x'));
+        view.OpenFor(3, line);
+        QVERIFY(!view.FindMemo1->SoftBreaks().empty());
+        QCOMPARE(view.FindMemo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(view.FindMemo1->Text(), line);
+        Click(&view, "EditBtn");
+        view.FindMemo1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(view.FindMemo1, " end");
+        view.OpenFor(4, QStringLiteral("short"));
+        QCOMPARE(writes, (QList<QPair<std::optional<int>, QString>>{{3, line + QStringLiteral(" end")}}));
+        QCOMPARE(view.FindMemo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(view.FindMemo1->toPlainText(), QStringLiteral("short"));
+    }
+
     void closeUpForNewContactWritesIntoIt()
     {
         // The new contact takes the text at its first change and again when the window closes.

@@ -23,8 +23,35 @@
 #include <QTreeWidget>
 
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mainfixture;
+
+namespace {
+
+// The signal mask "name:" (SigIgn, SigCgt) of a process, from its status.
+quint64 SignalMask(qint64 pid, const char *name)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(int(qstrlen(name))).trimmed().toULongLong(nullptr, 16);
+    return 0;
+}
+
+bool InMask(quint64 mask, int sig) { return (mask >> (sig - 1)) & 1; }
+
+int ModeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -41,11 +68,47 @@ private slots:
     void secondaryWindowsAndGettingStarted();
     void signalClosesNormally_data();
     void signalClosesNormally();
+    void signalsInheritedIgnoredStayIgnored();
+    void signalDuringTheStartIsServed();
+    void leftoversRemovedAtStart();
+    void stylesFolderOwnerOnlyWhateverTheUmask();
+    void stylesThatIsNoFolderIsNamed_data();
+    void stylesThatIsNoFolderIsNamed();
 
 private:
     QString Path(const QString &name) const { return folder->File(name); }
+    // The program itself in the data folder, with settings of its own; childSetUp runs in the
+    // new process before the program does.
+    void StartProgram(QProcess &p, const std::function<void()> &childSetUp = {});
+    // It ended the normal way, the seeded contact types written.
+    void ClosedNormally(QProcess &p);
     std::unique_ptr<fixture::TempDataFolder> folder;
+    QTemporaryDir programConfig;
 };
+
+void TestStartup::StartProgram(QProcess &p, const std::function<void()> &childSetUp)
+{
+    p.setWorkingDirectory(folder->Path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", programConfig.path());
+    p.setProcessEnvironment(env);
+    if (childSetUp)
+        p.setChildProcessModifier(childSetUp);
+    p.start(QStringLiteral(LARKDEX_BIN), {});
+    if (!p.waitForStarted())
+        fixture::Fail(QStringLiteral("the program did not start"));
+}
+
+void TestStartup::ClosedNormally(QProcess &p)
+{
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    FileCopy types(Path("Type.cds"), layouts::ContactTypes());
+    QVERIFY(types.Exists());
+    QCOMPARE(types->RecordCount(), 12);
+}
 
 void TestStartup::init()
 {
@@ -359,29 +422,148 @@ void TestStartup::signalClosesNormally()
 {
     QFETCH(int, sig);
     QProcess p;
-    p.setWorkingDirectory(folder->Path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(LARKDEX_BIN), {});
-    QVERIFY(p.waitForStarted());
+    StartProgram(p);
     // The empty options file is written while the window is created; give the
     // window time to be shown and activated after that.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Path("Options.cds")), 20000);
     QTest::qWait(2500);
     QVERIFY(!QFileInfo::exists(Path("Type.cds")));  // seeded types are posted, not yet written
     ::kill(static_cast<pid_t>(p.processId()), sig);
-    QVERIFY(p.waitForFinished(20000));
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 0);
-
-    FileCopy types(Path("Type.cds"), layouts::ContactTypes());
-    QVERIFY(types.Exists());
-    QCOMPARE(types->RecordCount(), 12);
+    ClosedNormally(p);
     for (const char *name : {"Addresses.cds", "Schedules.cds", "Notes.cds", "Letters.cds"})
         QVERIFY2(QFileInfo::exists(Path(name)), name);
     FileCopy opts(Path("Options.cds"), layouts::Options());
     QCOMPARE(opts->RecordCount(), 1);
+}
+
+// Started under nohup (SIGHUP ignored) and in the background of a shell (SIGINT ignored):
+// those stay ignored, SIGTERM still closes the program the normal way.
+void TestStartup::signalsInheritedIgnoredStayIgnored()
+{
+    QProcess p;
+    StartProgram(p, [] {
+        ::signal(SIGHUP, SIG_IGN);
+        ::signal(SIGINT, SIG_IGN);
+    });
+    // Its handler for SIGTERM is set: it has looked at what it inherited by then.
+    QTRY_VERIFY_WITH_TIMEOUT(InMask(SignalMask(p.processId(), "SigCgt:"), SIGTERM), 20000);
+    const quint64 ignored = SignalMask(p.processId(), "SigIgn:");
+    QVERIFY(InMask(ignored, SIGHUP));
+    QVERIFY(InMask(ignored, SIGINT));
+    QVERIFY(!InMask(ignored, SIGTERM));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Path("Options.cds")), 20000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGHUP);
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ClosedNormally(p);
+}
+
+// A signal that comes while the window is still being made (no event loop runs yet) is served
+// once that step ends: the program closes the normal way and writes what it holds.
+void TestStartup::signalDuringTheStartIsServed()
+{
+    QProcess p;
+    StartProgram(p);
+    // The book file is the first table written while the window is made.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Path("AddrBook.cds")), 20000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ClosedNormally(p);
+}
+
+// A killed save, backup, restore, journal recovery, printout or transfer leaves files under
+// names of the program's own: the next start removes exactly those, and only its user's own
+// regular files.
+void TestStartup::leftoversRemovedAtStart()
+{
+    {
+        auto w = Start();
+        Stop(w);
+    }
+    const QByteArray contacts = FileBytes(Path("Addresses.cds"));
+    auto write = [&](const QString &name) {
+        QFile f(Path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contacts);
+    };
+    const QStringList leftovers = {".Addresses.cds.0123abcd.tmp", ".Addresses.cds.0123abcd.tmp-journal",
+                                   ".Options.cds.ffffffff.tmp", ".TranAddr.cds.00000001.tmp",
+                                   ".Name and Address Report.pdf.aB3dE9", "TranAddr.zip", "TranBook.cds", "TranNote.cds"};
+    for (const QString &name : leftovers)
+        write(name);
+    // Kept: names the program does not make, a link, a folder, another user's file.
+    const QStringList kept = {".Photos.jpg.0123abcd.tmp", ".Addresses.cds.0123abcd.tmp.bak", "Addresses.cds.0123abcd.tmp",
+                              ".Notes.cds.XYZ.tmp", "Notes.txt"};
+    for (const QString &name : kept)
+        write(name);
+    QTemporaryDir outside;
+    const QString target = outside.filePath("mine.txt");
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not the program's");
+    }
+    QVERIFY(QFile::link(target, Path(".Notes.cds.11111111.tmp")));
+    QVERIFY(QDir().mkdir(Path(".Letters.cds.22222222.tmp")));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        write(".Type.cds.33333333.tmp");
+        QCOMPARE(::chown(QFile::encodeName(Path(".Type.cds.33333333.tmp")).constData(), 65534, 65534), 0);
+    }
+
+    auto w = Start();
+    for (const QString &name : leftovers)
+        QVERIFY2(!QFileInfo::exists(Path(name)), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo::exists(Path(name)), qPrintable(name));
+    QVERIFY(QFileInfo(Path(".Notes.cds.11111111.tmp")).isSymLink());
+    QCOMPARE(FileBytes(target), QByteArray("not the program's"));
+    QVERIFY(QFileInfo(Path(".Letters.cds.22222222.tmp")).isDir());
+    if (asRoot)
+        QVERIFY(QFileInfo::exists(Path(".Type.cds.33333333.tmp")));
+    // The table files themselves are untouched and open.
+    QCOMPARE(FileBytes(Path("Addresses.cds")), contacts);
+    QCOMPARE(w->ClientDataSet1.State(), DataSetState::Browse);
+}
+
+void TestStartup::stylesFolderOwnerOnlyWhateverTheUmask()
+{
+    const mode_t old = ::umask(0);
+    auto w = Start();
+    ::umask(old);
+    QCOMPARE(ModeOf(Path("Styles")), 0700);
+}
+
+void TestStartup::stylesThatIsNoFolderIsNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("link to a device") << "device link" << "it is a symbolic link to a device (\"/dev/zero\"), not a folder";
+    QTest::newRow("a file") << "file" << "it is a file, not a folder";
+    QTest::newRow("a dangling link") << "dangling link" << "it is a symbolic link to nothing that exists";
+}
+
+void TestStartup::stylesThatIsNoFolderIsNamed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
+    if (kind == "device link") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), Path("Styles")));
+    } else if (kind == "dangling link") {
+        QVERIFY(QFile::link(Path("gone"), Path("Styles")));
+    } else {
+        QFile f(Path("Styles"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QString error;
+    try {
+        TLark1 w;
+        QFAIL("the main window started without its style folder");
+    } catch (const std::exception &e) {
+        error = QString::fromStdString(e.what());
+    }
+    QVERIFY2(error.startsWith(QStringLiteral("The folder %1 cannot be created: ").arg(Path("Styles"))) && error.contains(words),
+             qPrintable(error));
+    QVERIFY(!QFileInfo::exists(Path("AddrBook.cds")));
 }
 
 LARKDEX_TEST_MAIN(TestStartup)

@@ -89,6 +89,8 @@ private slots:
     void clickingAnEntry();
     void storedStyleAtStart_data();
     void storedStyleAtStart();
+    void filesTheSheetNames_data();
+    void filesTheSheetNames();
     void restartKeepsStyleAndColours();
     void colourFieldClick_data();
     void colourFieldClick();
@@ -305,6 +307,64 @@ void TestStyles::storedStyleAtStart()
     Stop(w);
 }
 
+void TestStyles::filesTheSheetNames_data()
+{
+    QTest::addColumn<QString>("url");       // what url(...) holds; %1: the data folder
+    QTest::addColumn<QString>("named");     // the file it names, in the data folder
+    QTest::addColumn<QString>("refused");   // what the message says of it, empty when applied
+    QTest::newRow("a pipe, from the working directory") << "Styles/pipe.png" << "Styles/pipe.png"
+                                                         << "is a named pipe (FIFO), not a file";
+    QTest::newRow("a pipe, quoted absolute path") << "\"%1/Styles/pipe.png\"" << "Styles/pipe.png"
+                                                  << "is a named pipe (FIFO), not a file";
+    QTest::newRow("a link to a device") << "'Styles/zero.png'" << "Styles/zero.png"
+                                        << "is a symbolic link to a device, not a file";
+    QTest::newRow("a folder") << "Styles" << "Styles" << "is a folder, not a file";
+    QTest::newRow("a picture") << "Styles/dot.png" << "" << "";
+    // (Under a rule for no widget: Qt would say for every widget that it finds no picture.)
+    QTest::newRow("a file not there") << "Styles/none.png" << "" << "";
+    QTest::newRow("a resource") << ":/help/none.png" << "" << "";
+}
+
+// Qt reads the files a sheet names while it applies the sheet: a named pipe there would hold
+// every start before the window shows. Such a sheet is refused, the message naming both files.
+void TestStyles::filesTheSheetNames()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, named);
+    QFETCH(QString, refused);
+    QCOMPARE(::mkfifo(QFile::encodeName(Path("Styles/pipe.png")).constData(), 0600), 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), Path("Styles/zero.png")));
+    QImage dot(2, 2, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    QVERIFY(dot.save(Path("Styles/dot.png")));
+    // A pipe named in a comment or in a quoted text is not read.
+    const QString sheet = QStringLiteral("/* url(Styles/pipe.png) */ QWidget[objectName=\"url(Styles/pipe.png)\"] { color: red; }\n"
+                                         "%2 { background-image: url(%1); }\n")
+                              .arg(url.contains("%1") ? url.arg(folder->Path()) : url,
+                                   url.contains("none") ? QStringLiteral("QWidget#NoWidgetOfThisName") : QStringLiteral("QWidget"));
+    {
+        QFile f(Path("Styles/Dark.Style"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(sheet.toUtf8());
+    }
+    {
+        auto w = Start();
+        w->STYLE_NAME = QStringLiteral("Dark.Style");
+        Stop(w);
+    }
+    qApp->setStyleSheet(QString());
+    auto w = Start();
+    QCOMPARE(w->STYLE_NAME, QStringLiteral("Dark.Style"));
+    if (refused.isEmpty()) {
+        QCOMPARE(qApp->styleSheet(), sheet);
+        QCOMPARE(w->Label34->text(), QString());
+        return;
+    }
+    QCOMPARE(qApp->styleSheet(), QString());   // the start went on with the default look
+    QCOMPARE(w->Label34->text(), QStringLiteral("The style file \"Dark.Style\" was not applied: the file \"%1\" it names %2.")
+                                     .arg(QDir::toNativeSeparators(Path(named)), refused));
+}
+
 void TestStyles::restartKeepsStyleAndColours()
 {
     CopyStyle("Stellar");
@@ -431,11 +491,11 @@ void TestStyles::subTabChangeAppliesStyleAndResetsColumns()
     auto w = Start();
     qApp->setStyleSheet(QString());
     TableGrid *grid = w->Contacts->StringGrid1;
-    grid->horizontalHeader()->resizeSection(1, 300);
+    grid->horizontalHeader()->resizeSection(layouts::ContactField::LastName, 300);
     w->TabControl1->setCurrentWidget(w->TabOptions);
     w->TabControl2->setCurrentIndex(1);
     QCOMPARE(qApp->styleSheet(), fileThere ? QString::fromUtf8(StyleText("Air")) : QString());
-    QCOMPARE(grid->ColumnWidth(1), fileThere ? 120 : 300);
+    QCOMPARE(grid->ColumnWidth(layouts::ContactField::LastName), fileThere ? 120 : 300);
     Stop(w);
 }
 

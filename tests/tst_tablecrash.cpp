@@ -168,7 +168,7 @@ int main(int argc, char **argv)
         }
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     fixture::InitTestProcess();
     TestTableCrash tc;
     QTEST_SET_MAIN_SOURCE_PATH

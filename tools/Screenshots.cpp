@@ -138,7 +138,6 @@ int main(int argc, char **argv)
             AddSamples(seed);
         }
         auto w = std::make_unique<TLark1>();
-        Lark1 = w.get();
         w->CreateSecondaryWindows();
         w->show();
         w->resize(size);
@@ -175,7 +174,6 @@ int main(int argc, char **argv)
         failures += !Save(w->QuikStart1, prefix + "9-GettingStarted.png");
         w->QuikStart1->hide();
         w->close();
-        Lark1 = nullptr;
         w.reset();
         QDir::setCurrent(QDir::tempPath());
     }
