@@ -203,6 +203,9 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     Notes = new TNotesPage(*this);
     Letters = new TLettersPage(*this);
     Share = new TSharePage(*this);
+    // The schedule and notes lists take new records at their pages' saves.
+    connect(Schedule, &TSchedulePage::RecordsSaved, Share, &TSharePage::LoadScheduleTree);
+    connect(Notes, &TNotesPage::RecordsSaved, Share, &TSharePage::LoadNoteTree);
     Edit34 = Share->Edit34;
     CloudExchange = new TCloudExchange(*this, Share, Schedule);
 

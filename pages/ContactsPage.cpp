@@ -4,7 +4,6 @@
 
 #include "pages/PageUtil.h"
 #include "pages/PictureControl.h"
-#include "pages/SharePage.h"
 #include "pages/Workspace.h"
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
@@ -384,12 +383,6 @@ void TContactsPage::ClientDataSet1AfterPost()
             // The post stands; the look-up cursor catches up at its next refresh.
         }
     }
-    const QString phone1 = t.Fields(ContactField::Phone1).AsString();
-    const QString phone = phone1.isEmpty() ? QStringLiteral(" ") : phone1;
-    if (ws.Share)
-        ws.Share->AddAddressTreeItem(t.Fields(ContactField::LastName).AsString(),
-                                     t.Fields(ContactField::FirstName).AsString(), phone,
-                                     t.Fields(ContactField::ID).AsInteger());
     if (postingNew) {
         postingNew = false;
         emit NewContactStored(t.Fields(ContactField::ID).AsInteger());
@@ -494,9 +487,9 @@ void TContactsPage::CMBADDRBOOKChange()
             throw;
         }
         ws.SCBOOKID = name;
+        // The share page's contact lists follow the new filter; the book starts at its first contact.
         t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), ws.SCBOOKID));
-        if (ws.Share)
-            ws.Share->LoadAddressLists();
+        t.First();
     });
 }
 

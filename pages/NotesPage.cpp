@@ -4,7 +4,6 @@
 #include "pages/FormPanel.h"
 #include "pages/PageUtil.h"
 #include "pages/PictureControl.h"
-#include "pages/SharePage.h"
 #include "pages/Workspace.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
@@ -254,8 +253,7 @@ void TNotesPage::TSaveBtnClick()
     t.Post();
     t.SaveToFile();
     const QVariant saved = t.IsEmpty() ? QVariant() : t.Fields(NoteField::ID).Value();
-    if (ws.Share)
-        ws.Share->LoadNoteTree();
+    emit RecordsSaved();
     // The rebuilt list leaves the notes on their first record: the saved note is current again.
     if (saved.isValid())
         t.Locate(QStringLiteral("ID"), saved);

@@ -77,6 +77,9 @@ signals:
     void StatusShown(const QString &text);   // for the status bar's result line
     // Takes the text off the result line when the line still shows it.
     void StatusWithdrawn(const QString &text);
+    // "Save" wrote the notes to their file; the lists of them that are made again only then (the
+    // share page's) follow.
+    void RecordsSaved();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

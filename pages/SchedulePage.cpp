@@ -1,7 +1,6 @@
 #include "pages/SchedulePage.h"
 
 #include "pages/PageUtil.h"
-#include "pages/SharePage.h"
 #include "pages/Workspace.h"
 
 #include "platform/DayPlanner.h"
@@ -292,8 +291,7 @@ void TSchedulePage::RebuildViews()
     }
     rebuildPlanner = rebuildTree = false;
     LoadNow();
-    if (ws.Share)
-        ws.Share->LoadScheduleTree();
+    emit RecordsSaved();
 }
 
 void TSchedulePage::QueueRebuild(bool withTree)
@@ -322,8 +320,8 @@ void TSchedulePage::FlushPendingRebuild()
     const bool tree = rebuildTree;
     rebuildPlanner = rebuildTree = false;
     LoadNow();
-    if (tree && ws.Share)
-        ws.Share->LoadScheduleTree();
+    if (tree)
+        emit RecordsSaved();
 }
 
 void TSchedulePage::LoadNow()
@@ -535,8 +533,7 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
         return;
     t.Delete();
     t.SaveToFile();
-    if (ws.Share)
-        ws.Share->LoadScheduleTree();
+    emit RecordsSaved();
     LoadScheduleToPlanner();
 }
 

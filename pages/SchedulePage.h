@@ -102,6 +102,11 @@ public:
     void MenuItem9Click();
     void MenuItem10Click();
 
+signals:
+    // A "Save", a "Delete" or a new planner item wrote the schedule to its file (outside cloud
+    // mode); the lists of it that are made again only then (the share page's) follow.
+    void RecordsSaved();
+
 private:
     std::unique_ptr<TRecordRules> rules;   // the page's record rules on its table
     enum class ItemColour { Title, TitleFont, Fill, Font };
@@ -113,7 +118,7 @@ private:
     bool ShownInLabel(const TPlannerItem *item) const;
     void RefreshLabel();                           // after a rebuild: the item's new text, or none
     void ClearLabel();
-    void RebuildViews();             // planner, then the share page's schedule tree
+    void RebuildViews();             // planner, then the lists that follow the saves
     void QueueRebuild(bool withTree);
     void RunQueuedRebuild();
     bool LocateRecord(qint64 id);

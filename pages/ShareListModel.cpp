@@ -3,156 +3,223 @@
 #include "store/Layouts.h"
 
 #include <QPainter>
-#include <QTimer>
+#include <algorithm>
 #include <exception>
 
+// ---- the key index ----
+
+void TShareListModel::KeyIndex::Reset(qint64 low, qint64 high, qsizetype count)
+{
+    byKey.clear();
+    sparse.clear();
+    base = low;
+    // An array of at most a few slots per entry; beyond that a hash.
+    dense = count == 0 || high - low < qint64(4) * count + 4096;
+    if (!dense) {
+        sparse.reserve(count);
+        return;
+    }
+    if (count > 0)
+        byKey.resize(qsizetype(high - low + 1));
+}
+
+quint32 TShareListModel::KeyIndex::Get(qint64 key) const
+{
+    if (!dense)
+        return sparse.value(key, 0);
+    const qint64 at = key - base;
+    return at >= 0 && at < byKey.size() ? byKey.at(qsizetype(at)) : 0;
+}
+
+void TShareListModel::KeyIndex::Set(qint64 key, quint32 seq)
+{
+    if (dense) {
+        if (byKey.isEmpty())
+            base = key;
+        const qint64 at = key - base;
+        if (at >= 0 && at < byKey.size()) {
+            byKey[qsizetype(at)] = seq;
+            return;
+        }
+        if (seq == 0)
+            return;
+        if (at >= 0 && at < 2 * qint64(byKey.size()) + 4096) {
+            byKey.resize(qsizetype(at + 1));
+            byKey[qsizetype(at)] = seq;
+            return;
+        }
+        Spill();
+    }
+    if (seq)
+        sparse.insert(key, seq);
+    else
+        sparse.remove(key);
+}
+
+void TShareListModel::KeyIndex::CopyFrom(const KeyIndex &other)
+{
+    byKey.resize(other.byKey.size());
+    std::copy(other.byKey.cbegin(), other.byKey.cend(), byKey.begin());
+    base = other.base;
+    dense = other.dense;
+    sparse = other.sparse;
+}
+
+void TShareListModel::KeyIndex::Spill()
+{
+    for (qsizetype i = 0; i < byKey.size(); ++i)
+        if (byKey.at(i))
+            sparse.insert(base + i, byKey.at(i));
+    byKey.clear();
+    dense = false;
+}
+
+// ---- the list ----
+
 TShareListModel::TShareListModel(TClientTable &t, QList<int> requiredFields, TextFn textFn, int height,
-                                 bool withChecks, QObject *parent)
+                                 bool withChecks, FollowRules rules, QObject *parent)
     : QAbstractListModel(parent), table(&t), required(std::move(requiredFields)), text(std::move(textFn)),
-      rowHeight(height), checkable(withChecks)
+      rowHeight(height), checkable(withChecks), follow(rules)
 {
-    connect(&t, &TClientTable::DataChanged, this, &TShareListModel::TableDataChanged);
-    // A post or a move can change what an entry shows.
-    connect(&t, &TClientTable::RecordChanged, this, &TShareListModel::RepaintLater);
+    connect(&t, &TClientTable::RowChanged, this, [this](int row) { RowPosted(row); });
+    connect(&t, &TClientTable::RowMoved, this, [this](int, int to) { RowPosted(to); });
+    connect(&t, &TClientTable::RowInserted, this, [this](int row) { RowPosted(row); });
+    connect(&t, &TClientTable::RowRemoved, this, [this](int, qint64 key) { RowGone(key); });
+    if (follow & RebuildOnReset)
+        connect(&t, &TClientTable::RowsReset, this, &TShareListModel::Renew);
+    if (follow & RebuildOnNewOrder)
+        connect(&t, &TClientTable::RowsReordered, this, &TShareListModel::Renew);
 }
 
-int TShareListModel::RowOf(int id) const
+int TShareListModel::EntryOfKey(qint64 key) const
 {
-    if (!table || !table->Active())
+    if (stale)
+        return -1;   // the next read finds the record's state
+    const quint32 seq = keys.Get(key);
+    if (!seq)
         return -1;
-    if (rowsStale) {
-        rowOfId.clear();
-        const int n = table->RecordCount();
-        rowOfId.reserve(n);
-        for (int row = 0; row < n; ++row)
-            rowOfId.insert(table->RowValue(row, layouts::IdField).toInt(), row);
-        rowsStale = false;
-    }
-    return rowOfId.value(id, -1);
-}
-
-int TShareListModel::EntryOf(int id) const
-{
-    if (entriesStale) {
-        entryOfId.clear();
-        entryOfId.reserve(ids.size());
-        for (int e = int(ids.size()) - 1; e >= 0; --e)
-            entryOfId.insert(ids.at(e), e);   // the first entry of an ID wins
-        entriesStale = false;
-    }
-    return entryOfId.value(id, -1);
-}
-
-int TShareListModel::RowOfEntry(int entry) const
-{
-    if (!table || !table->Active())
-        return -1;
-    const int id = ids.at(entry);
-    const int hint = rowHints.at(entry);
-    const int n = table->RecordCount();
-    for (int row : {hint, hint - 1, hint + 1})
-        if (row >= 0 && row < n && table->RowValue(row, layouts::IdField).toInt() == id)
-            return rowHints[entry] = row;
-    const int row = RowOf(id);
-    if (row >= 0)
-        rowHints[entry] = row;
-    return row;
+    const auto it = std::lower_bound(entries.cbegin(), entries.cend(), seq,
+                                     [](const Entry &e, quint32 s) { return e.seq < s; });
+    return it != entries.cend() && it->seq == seq ? int(it - entries.cbegin()) : -1;
 }
 
 void TShareListModel::Rebuild()
 {
+    Renew();
+    Fresh();
+}
+
+void TShareListModel::Renew()
+{
     beginResetModel();
-    ids.clear();
-    rowHints.clear();
-    entriesStale = true;
-    pruneWanted = false;   // the new entries are all there
-    // The rows of the records are looked up when an entry is first shown.
-    rowOfId.clear();
-    rowsStale = true;
-    lastCount = 0;
+    stale = true;   // the entries' memory stays for the next read
+    endResetModel();
+    emit Renewed();
+}
+
+const QList<TShareListModel::Entry> &TShareListModel::Fresh() const
+{
+    // Views were told of the new entries when the list was renewed and have read none since.
+    if (stale)
+        const_cast<TShareListModel *>(this)->Fill();
+    return entries;
+}
+
+void TShareListModel::Fill()
+{
+    stale = false;
+    if (source) {
+        // A copy in the list's own memory, which the next copy reuses.
+        const QList<Entry> &from = source->Fresh();
+        entries.resize(from.size());
+        std::copy(from.cbegin(), from.cend(), entries.begin());
+        keys.CopyFrom(source->keys);
+        nextSeq = source->nextSeq;
+        checked.clear();
+        return;
+    }
+    entries.clear();
+    nextSeq = 1;
+    qint64 low = 0, high = 0;
     if (table && table->Active()) {
-        const TClientTable &t = *table;
-        const int n = t.RecordCount();
-        lastCount = n;
-        ids.reserve(n);
-        rowHints.reserve(n);
-        for (int row = 0; row < n; ++row) {
-            bool complete = true;
-            for (int f : std::as_const(required))
-                if (t.RowIsNull(row, f)) {
-                    complete = false;
-                    break;
-                }
-            // A record that cannot be listed is left out.
-            if (complete) {
-                ids.append(t.RowValue(row, layouts::IdField).toInt());
-                rowHints.append(row);
-            }
+        // A record that cannot be listed is left out.
+        const std::vector<TClientTable::RowHolding> rows = table->RowsHolding(required, layouts::IdField);
+        entries.reserve(qsizetype(rows.size()));
+        for (const TClientTable::RowHolding &r : rows) {
+            if (entries.isEmpty() || r.key < low)
+                low = r.key;
+            if (entries.isEmpty() || r.key > high)
+                high = r.key;
+            entries.append(Entry{r.key, int(r.value), nextSeq++});
         }
     }
+    keys.Reset(low, high, entries.size());
+    for (const Entry &e : std::as_const(entries))
+        keys.Set(e.key, e.seq);
     // Checks stay on the records that are still listed.
     if (!checked.isEmpty()) {
         QSet<int> kept;
-        for (int id : std::as_const(ids))
-            if (checked.contains(id))
-                kept.insert(id);
+        for (const Entry &e : std::as_const(entries))
+            if (checked.contains(e.id))
+                kept.insert(e.id);
         checked = std::move(kept);
     }
-    endResetModel();
-}
-
-void TShareListModel::AddEntry(int id)
-{
-    // The record just posted is the table's current one; any other is looked up.
-    const int current = (table && table->Active()) ? table->CurrentRow() : -1;
-    const int row = (current >= 0 && table->RowValue(current, layouts::IdField).toInt() == id) ? current : RowOf(id);
-    if (row < 0)
-        return;
-    const int at = EntryOf(id);
-    if (at >= 0) {
-        rowHints[at] = row;
-        emit dataChanged(index(at), index(at));
-        return;
-    }
-    beginInsertRows(QModelIndex(), Count(), Count());
-    ids.append(id);
-    rowHints.append(row);
-    if (!entriesStale)
-        entryOfId.insert(id, Count() - 1);
-    endInsertRows();
-}
-
-void TShareListModel::CopyEntries(const TShareListModel &other)
-{
-    beginResetModel();
-    ids = other.ids;
-    rowHints = other.rowHints;
-    entriesStale = true;
-    checked = checkable ? other.checked : QSet<int>();
-    pruneWanted = false;
-    lastCount = (table && table->Active()) ? table->RecordCount() : 0;
-    endResetModel();
 }
 
 void TShareListModel::Clear()
 {
     beginResetModel();
-    ids.clear();
-    rowHints.clear();
-    entriesStale = true;
+    stale = false;
+    entries.clear();
+    keys.Reset(0, 0, 0);
+    nextSeq = 1;
     checked.clear();
     endResetModel();
 }
 
+void TShareListModel::Append(qint64 key, int id)
+{
+    beginInsertRows(QModelIndex(), Count(), Count());
+    entries.append(Entry{key, id, nextSeq});
+    keys.Set(key, nextSeq++);
+    endInsertRows();
+}
+
+void TShareListModel::RowPosted(int row)
+{
+    if (!table || stale)
+        return;
+    const qint64 key = table->RowKey(row);
+    const int at = EntryOfKey(key);
+    if (at >= 0)
+        EntryChanged(at);
+    else if (follow & AppendPosted)
+        Append(key, table->RowValue(row, layouts::IdField).toInt());
+}
+
+void TShareListModel::RowGone(qint64 key)
+{
+    const int at = EntryOfKey(key);
+    if (at < 0)
+        return;
+    beginRemoveRows(QModelIndex(), at, at);
+    checked.remove(entries.at(at).id);
+    keys.Set(key, 0);
+    entries.remove(at);
+    endRemoveRows();
+}
+
+void TShareListModel::EntryChanged(int entry)
+{
+    emit dataChanged(index(entry), index(entry), {Qt::DisplayRole});
+}
+
 QString TShareListModel::Text(int entry) const
 {
-    if (entry < 0 || entry >= Count())
-        return {};
-    const int row = RowOfEntry(entry);
-    if (row < 0)
+    if (entry < 0 || entry >= Count() || !table || !table->Active())
         return {};
     try {
-        return text(*table, row);
+        return text(*table, Fresh().at(entry).key);
     } catch (const std::exception &) {
         return {};
     }
@@ -162,7 +229,7 @@ void TShareListModel::SetChecked(int entry, bool on)
 {
     if (!checkable || entry < 0 || entry >= Count())
         return;
-    const int id = ids.at(entry);
+    const int id = Fresh().at(entry).id;
     if (on == checked.contains(id))
         return;
     if (on)
@@ -178,8 +245,8 @@ void TShareListModel::SetAllChecked(bool on)
         return;
     if (on) {
         checked.reserve(Count());
-        for (int id : std::as_const(ids))
-            checked.insert(id);
+        for (const Entry &e : Fresh())
+            checked.insert(e.id);
     } else {
         checked.clear();
     }
@@ -192,9 +259,9 @@ QList<int> TShareListModel::CheckedIds() const
     QList<int> out;
     if (checked.isEmpty())
         return out;
-    for (int e = 0; e < Count(); ++e)
-        if (checked.contains(ids.at(e)) && RowOfEntry(e) >= 0)
-            out.append(ids.at(e));
+    for (const Entry &e : Fresh())
+        if (checked.contains(e.id))
+            out.append(e.id);
     return out;
 }
 
@@ -211,7 +278,7 @@ QVariant TShareListModel::data(const QModelIndex &idx, int role) const
     case Qt::DisplayRole:
         return Text(idx.row());
     case TagRole:
-        return ids.at(idx.row());
+        return Tag(idx.row());
     case Qt::CheckStateRole:
         if (!checkable)
             return {};
@@ -239,68 +306,6 @@ Qt::ItemFlags TShareListModel::flags(const QModelIndex &idx) const
     if (checkable)
         f |= Qt::ItemIsUserCheckable;
     return f;
-}
-
-void TShareListModel::TableDataChanged()
-{
-    rowsStale = true;
-    const int count = (table && table->Active()) ? table->RecordCount() : 0;
-    const bool fewer = count < lastCount;
-    lastCount = count;
-    if (ids.isEmpty())
-        return;
-    // Records gone (deleted, closed, filtered out): their entries go at once. Other changes
-    // (a reorder, a file read again) are looked at once the current work is done.
-    if (fewer) {
-        Prune();
-    } else {
-        pruneWanted = true;
-        if (!prunePending) {
-            prunePending = true;
-            QTimer::singleShot(0, this, [this] {
-                prunePending = false;
-                if (pruneWanted)
-                    Prune();
-            });
-        }
-    }
-    RepaintLater();
-}
-
-void TShareListModel::Prune()
-{
-    pruneWanted = false;
-    int i = Count() - 1;
-    while (i >= 0) {
-        if (RowOfEntry(i) >= 0) {
-            --i;
-            continue;
-        }
-        // A run of vanished entries ending at i.
-        int first = i;
-        while (first > 0 && RowOfEntry(first - 1) < 0)
-            --first;
-        beginRemoveRows(QModelIndex(), first, i);
-        for (int k = first; k <= i; ++k)
-            checked.remove(ids.at(k));
-        ids.remove(first, i - first + 1);
-        rowHints.remove(first, i - first + 1);
-        entriesStale = true;
-        endRemoveRows();
-        i = first - 1;
-    }
-}
-
-void TShareListModel::RepaintLater()
-{
-    if (repaintPending || ids.isEmpty())
-        return;
-    repaintPending = true;
-    QTimer::singleShot(0, this, [this] {
-        repaintPending = false;
-        if (Count() > 0)
-            emit dataChanged(index(0), index(Count() - 1), {Qt::DisplayRole});
-    });
 }
 
 namespace {

@@ -1,7 +1,10 @@
 #pragma once
 // A flat list of a table's records for the "Share" tab's selection lists and the
-// return-address list. The list holds the record IDs only, in the order of the rebuild
-// that made it; each entry's text is read from the live record when it is shown.
+// return-address list. The list holds the records' IDs, in the order of the rebuild that
+// made it; each entry's text is read from the live record when it is shown. The list follows
+// its table's changes row by row, so a change of one record costs that record's entry alone.
+// A list made anew (Renew) is told to its views at once and read from the table when first
+// read again: a list nobody shows costs nothing however often its table changes.
 
 #include "store/ClientTable.h"
 
@@ -18,70 +21,104 @@ class TShareListModel : public QAbstractListModel {
 public:
     enum Role { TagRole = Qt::UserRole };
 
-    // Reads one entry's text from a visible row of the table.
-    using TextFn = std::function<QString(const TClientTable &table, int row)>;
+    // How the list follows its table, beyond what every list does (a record the table no longer
+    // shows loses its entry; a record whose values changed shows them).
+    enum Follow {
+        RebuildOnReset = 0x1,     // a reset of the table (open, filter, reload) rebuilds the list;
+                                  // without it the list's owner fills it again after a reset
+        RebuildOnNewOrder = 0x2,  // so does a new index order (otherwise the entries keep theirs)
+        AppendPosted = 0x4,       // a posted record that is not listed goes to the end (otherwise
+                                  // it waits for the next rebuild)
+    };
+    Q_DECLARE_FLAGS(FollowRules, Follow)
+
+    // Reads one entry's text from its record (TClientTable::KeyValue).
+    using TextFn = std::function<QString(const TClientTable &table, qint64 key)>;
 
     // required: fields that must hold a value for a record to be listed at a rebuild.
     // rowHeight 0: no size of its own. checkable: entries carry a check box.
     TShareListModel(TClientTable &table, QList<int> required, TextFn text, int rowHeight, bool checkable,
-                    QObject *parent = nullptr);
+                    FollowRules follow, QObject *parent = nullptr);
 
     TClientTable &Table() const { return *table; }
 
     // Lists every visible record of the table that holds the required fields, in the
     // table's order, without moving its cursor. Checks of records still listed stay.
     void Rebuild();
-    // Lists the record at the end, or shows its entry again when it is listed already.
-    // A record that the table does not show is not listed.
-    void AddEntry(int id);
-    // Same entries (and checks) as another list.
-    void CopyEntries(const TShareListModel &other);
+    // The same, the entries read when the list is next read (its views are told now).
+    void Renew();
+    // The list takes its entries from another list's at each of its rebuilds instead of from the
+    // table (and no checks).
+    void SetSource(const TShareListModel *list) { source = list; }
     void Clear();
 
-    int Count() const { return int(ids.size()); }
-    int Tag(int entry) const { return ids.at(entry); }
+    int Count() const { return Fresh().size(); }
+    int Tag(int entry) const { return Fresh().at(entry).id; }
     QString Text(int entry) const;
-    bool IsChecked(int entry) const { return checked.contains(ids.at(entry)); }
+    bool IsChecked(int entry) const { return checked.contains(Fresh().at(entry).id); }
     void SetChecked(int entry, bool on);
     void SetAllChecked(bool on);
     // IDs of the checked entries, in list order.
     QList<int> CheckedIds() const;
-    // The entry of a record; -1 when it is not listed.
-    int EntryOf(int id) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+signals:
+    // The list is made anew (Rebuild, Renew, a reset of its table).
+    void Renewed();
+
 private:
-    // Visible row of an entry's record; -1 when the table does not show it. Tries the row
-    // the record had and its neighbours (one record added or removed before it) first.
-    int RowOfEntry(int entry) const;
-    // Visible row of a record, through a map of every visible row.
-    int RowOf(int id) const;
-    void TableDataChanged();
-    // Drops the entries whose records the table no longer shows.
-    void Prune();
-    void RepaintLater();
+    struct Entry {
+        qint64 key;      // the record's key in its table
+        int id;
+        quint32 seq;     // grows along the list; stays with the entry while it is listed
+    };
+    // The seq of each listed record by its key: an array while the keys lie close together (as
+    // a table's keys do), a hash otherwise.
+    class KeyIndex {
+    public:
+        void Reset(qint64 low, qint64 high, qsizetype count);
+        quint32 Get(qint64 key) const;
+        void Set(qint64 key, quint32 seq);   // seq 0: not listed
+        void CopyFrom(const KeyIndex &other);
+
+    private:
+        void Spill();
+        QList<quint32> byKey;   // by key - base
+        qint64 base = 0;
+        bool dense = true;
+        QHash<qint64, quint32> sparse;
+    };
+
+    // The entries, read first if the list was renewed since.
+    const QList<Entry> &Fresh() const;
+    void Fill();
+    // The entry of a record; -1 when it is not listed.
+    int EntryOfKey(qint64 key) const;
+    void Append(qint64 key, int id);
+    // The record at a visible row of the table was posted or came into view.
+    void RowPosted(int row);
+    void RowGone(qint64 key);
+    void EntryChanged(int entry);
 
     QPointer<TClientTable> table;
     QList<int> required;
     TextFn text;
     int rowHeight;
     bool checkable;
-    QList<int> ids;
-    mutable QList<int> rowHints;   // per entry: the row its record was last seen at
+    FollowRules follow;
+    const TShareListModel *source = nullptr;
+    bool stale = false;   // renewed; entries not read yet
+    QList<Entry> entries;
+    KeyIndex keys;
+    quint32 nextSeq = 1;
     QSet<int> checked;
-    mutable QHash<int, int> rowOfId;
-    mutable bool rowsStale = true;
-    mutable QHash<int, int> entryOfId;   // entry of each listed ID, made again when stale
-    mutable bool entriesStale = true;
-    int lastCount = 0;
-    bool prunePending = false;
-    bool pruneWanted = false;
-    bool repaintPending = false;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TShareListModel::FollowRules)
 
 // Draws list entries with room on their left.
 class TShareEntryDelegate : public QStyledItemDelegate {

@@ -27,7 +27,7 @@ namespace {
 const QString kBlanks = QStringLiteral("   ");
 const QString kSep = QStringLiteral(" - ");
 
-QString Field(const TClientTable &t, int row, int field) { return t.RowValue(row, field).toString(); }
+QString Field(const TClientTable &t, qint64 key, int field) { return t.KeyValue(key, field).toString(); }
 
 QTreeView *MakeList(QWidget *parent, const char *name, TShareListModel *model)
 {
@@ -88,33 +88,43 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     bar->addWidget(Edit34);
     v->addLayout(bar);
 
+    // Each list follows its table: records deleted or filtered out leave it, changed ones show
+    // their new texts, a reset (open, book, reload) rebuilds it. A posted contact goes to the end of
+    // the contacts list, which keeps its order when the contacts are sorted; the return-address list
+    // takes the contacts list's entries at each of its rebuilds. The schedule and notes lists take
+    // their tables' order as they open, and new records at the rebuild after their page's "Save".
+    // A rebuilt list reads its table when it is next shown or read.
+    using Model = TShareListModel;
     TClientTable &contacts = ws.ClientDataSet1;
     using C = layouts::ContactField;
     using S = layouts::ScheduleField;
     using N = layouts::NoteField;
-    auto contactText = [](const TClientTable &t, int row) {
-        const QString phone = Field(t, row, C::Phone1);
-        return kBlanks + Field(t, row, C::LastName) + kSep + Field(t, row, C::FirstName) + kSep +
+    auto contactText = [](const TClientTable &t, qint64 key) {
+        const QString phone = Field(t, key, C::Phone1);
+        return kBlanks + Field(t, key, C::LastName) + kSep + Field(t, key, C::FirstName) + kSep +
                (phone.isEmpty() ? QStringLiteral(" ") : phone);
     };
-    ContactEntries = new TShareListModel(contacts, {C::LastName, C::FirstName}, contactText, 30, true, this);
-    AddressEntries = new TShareListModel(
+    ContactEntries = new Model(contacts, {C::LastName, C::FirstName}, contactText, 30, true,
+                               Model::RebuildOnReset | Model::AppendPosted, this);
+    AddressEntries = new Model(
         contacts, {C::LastName, C::FirstName},
-        [](const TClientTable &t, int row) { return Field(t, row, C::LastName); }, 0, false, this);
-    ScheduleEntries = new TShareListModel(
+        [](const TClientTable &t, qint64 key) { return Field(t, key, C::LastName); }, 0, false, {}, this);
+    AddressEntries->SetSource(ContactEntries);
+    connect(ContactEntries, &TShareListModel::Renewed, this, &TSharePage::ContactListRebuilt);
+    ScheduleEntries = new Model(
         ws.ClientDataSet2, {S::BTime, S::ETime, S::EventDescription},
-        [](const TClientTable &t, int row) {
-            return kBlanks + Field(t, row, S::DispDate) + kSep + Field(t, row, S::BTime) + kSep +
-                   Field(t, row, S::ETime) + kSep + Field(t, row, S::EventDescription);
+        [](const TClientTable &t, qint64 key) {
+            return kBlanks + Field(t, key, S::DispDate) + kSep + Field(t, key, S::BTime) + kSep +
+                   Field(t, key, S::ETime) + kSep + Field(t, key, S::EventDescription);
         },
-        40, true, this);
-    NoteEntries = new TShareListModel(
+        40, true, Model::RebuildOnReset | Model::RebuildOnNewOrder, this);
+    NoteEntries = new Model(
         ws.ClientDataSet3, {N::NoteName, N::NoteDescription, N::LastUpdated},
-        [](const TClientTable &t, int row) {
-            return kBlanks + Field(t, row, N::NoteName) + kSep + Field(t, row, N::NoteDescription) + kSep +
-                   Field(t, row, N::LastUpdated);
+        [](const TClientTable &t, qint64 key) {
+            return kBlanks + Field(t, key, N::NoteName) + kSep + Field(t, key, N::NoteDescription) + kSep +
+                   Field(t, key, N::LastUpdated);
         },
-        30, true, this);
+        30, true, Model::RebuildOnReset | Model::RebuildOnNewOrder, this);
 
     TabControl3 = Named(new QTabWidget(this), "TabControl3");
     TabControl3->setTabPosition(QTabWidget::South);
@@ -222,23 +232,18 @@ void TSharePage::LoadAddressLists()
     TClientTable &t = ws.ClientDataSet1;
     ToFirst(t);
     ContactEntries->Rebuild();
-    {
-        // The rebuilt return-address list has no entry chosen, and choosing none is no choice.
-        QComboBox *addr = ws.CMBADDR;
-        const QSignalBlocker block(addr);
-        AddressEntries->CopyEntries(*ContactEntries);
-        if (addr)
-            addr->setCurrentIndex(-1);
-    }
-    ws.ADDRCHANGE_FLG = false;
     ToFirst(t);
 }
 
-bool TSharePage::AddAddressTreeItem(const QString &, const QString &, const QString &, int id)
+void TSharePage::ContactListRebuilt()
 {
-    // The entry shows the record itself; a contact posted again keeps its one entry.
-    ContactEntries->AddEntry(id);
-    return true;
+    // The rebuilt return-address list has no entry chosen, and choosing none is no choice.
+    QComboBox *addr = ws.CMBADDR;
+    const QSignalBlocker block(addr);
+    AddressEntries->Renew();
+    if (addr)
+        addr->setCurrentIndex(-1);
+    ws.ADDRCHANGE_FLG = false;
 }
 
 void TSharePage::LoadScheduleTree()
@@ -249,24 +254,12 @@ void TSharePage::LoadScheduleTree()
     ToFirst(t);
 }
 
-bool TSharePage::AddScheduleTreeItem(const QString &, const QString &, const QString &, const QString &, int id)
-{
-    ScheduleEntries->AddEntry(id);
-    return true;
-}
-
 void TSharePage::LoadNoteTree()
 {
     TClientTable &t = ws.ClientDataSet3;
     ToFirst(t);
     NoteEntries->Rebuild();
     ToFirst(t);
-}
-
-bool TSharePage::AddNoteTreeItem(const QString &, const QString &, const QString &, int id)
-{
-    NoteEntries->AddEntry(id);
-    return true;
 }
 
 // The window's resize: the lists are the window's height less 200 high and the event list at

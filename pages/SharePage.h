@@ -49,13 +49,11 @@ public:
     // The window's resize: heights of the lists and the cloud panel, width of the event list.
     void ResizeSharePage(int windowWidth, int windowHeight);
 
+    // The lists follow their tables by themselves (see the constructor); these rebuild them at
+    // the moments the pages ask for, and leave the table on its first record.
     void LoadAddressLists();
-    bool AddAddressTreeItem(const QString &lastName, const QString &firstName, const QString &phone, int id);
     void LoadScheduleTree();
-    bool AddScheduleTreeItem(const QString &dispDate, const QString &bTime, const QString &eTime,
-                             const QString &eventDescription, int id);
     void LoadNoteTree();
-    bool AddNoteTreeItem(const QString &noteName, const QString &noteDescription, const QString &lastUpdated, int id);
 
     // IDs of the checked entries, in list order.
     QList<int> CheckedContactIds() const;
@@ -77,5 +75,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // The contacts list was rebuilt: the return-address list takes its entries.
+    void ContactListRebuilt();
     TWorkspace &ws;
 };

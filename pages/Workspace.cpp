@@ -3,7 +3,6 @@
 #include "pages/ContactsPage.h"
 #include "pages/NotesPage.h"
 #include "pages/SchedulePage.h"
-#include "pages/SharePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
 #include "store/FileCheck.h"
@@ -138,8 +137,7 @@ void TWorkspace::OpenAddressFile()
     }
     t.SetIndexFieldNames(kContactsOrder);
     t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), SCBOOKID));
-    if (Share)
-        Share->LoadAddressLists();
+    t.First();
 }
 
 void TWorkspace::OpenScheduleFile()
@@ -156,8 +154,7 @@ void TWorkspace::OpenScheduleFile()
         Schedule->ClearEventTimes();
         Schedule->LoadScheduleToPlanner();
     }
-    if (Share)
-        Share->LoadScheduleTree();
+    t.First();
     t.Edit();
 }
 
@@ -172,8 +169,6 @@ void TWorkspace::OpenNoteFile()
         return;
     }
     t.SetIndexFieldNames(kNotesOrder);
-    if (Share)
-        Share->LoadNoteTree();
     t.First();
     t.Edit();
     if (Notes)
@@ -259,8 +254,8 @@ void TWorkspace::ShowExistingBook()
             ClientDataSet1.SetFilter(FilterEquals(QStringLiteral("ADBookid"), SCBOOKID));
     }
     LoadAddressBooks();
-    if (!exists && Share && ClientDataSet1.Active())
-        Share->LoadAddressLists();
+    if (!exists && ClientDataSet1.Active())
+        ClientDataSet1.First();
 }
 
 void TWorkspace::OpenContactsCursor(const QString &indexFieldNames)

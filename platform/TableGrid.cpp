@@ -175,6 +175,36 @@ void TableGridModel::RefreshRow(int row)
         emit dataChanged(index(row, 0), index(row, cols - 1), {Qt::DisplayRole});
 }
 
+void TableGridModel::RefreshRows(int from, int to)
+{
+    from = qMax(0, qMin(from, to));
+    to = qMin(rows - 1, qMax(from, to));
+    if (from <= to && cols > 0)
+        emit dataChanged(index(from, 0), index(to, cols - 1), {Qt::DisplayRole});
+}
+
+void TableGridModel::RowInserted(int row)
+{
+    if (row < 0 || row > rows) {
+        Refresh();
+        return;
+    }
+    beginInsertRows(QModelIndex(), row, row);
+    ++rows;
+    endInsertRows();
+}
+
+void TableGridModel::RowRemoved(int row)
+{
+    if (row < 0 || row >= rows) {
+        Refresh();
+        return;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    --rows;
+    endRemoveRows();
+}
+
 TableGrid::TableGrid(QWidget *parent)
     : QTableView(parent), gridModel(new TableGridModel(this))
 {
@@ -205,7 +235,31 @@ void TableGrid::SetTable(TClientTable *t)
         gridModel->SetTable(t);
     }
     if (t) {
-        connect(t, &TClientTable::DataChanged, this, &TableGrid::TableDataChanged);
+        // One record's change touches its row alone; a new order or a reset, every row.
+        connect(t, &TClientTable::RowChanged, this, [this](int row) {
+            gridModel->RefreshRow(row);
+            TableRowsChanged();
+        });
+        connect(t, &TClientTable::RowMoved, this, [this](int from, int to) {
+            gridModel->RefreshRows(from, to);
+            TableRowsChanged();
+        });
+        connect(t, &TClientTable::RowInserted, this, [this](int row) {
+            {
+                const QScopedValueRollback<bool> guard(syncing, true);
+                gridModel->RowInserted(row);
+            }
+            TableRowsChanged();
+        });
+        connect(t, &TClientTable::RowRemoved, this, [this](int row) {
+            {
+                const QScopedValueRollback<bool> guard(syncing, true);
+                gridModel->RowRemoved(row);
+            }
+            TableRowsChanged();
+        });
+        connect(t, &TClientTable::RowsReordered, this, &TableGrid::TableDataChanged);
+        connect(t, &TClientTable::RowsReset, this, &TableGrid::TableDataChanged);
         connect(t, &TClientTable::RecordChanged, this, &TableGrid::TableRecordChanged);
         connect(t, &TClientTable::StateChanged, this, &TableGrid::TableRecordChanged);
     }
@@ -219,6 +273,17 @@ void TableGrid::TableDataChanged()
     {
         const QScopedValueRollback<bool> guard(syncing, true);
         gridModel->Refresh();
+    }
+    SelectCurrent();
+}
+
+void TableGrid::TableRowsChanged()
+{
+    // Rows that the table told of one by one add up to its count; otherwise read it all again.
+    const int count = (table && table->Active()) ? table->RecordCount() : 0;
+    if (count != gridModel->rowCount()) {
+        TableDataChanged();
+        return;
     }
     SelectCurrent();
 }

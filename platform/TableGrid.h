@@ -39,8 +39,13 @@ public:
 
     // Re-reads the row count (and the columns when the layout changed).
     void Refresh();
-    // The values of the current row changed.
+    // The values of a row changed.
     void RefreshRow(int row);
+    // One row came or went; every row from there on moved by one.
+    void RowInserted(int row);
+    void RowRemoved(int row);
+    // The rows from one to the other (both included) show other records.
+    void RefreshRows(int from, int to);
 
 signals:
     void ColumnsReset();
@@ -118,6 +123,7 @@ private:
     bool WriteCell(int row, int column, const QString &text);
     void ApplyOwnColor();
     void TableDataChanged();
+    void TableRowsChanged();
     void TableRecordChanged();
     void SelectCurrent();
     void RowPicked(const QModelIndex &current);

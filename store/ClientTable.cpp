@@ -342,6 +342,61 @@ void resolveConds(QList<Cond> &conds, const FieldDefList &defs)
 
 } // namespace
 
+namespace {
+
+// Rows in index order lie anywhere in memory: a walk over many of them asks for the rows some
+// steps ahead while it reads the one at hand, so their memory is read in parallel. A row read from
+// the file has its values right behind it: the row and the first few hundred bytes after it.
+constexpr size_t kReadAhead = 32;
+
+void fetchRow(const Row *r)
+{
+    const char *p = reinterpret_cast<const char *>(r);
+    for (int line = 0; line < 5; ++line)
+        __builtin_prefetch(p + 64 * line);
+}
+
+// A walk over the rows of a list in pieces, each one's finds kept apart and then joined in order:
+// on several threads when the list is long (a walk that waits on memory, which several cores
+// read in parallel).
+template <class Found, class Step>
+std::vector<Found> walkInParts(const std::vector<Row *> &rows, Step step)
+{
+    const size_t n = rows.size();
+    const unsigned parts = n >= 65536 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1u;
+    std::vector<std::vector<Found>> found(parts);
+    auto work = [&](unsigned p) {
+        const size_t from = n * p / parts, to = n * (p + 1) / parts;
+        std::vector<Found> &out = found[p];
+        out.reserve(to - from);
+        for (size_t i = from; i < to; ++i) {
+            if (i + kReadAhead < to)
+                fetchRow(rows[i + kReadAhead]);
+            step(rows[i], i, out);
+        }
+    };
+    if (parts == 1) {
+        work(0);
+        return std::move(found[0]);
+    }
+    std::vector<std::thread> pool;
+    for (unsigned p = 1; p < parts; ++p)
+        pool.emplace_back(work, p);
+    work(0);
+    for (std::thread &t : pool)
+        t.join();
+    size_t total = 0;
+    for (const auto &f : found)
+        total += f.size();
+    std::vector<Found> all;
+    all.reserve(total);
+    for (const auto &f : found)
+        all.insert(all.end(), f.begin(), f.end());
+    return all;
+}
+
+} // namespace
+
 // ---- cursor state ----------------------------------------------------------
 
 struct TClientTable::Impl {
@@ -387,6 +442,8 @@ struct TClientTable::Impl {
     // Set between storeRemoving and storeRemoved.
     bool removedCurrent = false;
     int removedPos = -1;
+    int removedRow = -1;     // its visible row; -1 when it was not visible
+    qint64 removedKey = 0;
     bool stale = false;   // rows changed during a bulk change: sort and tell at its end
 
     bool less(const Row *a, const Row *b) const
@@ -421,10 +478,51 @@ struct TClientTable::Impl {
         return true;
     }
 
-    void insertSorted(std::vector<Row *> &v, Row *r) const
+    // Puts a row into a list sorted by less (order or vis); returns its place there.
+    int insertSorted(std::vector<Row *> &v, Row *r) const
     {
         auto it = std::upper_bound(v.begin(), v.end(), r, [this](const Row *a, const Row *b) { return less(a, b); });
-        v.insert(it, r);
+        const auto at = v.insert(it, r);   // may move the list: its start is read after
+        return int(at - v.begin());
+    }
+
+    // The place of a row in a list sorted by less, found by the values it was sorted by: `as`
+    // holds them (the row itself, or its values before an update). -1 when it is not there.
+    int place(const std::vector<Row *> &v, const Row *r, const Row &as) const
+    {
+        if (!stale) {
+            const auto it =
+                std::lower_bound(v.begin(), v.end(), &as, [this](const Row *a, const Row *b) { return less(a, b); });
+            // The row itself, holding new values, compares either way with its old ones.
+            const int p = int(it - v.begin());
+            for (int k : {p, p - 1, p + 1})
+                if (k >= 0 && k < int(v.size()) && v[k] == r)
+                    return k;
+        }
+        const auto it = std::find(v.begin(), v.end(), r);
+        return it == v.end() ? -1 : int(it - v.begin());
+    }
+
+    // Whether the row at p of a sorted list still sorts there among its neighbours.
+    bool sortsAt(const std::vector<Row *> &v, int p) const
+    {
+        return (p == 0 || less(v[p - 1], v[p])) && (p + 1 >= int(v.size()) || less(v[p], v[p + 1]));
+    }
+
+    // The current row's place after one visible row was taken out at `gone` and/or one put in at
+    // `came` (-1: none; came counts after the taking out).
+    void follow(int gone, int came)
+    {
+        if (!cur) {
+            pos = -1;
+            return;
+        }
+        int p = pos;
+        if (gone >= 0 && gone < p)
+            --p;
+        if (came >= 0 && came <= p)
+            ++p;
+        pos = (p >= 0 && p < int(vis.size()) && vis[p] == cur) ? p : find(cur);
     }
 
     static void erase(std::vector<Row *> &v, const Row *r)
@@ -860,6 +958,7 @@ void TClientTable::attachStore(std::shared_ptr<RowStore> s)
     d->bof = true;
     d->eof = d->vis.empty();
     emit StateChanged();
+    emit RowsReset();
     emit DataChanged();
     emit RecordChanged();
 }
@@ -954,6 +1053,7 @@ void TClientTable::Close()
     d->eof = d->bof = true;
     d->state = DataSetState::Inactive;
     emit StateChanged();
+    emit RowsReset();
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1027,7 +1127,14 @@ void TClientTable::Refresh()
         d->stale = true;
         return;
     }
-    rebuild(true);
+    // Every change of the store reached this cursor as it happened: its rows are the store's
+    // already, unless a bulk change left them to be sorted.
+    const bool behind = d->stale || d->order.size() != d->store->rows.size();
+    if (behind) {
+        d->stale = false;
+        rebuild(true);
+        emit RowsReset();
+    }
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1359,9 +1466,11 @@ void TClientTable::rebuild(bool keepCurrent, bool resort)
     if (!d->filterOn) {
         d->vis = d->order;
     } else {
-        for (Row *r : d->order)
-            if (d->matches(r))
-                d->vis.push_back(r);
+        const Impl &c = *d;
+        d->vis = walkInParts<Row *>(d->order, [&c](Row *r, size_t, std::vector<Row *> &out) {
+            if (c.matches(r))
+                out.push_back(r);
+        });
     }
     const int p = d->find(was);
     if (p >= 0) {
@@ -1395,50 +1504,75 @@ void TClientTable::storeInserted(Row *row, bool own)
     }
     d->insertSorted(d->order, row);
     const bool visible = d->matches(row);
-    if (visible)
-        d->insertSorted(d->vis, row);
-    if (own) {
-        if (visible) {
-            d->cur = row;
-        } else if (!d->cur && !d->vis.empty()) {
-            d->cur = d->vis.front();
-        }
+    const int at = visible ? d->insertSorted(d->vis, row) : -1;
+    if (own && visible) {
+        d->cur = row;
+        d->pos = at;
     } else if (!d->cur && !d->vis.empty()) {
         d->cur = d->vis.front();
         d->pos = 0;
-        emit DataChanged();
-        emit RecordChanged();
-        return;
+        if (!own) {
+            emit RowInserted(at);
+            emit DataChanged();
+            emit RecordChanged();
+            return;
+        }
+    } else {
+        d->follow(-1, at);
     }
-    d->pos = d->find(d->cur);
-    d->eof = d->bof = false;
-    if (d->vis.empty())
-        d->eof = d->bof = true;
+    d->eof = d->bof = d->vis.empty();
+    if (visible)
+        emit RowInserted(at);
     emit DataChanged();
 }
 
-void TClientTable::storeUpdated(Row *row, bool own)
+void TClientTable::storeUpdated(Row *row, const QByteArray &before, bool own)
 {
     if (d->store->bulk) {
         d->stale = true;   // the row keeps its place until the bulk change ends
         return;
     }
-    const int oldPos = d->find(row);
-    Impl::erase(d->order, row);
-    if (oldPos >= 0)
-        d->vis.erase(d->vis.begin() + oldPos);
-    d->insertSorted(d->order, row);
+    Row was;   // the row as it was sorted
+    was.key = row->key;
+    was.data = before;
+    const int oldPos = d->matches(&was) ? d->place(d->vis, row, was) : -1;
+    // A row moves in the lists only when its new values sort it elsewhere.
+    const int inOrder = d->place(d->order, row, was);
+    if (inOrder < 0 || !d->sortsAt(d->order, inOrder)) {
+        if (inOrder >= 0)
+            d->order.erase(d->order.begin() + inOrder);
+        d->insertSorted(d->order, row);
+    }
     const bool visible = d->matches(row);
-    if (visible)
-        d->insertSorted(d->vis, row);
+    int newPos = -1;
+    if (oldPos >= 0 && visible && d->sortsAt(d->vis, oldPos)) {
+        newPos = oldPos;
+    } else {
+        if (oldPos >= 0)
+            d->vis.erase(d->vis.begin() + oldPos);
+        if (visible)
+            newPos = d->insertSorted(d->vis, row);
+    }
     if (d->cur == row && !visible) {
         // The record left the filter: its nearest visible neighbour becomes current.
         d->setCurrentAt(oldPos);
-    } else {
-        d->pos = d->find(d->cur);
+    } else if (d->cur == row) {
+        d->pos = newPos;
+    } else if (newPos != oldPos) {
+        d->follow(oldPos, newPos);
     }
     if (d->vis.empty())
         d->eof = d->bof = true;
+    if (oldPos >= 0 && newPos >= 0) {
+        if (oldPos == newPos)
+            emit RowChanged(newPos);
+        else
+            emit RowMoved(oldPos, newPos);
+    } else if (oldPos >= 0) {
+        emit RowRemoved(oldPos, row->key);
+    } else if (newPos >= 0) {
+        emit RowInserted(newPos);
+    }
     emit DataChanged();
     if (!own && (d->cur == row || oldPos >= 0))
         emit RecordChanged();
@@ -1455,8 +1589,14 @@ void TClientTable::storeRemoving(Row *row, bool own)
     }
     d->removedCurrent = d->cur == row;
     d->removedPos = d->pos;
-    Impl::erase(d->order, row);
-    Impl::erase(d->vis, row);
+    d->removedKey = row->key;
+    const int inOrder = d->place(d->order, row, *row);
+    if (inOrder >= 0)
+        d->order.erase(d->order.begin() + inOrder);
+    // During a bulk change a row that left the filter is still listed.
+    d->removedRow = (d->stale || d->matches(row)) ? d->place(d->vis, row, *row) : -1;
+    if (d->removedRow >= 0)
+        d->vis.erase(d->vis.begin() + d->removedRow);
     if (d->removedCurrent)
         d->cur = nullptr;
 }
@@ -1468,9 +1608,12 @@ void TClientTable::storeRemoved(bool own)
         d->setCurrentAt(d->removedPos);
         d->eof = d->bof = d->vis.empty();
     } else {
-        d->pos = d->find(d->cur);
+        d->follow(d->removedRow, -1);
     }
     d->removedCurrent = false;
+    if (d->removedRow >= 0)
+        emit RowRemoved(d->removedRow, d->removedKey);
+    d->removedRow = -1;
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1490,6 +1633,7 @@ void TClientTable::storeReset()
     rebuild(false);
     d->bof = true;
     d->eof = d->vis.empty();
+    emit RowsReset();
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1581,7 +1725,11 @@ QVariant TClientTable::RowValue(int row, int field) const
     def(field);
     if (!Active() || row < 0 || row >= int(d->vis.size()))
         return {};
-    const Row *r = d->vis[row];
+    return valueOf(d->vis[row], field);
+}
+
+QVariant TClientTable::valueOf(const Row *r, int field) const
+{
     QVariant v;
     if (d->state == DataSetState::Edit && r == d->editRow)
         v = d->buf.value(field);
@@ -1590,6 +1738,54 @@ QVariant TClientTable::RowValue(int row, int field) const
     if (isLazy(v))
         v = d->store->blob(r, field);
     return v;
+}
+
+std::vector<TClientTable::RowHolding> TClientTable::RowsHolding(const QList<int> &fields, int valueField) const
+{
+    def(valueField);
+    for (int f : fields)
+        def(f);
+    if (!Active())
+        return {};
+    const Impl &c = *d;
+    return walkInParts<RowHolding>(d->vis, [&](const Row *r, size_t row, std::vector<RowHolding> &out) {
+        const bool editing = c.state == DataSetState::Edit && r == c.editRow;
+        for (int f : fields) {
+            if (editing ? c.buf.at(f).isNull() : packed::cell(r->data, f).tag == packed::Null)
+                return;
+        }
+        const QVariant v = editing ? c.buf.at(valueField) : packed::value(r->data, valueField, FieldDefs[valueField].type);
+        out.push_back(RowHolding{int(row), r->key, v.toLongLong()});
+    });
+}
+
+qint64 TClientTable::RowKey(int row) const
+{
+    if (!Active() || row < 0 || row >= int(d->vis.size()))
+        return 0;
+    return d->vis[row]->key;
+}
+
+QVariant TClientTable::KeyValue(qint64 key, int field) const
+{
+    def(field);
+    if (!Active())
+        return {};
+    // The store holds its rows by key; keys run on without gaps until rows are deleted.
+    const auto &rows = d->store->rows;
+    if (rows.empty())
+        return {};
+    const qint64 guess = key - rows.front()->key;
+    const Row *r = nullptr;
+    if (guess >= 0 && guess < qint64(rows.size()) && rows[size_t(guess)]->key == key) {
+        r = rows[size_t(guess)].get();
+    } else {
+        const auto it = std::lower_bound(rows.begin(), rows.end(), key,
+                                         [](const RowPtr &a, qint64 k) { return a->key < k; });
+        if (it != rows.end() && (*it)->key == key)
+            r = it->get();
+    }
+    return r ? valueOf(r, field) : QVariant();
 }
 
 bool TClientTable::RowPassesFilter(int row) const
@@ -1715,6 +1911,7 @@ void TClientTable::SetIndexFieldNames(const QString &names)
     const bool same = index == d->index;   // the order stands
     d->index = index;
     rebuild(true, !same);
+    emit RowsReordered();
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1732,6 +1929,7 @@ void TClientTable::SetFilter(const QString &text)
     d->conds = conds;
     d->filterOn = filtered && !conds.isEmpty();
     rebuild(true, false);
+    emit RowsReset();
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1748,6 +1946,7 @@ void TClientTable::SetFiltered(bool on)
     filtered = on;
     d->filterOn = on && !d->conds.isEmpty();
     rebuild(true, false);
+    emit RowsReset();
     emit DataChanged();
     emit RecordChanged();
 }
@@ -1783,6 +1982,7 @@ TBulkChange::~TBulkChange()
     for (TClientTable *c : std::as_const(told)) {
         if (!store->cursors.contains(c))
             continue;   // a slot closed it
+        emit c->RowsReset();
         emit c->DataChanged();
         emit c->RecordChanged();
         emit c->StateChanged();

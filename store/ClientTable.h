@@ -203,6 +203,22 @@ public:
     // Whether the visible row passes the table's filter now (during a TBulkChange a
     // row that left the filter keeps its place until the change ends).
     bool RowPassesFilter(int row) const;
+    // The visible rows, in index order, that hold a value in each of the fields given, with their
+    // keys and the number in one more field (a list of many records made in one walk, which reads
+    // ahead and, over many rows, on several threads).
+    struct RowHolding {
+        int row;
+        qint64 key;
+        qint64 value;
+    };
+    std::vector<RowHolding> RowsHolding(const QList<int> &fields, int valueField) const;
+    // A record's key: its place in the file's stored order, the same for every table object on
+    // the file and kept through edits, sorts and filters while the record is in the table. 0 for
+    // no visible row.
+    qint64 RowKey(int row) const;
+    // A field of the record with that key, as RowValue reads it, without looking for its row;
+    // a null QVariant when the table holds no such record.
+    QVariant KeyValue(qint64 key, int field) const;
 
     // Record events; run inside Append/Post.
     std::function<void(TClientTable &)> OnNewRecord;
@@ -211,6 +227,16 @@ public:
 
 signals:
     void DataChanged();      // rows added, removed, reordered or refiltered (by any table object on the file); opened or closed
+    // The same changes row by row, for item models over the visible rows (row numbers 0-based,
+    // in index order), each before its DataChanged: one record posted or deleted by any table
+    // object on the file is one of the four; a new index order of the same rows is RowsReordered;
+    // anything else (open, close, a filter, a reload, the end of a TBulkChange) is RowsReset.
+    void RowChanged(int row);                // new values, same place
+    void RowMoved(int from, int to);         // new values and a new place: from is its row before, to after
+    void RowInserted(int row);               // a row became visible there
+    void RowRemoved(int row, qint64 key);    // the row there, the record with that key, is no longer visible
+    void RowsReordered();
+    void RowsReset();
     void RecordChanged();    // the current record moved, or its values changed (post, cancel, another object's post)
     void StateChanged();     // browse / edit / insert / inactive
     void FieldWritten(int field);   // a field of the pending record was written (also by OnNewRecord)
@@ -221,12 +247,13 @@ private:
     friend class TBulkChange;
     // Told by the shared row store; own = this table made the change.
     void storeInserted(Row *row, bool own);
-    void storeUpdated(Row *row, bool own);
+    void storeUpdated(Row *row, const QByteArray &before, bool own);   // before: the row's data until now
     void storeRemoving(Row *row, bool own);
     void storeRemoved(bool own);
     void storeReset();
 
     QVariant fieldValue(int field) const;
+    QVariant valueOf(const Row *row, int field) const;   // as RowValue reads a row
     QByteArray fieldBytes(int field) const;
     void writeField(int field, const QVariant &v);
     const FieldDef &def(int field) const;

@@ -7,6 +7,7 @@
 #include "store/Collation.h"
 #include "store/Preload.h"
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <new>
 #include <cstdlib>
@@ -289,13 +290,13 @@ void RowStore::update(Row *row, QByteArray &&data, TClientTable *origin)
 {
     presorted = Presorted{};
     dropKeys(row);
-    row->data = std::move(data);
+    const QByteArray before = std::exchange(row->data, std::move(data));   // the cursors find the row by it
     markDirty(row->key);
     changed = true;
     const QList<TClientTable *> cs = cursors;
     for (TClientTable *c : cs)
         if (cursors.contains(c))   // a slot may have closed it
-            c->storeUpdated(row, c == origin);
+            c->storeUpdated(row, before, c == origin);
 }
 
 void RowStore::remove(Row *row, TClientTable *origin)

@@ -85,6 +85,7 @@ private slots:
     void saveToOtherPathKeepsFileName();
     void navigationFlags();
     void signalsReachOtherCursors();
+    void rowSignalsTellEveryChange();
     void dateTextIntoDateField();
 };
 
@@ -540,7 +541,9 @@ void TestClientTable::incrementalOrderEqualsFullSort()
     QStringList incremental;
     for (int r = 0; r < t.RecordCount(); ++r)
         incremental << t.RowValue(r, 0).toString();
-    t.Refresh();
+    // Another index and back: sorted whole again.
+    t.SetIndexFieldNames(QStringLiteral("ID"));
+    t.SetIndexFieldNames(QStringLiteral("Name;N32"));
     QStringList full;
     for (int r = 0; r < t.RecordCount(); ++r)
         full << t.RowValue(r, 0).toString();
@@ -1030,6 +1033,158 @@ void TestClientTable::signalsReachOtherCursors()
     b.Delete();
     QCOMPARE(a.RecordCount(), 0);
     QVERIFY(a.FieldByName(QStringLiteral("Name")).IsNull());
+}
+
+namespace {
+
+// The visible rows of a table as its row signals tell them, checked against the table at each.
+class RowShadow {
+public:
+    explicit RowShadow(TClientTable &table) : t(table)
+    {
+        Read();
+        QObject::connect(&t, &TClientTable::RowChanged, &alive, [this](int row) {
+            ++changed;
+            ok = ok && row >= 0 && row < keys.size() && keys[row] == t.RowKey(row);
+        });
+        QObject::connect(&t, &TClientTable::RowMoved, &alive, [this](int from, int to) {
+            ++moved;
+            ok = ok && from >= 0 && from < keys.size() && from != to;
+            if (!ok)
+                return;
+            keys.move(from, to);
+            ok = to < keys.size() && keys[to] == t.RowKey(to);
+        });
+        QObject::connect(&t, &TClientTable::RowInserted, &alive, [this](int row) {
+            ++inserted;
+            ok = ok && row >= 0 && row <= keys.size();
+            if (ok)
+                keys.insert(row, t.RowKey(row));
+        });
+        QObject::connect(&t, &TClientTable::RowRemoved, &alive, [this](int row, qint64 key) {
+            ++removed;
+            ok = ok && row >= 0 && row < keys.size() && keys[row] == key;
+            if (ok)
+                keys.remove(row);
+        });
+        QObject::connect(&t, &TClientTable::RowsReordered, &alive, [this] { ++resets; Read(); });
+        QObject::connect(&t, &TClientTable::RowsReset, &alive, [this] { ++resets; Read(); });
+    }
+    void Read()
+    {
+        keys.clear();
+        for (int r = 0; r < t.RecordCount(); ++r)
+            keys << t.RowKey(r);
+    }
+    QList<qint64> Actual() const
+    {
+        QList<qint64> out;
+        for (int r = 0; r < t.RecordCount(); ++r)
+            out << t.RowKey(r);
+        return out;
+    }
+    void Clear() { changed = moved = inserted = removed = resets = 0; }
+    TClientTable &t;
+    QObject alive;   // the connections end with the shadow, which may go before its table
+    QList<qint64> keys;
+    bool ok = true;
+    int changed = 0, moved = 0, inserted = 0, removed = 0, resets = 0;
+};
+
+} // namespace
+
+void TestClientTable::rowSignalsTellEveryChange()
+{
+    // Two cursors on one file, each with its own index and filter, changed through either in turn:
+    // after every change each one's rows are what its signals said, in the order a fresh sort
+    // gives, and a cursor whose current record stayed keeps it.
+    const QString file = path(QStringLiteral("rowsignals.cds"));
+    TClientTable a(layout()), b(layout());
+    a.SetFileName(file);
+    b.SetFileName(file);
+    a.SetIndexFieldNames(QStringLiteral("Name;N32"));
+    a.SetFilter(QStringLiteral("[N32] >= '0'"));
+    a.SetFiltered(true);
+    b.SetIndexFieldNames(QStringLiteral("N32;Name"));
+    a.CreateDataSet();
+    b.Open();
+    RowShadow sa(a), sb(b);
+    QRandomGenerator rng(11);
+    const QStringList names{"ann", "Bo", "bo", "cy", "Dee", QString::fromUtf8("é"), "eve", "z"};
+    auto fill = [&](TClientTable &t) {
+        t.FieldByName(QStringLiteral("Name")).SetAsString(names[int(rng.bounded(names.size()))]);
+        t.FieldByName(QStringLiteral("N32")).SetAsInteger(int(rng.bounded(6)) - 2);
+    };
+    for (int step = 0; step < 400; ++step) {
+        TClientTable &t = rng.bounded(2) ? a : b;
+        TClientTable &other = &t == &a ? b : a;
+        const qint64 otherCurrent = other.RowKey(other.CurrentRow());
+        const int op = t.RecordCount() < 5 ? 0 : int(rng.bounded(10));
+        qint64 touched = 0;
+        if (op <= 3) {
+            t.Append();
+            fill(t);
+            t.Post();
+        } else if (op <= 7) {
+            t.SetRecNo(1 + int(rng.bounded(t.RecordCount())));
+            touched = t.RowKey(t.CurrentRow());
+            t.Edit();
+            if (op == 4)
+                t.FieldByName(QStringLiteral("Note")).SetAsString(QString::number(step));   // in no index
+            else
+                fill(t);
+            t.Post();
+        } else if (op == 8) {
+            t.SetRecNo(1 + int(rng.bounded(t.RecordCount())));
+            touched = t.RowKey(t.CurrentRow());
+            t.Delete();
+        } else {
+            a.SetFilter(rng.bounded(2) ? QStringLiteral("[N32] >= '0'") : QStringLiteral("[N32] <= '1'"));
+        }
+        for (RowShadow *sh : {&sa, &sb}) {
+            QVERIFY2(sh->ok, qPrintable(QStringLiteral("step %1").arg(step)));
+            QCOMPARE(sh->keys, sh->Actual());
+            TClientTable fresh(layout());
+            fresh.SetFileName(file);
+            fresh.SetIndexFieldNames(sh->t.IndexFieldNames());
+            fresh.SetFilter(sh->t.Filter());
+            fresh.SetFiltered(sh->t.Filtered());
+            fresh.Open();
+            QList<qint64> sorted;
+            for (int r = 0; r < fresh.RecordCount(); ++r)
+                sorted << fresh.RowKey(r);
+            QCOMPARE(sh->keys, sorted);
+        }
+        // A posted record stays current while its cursor shows it; so does the other cursor's.
+        const QList<qint64> &tKeys = (&t == &a ? sa : sb).keys, &otherKeys = (&t == &a ? sb : sa).keys;
+        if (op >= 4 && op <= 7 && tKeys.contains(touched))
+            QCOMPARE(t.RowKey(t.CurrentRow()), touched);
+        if (otherCurrent && otherKeys.contains(otherCurrent))
+            QCOMPARE(other.RowKey(other.CurrentRow()), otherCurrent);
+    }
+    QVERIFY(sa.moved > 0 && sa.inserted > 0 && sa.removed > 0 && sb.moved > 0 && sb.changed > 0);
+
+    // One record's values: the one row, nothing else; the same record read by its key.
+    sa.Clear();
+    sb.Clear();
+    QVERIFY(b.RecordCount() > 0);
+    b.First();
+    const qint64 key = b.RowKey(0);
+    b.Edit();
+    b.FieldByName(QStringLiteral("Note")).SetAsString(QStringLiteral("one"));
+    b.Post();
+    QCOMPARE(sb.changed, 1);
+    QCOMPARE(sb.moved + sb.inserted + sb.removed + sb.resets, 0);
+    QCOMPARE(sa.moved + sa.inserted + sa.removed + sa.resets, 0);
+    QCOMPARE(a.KeyValue(key, 2).toString(), QStringLiteral("one"));
+    QVERIFY(a.KeyValue(-5, 2).isNull());
+    // A new order: told as one; a second cursor refreshed while in step is told nothing.
+    a.SetIndexFieldNames(QStringLiteral("ID"));
+    QCOMPARE(sa.resets, 1);
+    sb.Clear();
+    b.Refresh();
+    QCOMPARE(sb.resets, 0);
+    QCOMPARE(sb.keys, sb.Actual());
 }
 
 void TestClientTable::dateTextIntoDateField()

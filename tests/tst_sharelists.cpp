@@ -9,7 +9,10 @@
 #include "pages/SharePage.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QComboBox>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -21,6 +24,39 @@ namespace {
 struct Contact {
     QVariant last, first, phone;
     QString book = QStringLiteral("*DEFAULT");
+};
+
+// What an item model told its views, counted.
+class ModelNews {
+public:
+    explicit ModelNews(QAbstractItemModel *m)
+        : resets(m, &QAbstractItemModel::modelReset), layouts(m, &QAbstractItemModel::layoutChanged),
+          changes(m, &QAbstractItemModel::dataChanged), inserts(m, &QAbstractItemModel::rowsInserted),
+          removes(m, &QAbstractItemModel::rowsRemoved)
+    {
+    }
+    void Clear()
+    {
+        for (QSignalSpy *s : {&resets, &layouts, &changes, &inserts, &removes})
+            s->clear();
+    }
+    // Every row change told was of that row alone.
+    bool OnlyRowChanged(int row) const
+    {
+        if (changes.isEmpty())
+            return false;
+        for (const QList<QVariant> &c : changes)
+            if (c.at(0).toModelIndex().row() != row || c.at(1).toModelIndex().row() != row)
+                return false;
+        return true;
+    }
+    // One row came (or went) there, told once.
+    static bool OneRow(const QSignalSpy &spy, int row)
+    {
+        return spy.size() == 1 && spy.at(0).at(1).toInt() == row && spy.at(0).at(2).toInt() == row;
+    }
+    int Wholesale() const { return int(resets.size() + layouts.size()); }
+    QSignalSpy resets, layouts, changes, inserts, removes;
 };
 
 QStringList Texts(const TShareListModel *m)
@@ -46,6 +82,7 @@ private slots:
     void checksSurviveRebuildsThatKeepTheirRecords();
     void deletedRecordsLeaveTheLists();
     void postedContactIsListedOnce();
+    void oneRecordIsOneEntry();
     void clickingTheCheckBoxChecksTheEntry();
     void screenReaderSeesAndTogglesChecks();
 
@@ -259,6 +296,72 @@ void TestShareLists::postedContactIsListedOnce()
     w->Share->LoadAddressLists();
     QCOMPARE(w->Share->ContactEntries->Text(0), QStringLiteral("   Aaron - Al - 555-0199"));
     QCOMPARE(w->CMBADDR->itemText(0), QStringLiteral("Aaron"));
+}
+
+void TestShareLists::oneRecordIsOneEntry()
+{
+    // One contact saved, added or deleted: the share lists and the contacts grid are told of that
+    // record's row alone, never of all of them.
+    TShareListModel *contacts = w->Share->ContactEntries, *addresses = w->Share->AddressEntries;
+    QAbstractItemModel *grid = fixture::Find<QTableView>(w.get(), "StringGrid1")->model();
+    ModelNews c(contacts), a(addresses), g(grid);
+    TClientTable &t = w->ClientDataSet1;
+    QCOMPARE(Texts(contacts), (QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0101", "   Cole - Bo -  "}));
+
+    // "Save" of an edited contact: its entry, its grid row.
+    QVERIFY(t.Locate("LastName", QVariant("Baker")));
+    const int bakerRow = t.CurrentRow();   // the grid also shows the contacts the lists leave out
+    t.Edit();
+    t.FieldByName("Phone1").SetAsString("555-0199");
+    for (ModelNews *n : {&c, &a, &g})
+        n->Clear();
+    fixture::Click(w.get(), "TSaveBtn");
+    QCoreApplication::processEvents();   // nothing is left for later either
+    QVERIFY(!t.HasChanges());
+    QCOMPARE(c.Wholesale() + a.Wholesale() + g.Wholesale(), 0);
+    QVERIFY(c.OnlyRowChanged(1));
+    QVERIFY(a.OnlyRowChanged(1));
+    QVERIFY(g.OnlyRowChanged(bakerRow));
+    QCOMPARE(c.inserts.size() + c.removes.size() + a.inserts.size() + a.removes.size() + g.inserts.size() + g.removes.size(), 0);
+    QCOMPARE(contacts->Text(1), QStringLiteral("   Baker - Ann - 555-0199"));
+
+    // A new contact: one entry at the end of the contacts list, one grid row where it sorts; the
+    // return-address list waits for its next rebuild.
+    for (ModelNews *n : {&c, &a, &g})
+        n->Clear();
+    fixture::Click(w.get(), "TAddBtn");
+    t.FieldByName("LastName").SetAsString("Aaron");
+    t.FieldByName("FirstName").SetAsString("Al");
+    fixture::Click(w.get(), "TSaveBtn");
+    QCoreApplication::processEvents();
+    QCOMPARE(c.Wholesale() + a.Wholesale() + g.Wholesale(), 0);
+    QVERIFY(ModelNews::OneRow(c.inserts, 3));
+    QVERIFY(ModelNews::OneRow(g.inserts, t.CurrentRow()));
+    QCOMPARE(a.inserts.size() + a.changes.size(), 0);
+    QCOMPARE(contacts->Text(3), QStringLiteral("   Aaron - Al -  "));
+
+    // A deleted contact: its entry leaves both lists, its row the grid.
+    for (ModelNews *n : {&c, &a, &g})
+        n->Clear();
+    QVERIFY(t.Locate("LastName", QVariant("Cole")));
+    const int coleRow = t.CurrentRow();
+    t.Delete();
+    QCoreApplication::processEvents();
+    QCOMPARE(c.Wholesale() + a.Wholesale() + g.Wholesale(), 0);
+    QVERIFY(ModelNews::OneRow(c.removes, 2));
+    QVERIFY(ModelNews::OneRow(a.removes, 2));
+    QVERIFY(ModelNews::OneRow(g.removes, coleRow));
+    QCOMPARE(Texts(contacts), (QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0199", "   Aaron - Al -  "}));
+    QCOMPARE(ComboItems(w->CMBADDR), (QStringList{"Abel", "Baker"}));
+
+    // Another order of the contacts: the lists keep theirs and are told nothing.
+    c.Clear();
+    a.Clear();
+    w->Contacts->mnuSortCity->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(c.Wholesale() + int(c.changes.size() + c.inserts.size() + c.removes.size()), 0);
+    QCOMPARE(a.Wholesale() + int(a.changes.size() + a.inserts.size() + a.removes.size()), 0);
+    QCOMPARE(Texts(contacts), (QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0199", "   Aaron - Al -  "}));
 }
 
 void TestShareLists::clickingTheCheckBoxChecksTheEntry()
