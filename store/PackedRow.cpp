@@ -27,8 +27,14 @@ Writer::Writer(int fieldCount) : n(fieldCount)
 
 void Writer::grow(size_t need)
 {
-    if (len + need > size_t(out.size()))
-        out.resize(qsizetype(std::max(len + need, size_t(out.size()) * 2)));
+    if (len + need <= size_t(out.size()))
+        return;
+    // A new buffer rather than a resize: a long value goes on huge pages before it is written.
+    const size_t size = std::max(len + need, size_t(out.size()) * 2);
+    QByteArray more(qsizetype(size), Qt::Uninitialized);
+    bigbuffer::AdviseHuge(more.data(), size);
+    std::memcpy(more.data(), out.constData(), len);
+    out = std::move(more);
 }
 
 void Writer::put(const void *p, size_t count)

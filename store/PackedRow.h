@@ -2,6 +2,7 @@
 // One stored record packed into a single byte array: a table of field offsets,
 // then per field a tag byte and its payload. Keeps 100,000 rows small in memory.
 
+#include "store/BigBuffer.h"
 #include "store/ClientTable.h"
 
 #include <QByteArray>
@@ -58,7 +59,7 @@ struct Cell {
     const char *data = nullptr;
     int size = 0;
     qint64 integer() const;
-    QString text() const { return QString::fromUtf8(data, size); }
+    QString text() const { return bigbuffer::TextFromUtf8(data, size); }
     qint64 lazyLength() const { return integer(); }
 };
 
