@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -114,6 +115,7 @@ protected:
 TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName("Lark1");
+    earlyStyle = ApplyStoredStyleEarly(QDir::currentPath());
     // Client area of the window's definition, at the screen's top-left corner.
     move(0, 0);
     resize(985, 788);
@@ -290,7 +292,7 @@ void TLark1::CreateSecondaryWindows()
     HelpWin1->ShownPage = [this] { return TabControl1->currentWidget(); };
     PhotoFm1 = new TPhotoFm1(this);
     PrntPrmpt1 = new TPrntPrmpt1(*this, this);
-    PrntPrmpt1->Host.Printer = &Printer;
+    PrntPrmpt1->Host.Printer = [this] { return &Printer(); };
     PrntPrmpt1->Host.ShowResult = [this](const QString &text) { Label34->setText(text); };
     PrntPrmpt1->Host.ShowHelp = [this] { ShowHelpWindow(); };
     PrntPrmpt1->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
@@ -310,6 +312,13 @@ void TLark1::CreateSecondaryWindows()
         return QColor::fromRgba(*argb);
     });
     Toolbar->ConnectWindows();
+}
+
+QPrinter &TLark1::Printer()
+{
+    if (!printer)
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer;
 }
 
 void TLark1::ShowHelpWindow()

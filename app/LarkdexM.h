@@ -6,7 +6,6 @@
 #include "pages/Workspace.h"
 
 #include <QMainWindow>
-#include <QPrinter>
 #include <memory>
 
 class QCheckBox;
@@ -14,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -103,8 +103,9 @@ public:
     // LAN sharing of the "Share" tab.
     TLanShare *Lan = nullptr;
 
-    // The printer that printing uses; "Print Setup" changes it for the run.
-    QPrinter Printer{QPrinter::HighResolution};
+    // The printer that printing uses; "Print Setup" changes it for the run. Made when first
+    // needed (setting up the print system costs the start).
+    QPrinter &Printer();
 
     // ---- secondary windows (created by CreateSecondaryWindows) ----
     TAddrBook1 *AddrBook1 = nullptr;
@@ -153,6 +154,10 @@ public:
     // named in the status bar and the look stays.
     styles::Outcome ApplyChosenStyle();
     void ReapplyStyle() override { ApplyChosenStyle(); }
+    // The style sheet the options record names, set before the windows are made (set after,
+    // it is applied again to every control made so far). True when one was set.
+    static bool ApplyStoredStyleEarly(const QString &folder);
+    bool earlyStyle = false;   // LoadOptions takes the early sheet back when its own is not applied
     void ShowHelpWindow() override;
     void Edit36Click();
     void Edit37Click();
@@ -188,4 +193,5 @@ private:
     QList<TableGrid *> Grids() const;
     void PickScheduleColour(QLineEdit *field);
     bool shown = false;
+    std::unique_ptr<QPrinter> printer;
 };

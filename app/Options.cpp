@@ -3,6 +3,7 @@
 #include "app/LarkdexM.h"
 
 #include "app/Styles.h"
+#include "store/FileCheck.h"
 
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
@@ -16,6 +17,7 @@
 #include "printing/LabelSettings.h"
 
 #include <QApplication>
+#include <utility>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -363,7 +365,34 @@ void TLark1::LoadOptions()
         }
     }
     CHKBANDSChange();
-    ApplyStyleFile();
+    const bool early = std::exchange(earlyStyle, false);
+    if (ApplyChosenStyle() != styles::Outcome::Applied && early)
+        qApp->setStyleSheet(QString());
+}
+
+bool TLark1::ApplyStoredStyleEarly(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/") + layouts::OptionsFile;
+    // Read as it is, nothing played or written: a first start (no file), a file with a journal
+    // beside it or one that is not regular is left to the options' own load.
+    if (filecheck::KindOf(path) != filecheck::Kind::Regular
+        || filecheck::KindOf(path + QStringLiteral("-journal")) != filecheck::Kind::Missing)
+        return false;
+    QString name = QStringLiteral("Air.Style");
+    try {
+        TClientTable t(layouts::Options());
+        t.OpenExternal(path);
+        t.SetIndexFieldNames(QStringLiteral("ID"));
+        if (t.RecordCount() > 0) {
+            t.First();
+            if (!t.FieldByName(QStringLiteral("Style")).IsNull())
+                name = t.FieldByName(QStringLiteral("Style")).AsString().trimmed();
+        }
+        t.Close();
+    } catch (...) {
+        return false;   // the options' own load says what is wrong
+    }
+    return styles::ApplyFile(folder + QStringLiteral("/Styles/"), name, nullptr) == styles::Outcome::Applied;
 }
 
 void TLark1::SaveOptions()
@@ -515,7 +544,7 @@ void TLark1::SPNPRTSZChange()
 
 void TLark1::PrntSetBtnClick()
 {
-    Dialogs().PrinterSetup(&Printer);
+    Dialogs().PrinterSetup(&Printer());
 }
 
 void TLark1::SetGridColumns()

@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/InstallSettings.h"
+#include "store/Preload.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +36,9 @@ int StartRefused(const TSignalClose &signalClose, const QString &text, bool warn
 
 int ProgramMain(int argc, char **argv)
 {
+    // The large tables are read on a thread of their own while the application and the
+    // windows are built; the opens of the start take their rows.
+    const TablePreload preload(TWorkspace::StartTables(QDir::currentPath()));
     TApplication app(argc, argv);
     QApplication::setApplicationName("larkdex");
     // Style files are style sheets over the Fusion style, the same on every desktop.

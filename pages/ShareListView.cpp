@@ -183,7 +183,7 @@ QAccessibleInterface *ShareListFactory(const QString &className, QObject *object
 
 } // namespace
 
-TShareListView::TShareListView(QWidget *parent) : QTreeView(parent)
+TShareListView::TShareListView(QWidget *parent) : TListTreeView(parent)
 {
     static const bool installed = [] {
         QAccessible::installFactory(ShareListFactory);

@@ -2,11 +2,11 @@
 // The view of a share list: a flat list whose entries carry check boxes. A screen reader
 // sees each entry as a list item that is checkable, with its checked state, and its Toggle
 // action checks or unchecks the entry (the model's Qt::CheckStateRole) rather than
-// selecting it.
+// selecting it. While hidden it lays out nothing.
 
-#include <QTreeView>
+#include "platform/ListTreeView.h"
 
-class TShareListView : public QTreeView {
+class TShareListView : public TListTreeView {
     Q_OBJECT
 public:
     explicit TShareListView(QWidget *parent = nullptr);

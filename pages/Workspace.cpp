@@ -17,6 +17,18 @@
 
 namespace {
 const char *const kOwnColor = "larkdexFontColor";
+// The orders the open routines put the large tables in.
+const QString kContactsOrder = QStringLiteral("LastName;FirstName;Phone1");
+const QString kScheduleOrder = QStringLiteral("Date;BTime;ETime");
+const QString kNotesOrder = QStringLiteral("NoteName");
+} // namespace
+
+QList<TablePreload::File> TWorkspace::StartTables(const QString &folder)
+{
+    const QString at = folder + QLatin1Char('/');
+    return {{at + layouts::AddressFile, layouts::Contacts(), kContactsOrder},
+            {at + layouts::ScheduleFile, layouts::Schedule(), kScheduleOrder},
+            {at + layouts::NoteFile, layouts::Notes(), kNotesOrder}};
 }
 
 QRgb FontColorOf(const QLineEdit *edit)
@@ -123,7 +135,7 @@ void TWorkspace::OpenAddressFile()
         if (Contacts)
             Contacts->FocusField(QStringLiteral("Edit2"));
     }
-    t.SetIndexFieldNames(QStringLiteral("LastName;FirstName;Phone1"));
+    t.SetIndexFieldNames(kContactsOrder);
     t.SetFilter(FilterEquals(QStringLiteral("ADBookid"), SCBOOKID));
     if (Share)
         Share->LoadAddressLists();
@@ -137,7 +149,7 @@ void TWorkspace::OpenScheduleFile()
         t.Append();
         return;
     }
-    t.SetIndexFieldNames(QStringLiteral("Date;BTime;ETime"));
+    t.SetIndexFieldNames(kScheduleOrder);
     t.First();
     if (Schedule) {
         Schedule->ClearEventTimes();
@@ -158,7 +170,7 @@ void TWorkspace::OpenNoteFile()
             Notes->FocusField(QStringLiteral("Edit12"));
         return;
     }
-    t.SetIndexFieldNames(QStringLiteral("NoteName"));
+    t.SetIndexFieldNames(kNotesOrder);
     if (Share)
         Share->LoadNoteTree();
     t.First();

@@ -6,6 +6,7 @@
 #include "pages/SharedFlags.h"
 #include "store/ClientTable.h"
 #include "store/Layouts.h"
+#include "store/Preload.h"
 
 #include <QColor>
 #include <QPalette>
@@ -125,6 +126,9 @@ public:
 
     // ---- table store ----
     QString TablePath(const QString &fileName) const { return ROOTPATH + FILE_DELIM + fileName; }
+    // The large tables of a data folder, for reading ahead at start: the files the open routines
+    // below read, with the orders they put them in.
+    static QList<TablePreload::File> StartTables(const QString &folder);
     // Refuses a data folder whose table files are not our tables, before any table opens.
     void CheckTableFiles() const;
     void OpenAddrBookFile();

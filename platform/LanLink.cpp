@@ -461,6 +461,7 @@ struct TLanManager::Impl {
     }
 
     bool RequestKey();
+    QString Password() const;
     void KeyDerived(const QString &pw, const QByteArray &k);
     void StartListening();
     void StopListening();
@@ -1142,6 +1143,11 @@ void TLanManager::SetEnabled(bool on)
         d->enabled = false;
         return;
     }
+    // Without a password sharing stays off, and the TLS library is not loaded for nothing.
+    if (d->Password().isEmpty()) {
+        d->lastError = QStringLiteral("No LAN share password is set.");
+        return;
+    }
     if (!QSslSocket::supportsSsl() || PskConfiguration().ciphers().isEmpty()) {
         d->lastError = QStringLiteral("TLS with pre-shared keys is not available on this computer.");
         return;
@@ -1154,11 +1160,17 @@ void TLanManager::SetEnabled(bool on)
         d->enabled = false;   // no password
 }
 
-bool TLanManager::Impl::RequestKey()
+QString TLanManager::Impl::Password() const
 {
     QString pw;
     if (q->OnRequestManagerPassword)
         q->OnRequestManagerPassword(pw);
+    return pw;
+}
+
+bool TLanManager::Impl::RequestKey()
+{
+    const QString pw = Password();
     if (pw.isEmpty()) {
         lastError = QStringLiteral("No LAN share password is set.");
         return false;

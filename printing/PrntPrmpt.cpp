@@ -235,7 +235,7 @@ TPrntPrmpt1::TPrntPrmpt1(TWorkspace &workspace, QWidget *parent) : QWidget(paren
     recipients(TabItem5, "ListBox8", "Panel2", "CHKLBLALL", ListBox8, Recipients8, Panel2, CHKLBLALL);
 
     MakeCanvas = [this](const QString &title) {
-        return CanvasForJob(Host.Printer, ws.ROOTPATH + QStringLiteral("/") + title + QStringLiteral(".pdf"));
+        return CanvasForJob(Host.Printer ? Host.Printer() : nullptr, ws.ROOTPATH + QStringLiteral("/") + title + QStringLiteral(".pdf"));
     };
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });

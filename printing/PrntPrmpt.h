@@ -28,7 +28,7 @@ class TWorkspace;
 
 // What the print window uses of the main window beyond the shared state.
 struct TPrintHost {
-    QPrinter *Printer = nullptr;                      // the printer "Print Setup" set up
+    std::function<QPrinter *()> Printer;              // the printer "Print Setup" set up (made when first asked)
     std::function<void(const QString &)> ShowResult;  // the status bar's result line
     std::function<void()> ShowHelp;                   // shows the help window
     TLabelSettings *LabelSettings = nullptr;          // "Styles/Options" tab

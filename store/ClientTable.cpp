@@ -1182,12 +1182,19 @@ void TClientTable::Delete()
 
 void TClientTable::sortRows()
 {
-    const auto &rows = d->store->rows;
-    d->order.clear();
-    d->order.reserve(rows.size());
-    if (d->index.isEmpty()) {
+    if (!d->store->takePresorted(d->index, d->order))
+        SortRows(*d->store, d->index, d->order);
+}
+
+void SortRows(RowStore &store, const QList<int> &index, std::vector<Row *> &order)
+{
+    const auto &rows = store.rows;
+    const FieldDefList &defs = store.defs;
+    order.clear();
+    order.reserve(rows.size());
+    if (index.isEmpty()) {
         for (const auto &r : rows)
-            d->order.push_back(r.get());
+            order.push_back(r.get());
     } else {
         // Sorted field by field: by the first index field, then each run of rows equal there
         // by the next field, and so on; rows equal in every field keep their stored order. Text
@@ -1203,7 +1210,6 @@ void TClientTable::sortRows()
             bool lead;
             const Row *row;
         };
-        RowStore &store = *d->store;
         std::vector<Entry> entries;
         entries.reserve(rows.size());
         for (const auto &r : rows)
@@ -1222,9 +1228,9 @@ void TClientTable::sortRows()
             quint8 probe[collation::LeadSize];
             return collation::Lead("a", 1, probe);
         }();
-        for (int level = 0; level < d->index.size() && !runs.empty(); ++level) {
-            const int f = d->index[level];
-            const FieldType type = FieldDefs[f].type;
+        for (int level = 0; level < index.size() && !runs.empty(); ++level) {
+            const int f = index[level];
+            const FieldType type = defs[f].type;
             const bool text = type == FieldType::Text || type == FieldType::Memo;
             std::vector<std::pair<size_t, size_t>> next;
             auto collectRuns = [&](size_t from, size_t to, auto same) {
@@ -1338,7 +1344,7 @@ void TClientTable::sortRows()
             std::sort(entries.begin() + qptrdiff(run.first), entries.begin() + qptrdiff(run.second),
                       [](const Entry &x, const Entry &y) { return x.row->key < y.row->key; });
         for (const Entry &e : entries)
-            d->order.push_back(const_cast<Row *>(e.row));
+            order.push_back(const_cast<Row *>(e.row));
     }
 }
 

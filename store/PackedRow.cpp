@@ -8,71 +8,81 @@ namespace packed {
 
 namespace {
 
-quint32 readU32(const char *p)
+void writeOffset(char *p, int width, quint32 v)
 {
-    quint32 v;
-    std::memcpy(&v, p, 4);
-    return v;
+    switch (width) {
+    case 1:
+        *p = char(v);
+        break;
+    case 2: {
+        const quint16 w = quint16(v);
+        std::memcpy(p, &w, 2);
+        break;
+    }
+    default:
+        std::memcpy(p, &v, 4);
+    }
 }
 
-void writeU32(char *p, quint32 v) { std::memcpy(p, &v, 4); }
+quint32 readOffset(const char *p, int width)
+{
+    switch (width) {
+    case 1:
+        return quint8(*p);
+    case 2: {
+        quint16 w;
+        std::memcpy(&w, p, 2);
+        return w;
+    }
+    default: {
+        quint32 w;
+        std::memcpy(&w, p, 4);
+        return w;
+    }
+    }
+}
 
 } // namespace
 
 Writer::Writer(int fieldCount) : n(fieldCount)
 {
-    out.resize(qsizetype(4 * (n + 1) + n * 16 + 64));
-    len = size_t(4 * (n + 1));
+    offsets.resize(n + 1);
+    room = size_t(1 + 4 * (n + 1));
+    out.resize(qsizetype(room + size_t(n) * 16 + 64));
+    buf = out.data();
+    capacity = size_t(out.size());
+    len = room;
 }
 
 void Writer::grow(size_t need)
 {
-    if (len + need <= size_t(out.size()))
+    if (len + need <= capacity)
         return;
     // A new buffer rather than a resize: a long value goes on huge pages before it is written.
-    const size_t size = std::max(len + need, size_t(out.size()) * 2);
+    const size_t size = std::max(len + need, capacity * 2);
     QByteArray more(qsizetype(size), Qt::Uninitialized);
     bigbuffer::AdviseHuge(more.data(), size);
     std::memcpy(more.data(), out.constData(), len);
     out = std::move(more);
+    buf = out.data();
+    capacity = size_t(out.size());
 }
-
-void Writer::put(const void *p, size_t count)
-{
-    grow(count);
-    if (count)
-        std::memcpy(out.data() + len, p, count);
-    len += count;
-}
-
-void Writer::start(Tag t)
-{
-    Q_ASSERT(next < n);
-    grow(1);
-    char *base = out.data();
-    writeU32(base + 4 * next, quint32(len));
-    ++next;
-    base[len++] = char(t);
-}
-
-void Writer::null() { start(Null); }
 
 void Writer::integer(qint64 v)
 {
     start(Int);
-    put(&v, 8);
-}
-
-void Writer::text(const char *utf8, int count)
-{
-    start(Text);
-    put(utf8, size_t(count));
-}
-
-void Writer::bytes(const char *data, int count)
-{
-    start(Bytes);
-    put(data, size_t(count));
+    if (v == qint64(qint8(v))) {
+        const qint8 b = qint8(v);
+        put(&b, 1);
+    } else if (v == qint64(qint16(v))) {
+        const qint16 b = qint16(v);
+        put(&b, 2);
+    } else if (v == qint64(qint32(v))) {
+        const qint32 b = qint32(v);
+        put(&b, 4);
+    } else {
+        put(&v, 8);
+    }
 }
 
 void Writer::lazy(qint64 length)
@@ -81,54 +91,87 @@ void Writer::lazy(qint64 length)
     put(&length, 8);
 }
 
-void Writer::date(const char *utf8, int count)
-{
-    start(Date);
-    put(utf8, size_t(count));
-}
-
 void Writer::finish()
 {
+    if (finished)
+        return;
     while (next < n)
         null();
-    writeU32(out.data() + 4 * n, quint32(len));
+    const size_t payload = len - room;
+    offsets[n] = quint32(payload);
+    int width = 4;
+    for (int w : {1, 2}) {
+        if (1 + size_t(w) * size_t(n + 1) + payload <= (w == 1 ? 0xFFu : 0xFFFFu)) {
+            width = w;
+            break;
+        }
+    }
+    const size_t table = 1 + size_t(width) * size_t(n + 1);
+    begin = room - table;
+    char *p = buf + begin;
+    *p = char(width);
+    for (int i = 0; i <= n; ++i)
+        writeOffset(p + 1 + size_t(width) * size_t(i), width, quint32(table + offsets[i]));
+    finished = true;
 }
 
 QByteArray Writer::take()
 {
     finish();
-    out.resize(qsizetype(len));
-    out.squeeze();
-    return std::move(out);
+    QByteArray r = out.mid(qsizetype(begin), qsizetype(len - begin));
+    out = QByteArray();
+    buf = nullptr;
+    capacity = 0;
+    return r;
 }
 
 const QByteArray &Writer::row()
 {
     finish();
-    view = QByteArray::fromRawData(out.constData(), qsizetype(len));
+    view = QByteArray::fromRawData(buf + begin, qsizetype(len - begin));
     return view;
 }
 
 void Writer::restart()
 {
     view = QByteArray();
-    len = size_t(4 * (n + 1));
+    len = room;
     next = 0;
+    finished = false;
 }
 
 qint64 Cell::integer() const
 {
-    qint64 v = 0;
-    if (size >= 8)
-        std::memcpy(&v, data, 8);
-    return v;
+    switch (size) {
+    case 1:
+        return qint8(*data);
+    case 2: {
+        qint16 v;
+        std::memcpy(&v, data, 2);
+        return v;
+    }
+    case 4: {
+        qint32 v;
+        std::memcpy(&v, data, 4);
+        return v;
+    }
+    default: {
+        qint64 v = 0;
+        if (size >= 8)
+            std::memcpy(&v, data, 8);
+        return v;
+    }
+    }
 }
 
 int fieldCount(const QByteArray &row)
 {
-    if (row.size() < 4)
+    if (row.size() < 2)
         return 0;
-    return int(readU32(row.constData())) / 4 - 1;
+    const int width = quint8(row.constData()[0]);
+    if (width != 1 && width != 2 && width != 4)
+        return 0;
+    return int((readOffset(row.constData() + 1, width) - 1) / quint32(width)) - 1;
 }
 
 Cell cell(const QByteArray &row, int field)
@@ -137,8 +180,10 @@ Cell cell(const QByteArray &row, int field)
     if (field < 0 || field >= fieldCount(row))
         return c;
     const char *base = row.constData();
-    const quint32 a = readU32(base + 4 * field);
-    const quint32 b = readU32(base + 4 * (field + 1));
+    const int width = quint8(base[0]);
+    const char *at = base + 1 + width * field;
+    const quint32 a = readOffset(at, width);
+    const quint32 b = readOffset(at + width, width);
     c.tag = Tag(quint8(base[a]));
     c.data = base + a + 1;
     c.size = int(b - a - 1);

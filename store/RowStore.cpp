@@ -5,11 +5,16 @@
 #include <QHash>
 
 #include "store/Collation.h"
+#include "store/Preload.h"
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <cstdlib>
 #include <sys/mman.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -44,26 +49,106 @@ std::shared_ptr<RowStore> RowStore::live(const QString &canonicalPath)
     return registry().value(canonicalPath).lock();
 }
 
+struct RowArena::Ahead {
+    static constexpr size_t Step = 2 * 1024 * 1024;    // made ready at a time (a huge page)
+    static constexpr size_t Window = 4 * 1024 * 1024;  // ready ahead of the rows written
+    char *base = nullptr;
+    size_t size = 0;
+    std::atomic<size_t> written{0};
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::condition_variable moved;
+    std::thread thread;
+
+    void Run()
+    {
+        size_t ready = 0;
+        while (ready < size && !stop.load(std::memory_order_acquire)) {
+            if (ready < written.load(std::memory_order_acquire) + Window) {
+                const size_t n = std::min(Step, size - ready);
+                if (::madvise(base + ready, n, MADV_POPULATE_WRITE) != 0)
+                    return;   // not on this system: the writes fault the pages in
+                ready += n;
+                continue;
+            }
+            std::unique_lock<std::mutex> l(lock);
+            moved.wait_for(l, std::chrono::milliseconds(5), [&] {
+                return stop.load(std::memory_order_acquire) || ready < written.load(std::memory_order_acquire) + Window;
+            });
+        }
+    }
+    void Tell(size_t at)
+    {
+        const size_t was = written.exchange(at, std::memory_order_release);
+        if (was / Step != at / Step)
+            moved.notify_one();
+    }
+};
+
+RowArena::RowArena() = default;
+
 RowArena::~RowArena()
 {
+    Finish();
     for (const auto &b : blocks)
         bigbuffer::Free(b.first, b.second);
 }
 
+void RowArena::Expect(qint64 rows) { expected = rows; }
+
+void RowArena::Finish()
+{
+    if (!ahead)
+        return;
+    ahead->stop.store(true, std::memory_order_release);
+    ahead->moved.notify_one();
+    ahead->thread.join();
+    // The pages past the last row (made ready ahead, or never touched) are given back.
+    const size_t keep = (used + Ahead::Step - 1) & ~(Ahead::Step - 1);
+    if (blocks.back().first == ahead->base && keep < ahead->size)
+        ::madvise(ahead->base + keep, ahead->size - keep, MADV_DONTNEED);
+    ahead.reset();
+}
+
+void RowArena::newBlock(size_t need)
+{
+    size_t want = std::max(need, nextSize);
+    // The rest of the rows expected, at the size of those so far (and a tenth more), in one block
+    // made ready ahead of the writes.
+    const bool lead = expected > made && made > 0 && !ahead;
+    if (lead) {
+        const size_t rest = size_t(double(madeBytes) / double(made) * double(expected - made) * 1.1) + need;
+        if (rest >= 2 * Ahead::Window)
+            want = std::max(want, rest);
+    }
+    size_t granted = 0;
+    void *b = bigbuffer::Allocate(want, &granted);
+    nextSize = std::min<size_t>(nextSize * 2, 8 * 1024 * 1024);
+    blocks.emplace_back(b, granted);
+    cap = granted;
+    used = 0;
+    if (lead && granted >= 2 * Ahead::Window && (reinterpret_cast<quintptr>(b) & (Ahead::Step - 1)) == 0) {
+        ahead = std::make_unique<Ahead>();
+        ahead->base = static_cast<char *>(b);
+        ahead->size = granted;
+        ahead->thread = std::thread([a = ahead.get()] { a->Run(); });
+    }
+}
+
 Row *RowArena::make(qint64 key, const QByteArray &packed)
 {
-    const size_t need = (sizeof(Row) + size_t(packed.size()) + 15) & ~size_t(15);
+    const size_t need = (sizeof(Row) + size_t(packed.size()) + alignof(Row) - 1) & ~(alignof(Row) - 1);
     if (used + need > cap) {
-        // Blocks grow to 8 MB (the large ones on huge pages, kept for the next read).
-        size_t granted = 0;
-        void *b = bigbuffer::Allocate(std::max(need, nextSize), &granted);
-        nextSize = std::min<size_t>(nextSize * 2, 8 * 1024 * 1024);
-        blocks.emplace_back(b, granted);
-        cap = granted;
-        used = 0;
+        if (ahead)
+            Finish();   // the block made ready is full; the rest go to blocks of the usual kind
+        newBlock(need);
     }
     char *at = static_cast<char *>(blocks.back().first) + used;
     used += need;
+    ++made;
+    madeBytes += need;
+    if (ahead)
+        ahead->Tell(used);
     char *bytes = at + sizeof(Row);
     std::memcpy(bytes, packed.constData(), size_t(packed.size()));
     Row *r = new (at) Row;
@@ -86,17 +171,40 @@ RowStore::~RowStore()
 std::shared_ptr<RowStore> RowStore::load(const QString &filePath, const FieldDefList &expected,
                                          TableFile::Mode mode, bool shared)
 {
+    std::shared_ptr<RowStore> s;
+    if (mode == TableFile::Mode::Own && shared)
+        s = TablePreload::Take(canonical(filePath), expected);
+    if (!s)
+        s = read(filePath, expected, mode, shared);
+    if (shared) {
+        registry().insert(s->path, s);
+        s->registered = true;
+    }
+    return s;
+}
+
+std::shared_ptr<RowStore> RowStore::readOwn(const QString &filePath, const FieldDefList &expected)
+{
+    return read(filePath, expected, TableFile::Mode::Own, true);
+}
+
+std::shared_ptr<RowStore> RowStore::read(const QString &filePath, const FieldDefList &expected, TableFile::Mode mode,
+                                         bool keepFile)
+{
     std::shared_ptr<RowStore> s(new RowStore);
     std::unique_ptr<TableFile> f = TableFile::open(filePath, mode, expected);
     // The expected layout, which may have widened a text field of the file's.
     s->defs = expected.isEmpty() ? f->layout() : expected;
     s->nextId = f->nextId();
-    const bool eager = mode == TableFile::Mode::External || !shared;
+    const bool eager = mode == TableFile::Mode::External || !keepFile;
     // Every ID is below the stored next ID (the reader refuses a row that is not), so numbers
     // are never given twice.
     qint64 lastKey = 0;
     bool ordered = true;
     RowArena &arena = *s->arena;
+    const qint64 hint = f->rowCountHint();
+    s->rows.reserve(size_t(hint));
+    arena.Expect(hint);
     f->readRows(eager, [&](qint64 key, const QByteArray &data) {
         if (key <= lastKey)
             ordered = false;
@@ -104,16 +212,15 @@ std::shared_ptr<RowStore> RowStore::load(const QString &filePath, const FieldDef
         s->rows.emplace_back(arena.make(key, data));
         s->rows.back()->slot = s->takeSlot();
     });
+    arena.Finish();
     if (!ordered)
         throw TableError(QStringLiteral("Table file \"%1\": its rows are damaged (their order is broken)")
                              .arg(QDir::toNativeSeparators(filePath)),
                          TableError::Reason::BadFile, filePath);
     s->nextKey = lastKey + 1;
-    if (shared) {
+    if (keepFile) {
         s->path = canonical(filePath);
         s->file = std::move(f);
-        registry().insert(s->path, s);
-        s->registered = true;
     }
     s->external = mode == TableFile::Mode::External;
     return s;
@@ -142,8 +249,26 @@ void RowStore::attach(TClientTable *t)
 
 void RowStore::detach(TClientTable *t) { cursors.removeAll(t); }
 
+void RowStore::presort(const QList<int> &index)
+{
+    presorted.index = index;
+    presorted.generation = collation::Generation();
+    SortRows(*this, index, presorted.order);
+}
+
+bool RowStore::takePresorted(const QList<int> &index, std::vector<Row *> &order)
+{
+    if (presorted.order.empty() || presorted.order.size() != rows.size() || presorted.index != index
+        || presorted.generation != collation::Generation())
+        return false;
+    order = std::move(presorted.order);
+    presorted = Presorted{};
+    return true;
+}
+
 Row *RowStore::insert(QByteArray &&data, TClientTable *origin)
 {
+    presorted = Presorted{};
     RowPtr r(new Row);
     r->key = nextKey++;
     r->slot = takeSlot();
@@ -162,6 +287,7 @@ Row *RowStore::insert(QByteArray &&data, TClientTable *origin)
 
 void RowStore::update(Row *row, QByteArray &&data, TClientTable *origin)
 {
+    presorted = Presorted{};
     dropKeys(row);
     row->data = std::move(data);
     markDirty(row->key);
@@ -174,6 +300,7 @@ void RowStore::update(Row *row, QByteArray &&data, TClientTable *origin)
 
 void RowStore::remove(Row *row, TClientTable *origin)
 {
+    presorted = Presorted{};
     const QList<TClientTable *> cs = cursors;
     for (TClientTable *c : cs)
         if (cursors.contains(c))   // a slot may have closed it
@@ -420,12 +547,16 @@ void RowStore::reload()
     std::unique_ptr<TableFile> f = TableFile::open(path, TableFile::Mode::Own, defs);
     std::unique_ptr<RowArena> freshArena = std::make_unique<RowArena>();   // outlives fresh (declared first)
     std::vector<RowPtr> fresh;
+    const qint64 hint = f->rowCountHint();
+    fresh.reserve(size_t(hint));
+    freshArena->Expect(hint);
     qint64 lastKey = 0;
     f->readRows(false, [&](qint64 key, const QByteArray &data) {
         lastKey = std::max(lastKey, key);
         fresh.emplace_back(freshArena->make(key, data));
         fresh.back()->slot = takeSlot();
     });
+    freshArena->Finish();
     defs = f->layout();
     nextId = f->nextId();
     nextKey = lastKey + 1;
@@ -433,6 +564,7 @@ void RowStore::reload()
     rows.swap(fresh);
     arena.swap(freshArena);
     keyColumns.clear();
+    presorted = Presorted{};
     dirty.clear();
     deleted.clear();
     nextIdDirty = false;

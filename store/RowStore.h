@@ -14,6 +14,10 @@
 // Same fields with the same names, types, sizes and flags, in the same order.
 bool SameLayout(const FieldDefList &a, const FieldDefList &b);
 
+class RowStore;
+// The rows of the store in the order of the index fields (by number; none: the stored order).
+void SortRows(RowStore &store, const QList<int> &index, std::vector<Row *> &order);
+
 class Row {
 public:
     qint64 key = 0;      // row id in the file; also the stored order
@@ -38,15 +42,28 @@ using RowPtr = std::unique_ptr<Row, RowFree>;
 // allocations instead of two per row.
 class RowArena {
 public:
-    RowArena() = default;
+    RowArena();
     RowArena(const RowArena &) = delete;
     RowArena &operator=(const RowArena &) = delete;
     ~RowArena();
     Row *make(qint64 key, const QByteArray &packed);
 
+    // About this many rows are coming (a file being read). Once the first of them tell their
+    // size, the memory for the rest is taken in one block whose pages are faulted in on a thread
+    // of its own, a little ahead of the rows written into it (fresh memory costs a page fault per
+    // page on first touch, the larger part of reading a large table).
+    void Expect(qint64 rows);
+    // The rows are all in: that thread stops, and the block's memory past the last row goes back.
+    void Finish();
+
 private:
+    void newBlock(size_t need);
     std::vector<std::pair<void *, size_t>> blocks;   // bigbuffer blocks and their sizes
     size_t used = 0, cap = 0, nextSize = 256 * 1024;
+    qint64 expected = 0, made = 0;
+    size_t madeBytes = 0;
+    struct Ahead;
+    std::unique_ptr<Ahead> ahead;   // makes the pages of the last block ready
 };
 
 class RowStore : public std::enable_shared_from_this<RowStore> {
@@ -57,9 +74,13 @@ public:
     static std::shared_ptr<RowStore> live(const QString &canonicalPath);
     static QString canonical(const QString &path);
 
-    // A store read from an existing file (registered when shared).
+    // A store read from an existing file (registered when shared). The first load of one of the
+    // program's own files takes the rows a TablePreload read of it, when it still holds them.
     static std::shared_ptr<RowStore> load(const QString &path, const FieldDefList &expected,
                                           TableFile::Mode mode, bool shared);
+    // A store read from one of the program's own files and registered nowhere, its file kept
+    // open; for TablePreload, which reads on a thread of its own.
+    static std::shared_ptr<RowStore> readOwn(const QString &path, const FieldDefList &expected);
     // An empty store from a layout, bound to path when one is given. When another store holds
     // that file, the new one is not registered: its first write replaces the file and the
     // holder reloads it (same layout only), then the new store's cursors join the holder.
@@ -110,8 +131,15 @@ public:
     void attach(TClientTable *t);
     void detach(TClientTable *t);
 
+    // The order of an index worked out ahead (TablePreload, on its thread): the first cursor
+    // that sorts by that index while the rows and the collation are as they were takes it.
+    void presort(const QList<int> &index);
+    bool takePresorted(const QList<int> &index, std::vector<Row *> &order);
+
 private:
     RowStore() = default;
+    static std::shared_ptr<RowStore> read(const QString &path, const FieldDefList &expected, TableFile::Mode mode,
+                                          bool keepFile);
     void writeAllTo(TableFile &f);
     // Written blob bytes are dropped from memory; the file serves them again.
     void leaveBlobsInFile(Row *row);
@@ -131,4 +159,9 @@ private:
     void dropKeys(const Row *row);
     quint32 takeSlot() { return nextSlot++; }
     bool dropped = false;
+    struct Presorted {
+        QList<int> index;
+        int generation = -1;
+        std::vector<Row *> order;
+    } presorted;
 };

@@ -250,6 +250,28 @@ QByteArray immutableUri(const QString &path)
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF); counts code points.
 bool validUtf8(const unsigned char *p, int n, int *codePoints)
 {
+    // Most text is ASCII: eight bytes at a time, the last eight overlapping the ones before.
+    if (n >= 8) {
+        quint64 any = 0, w;
+        for (int k = 0; k + 8 <= n; k += 8) {
+            std::memcpy(&w, p + k, 8);
+            any |= w;
+        }
+        std::memcpy(&w, p + n - 8, 8);
+        any |= w;
+        if (!(any & 0x8080808080808080ULL)) {
+            *codePoints = n;
+            return true;
+        }
+    } else {
+        unsigned char any = 0;
+        for (int k = 0; k < n; ++k)
+            any |= p[k];
+        if (!(any & 0x80)) {
+            *codePoints = n;
+            return true;
+        }
+    }
     int cps = 0, i = 0;
     while (i < n) {
         // eight ASCII bytes at a time
@@ -850,6 +872,16 @@ void TableFile::prepareStatements()
     stNextId = prepare(QStringLiteral("UPDATE info SET next_id = ?1"));
 }
 
+qint64 TableFile::rowCountHint()
+{
+    // The keys ascend from 1 in stored order; the last one is found without a scan.
+    Stmt st;
+    st.s = prepare(QStringLiteral("SELECT max(id) FROM rows"));
+    if (sqlite3_step(st.s) != SQLITE_ROW)
+        return 0;
+    return std::clamp<qint64>(sqlite3_column_int64(st.s, 0), 0, qint64(1) << 22);
+}
+
 void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const QByteArray &)> &take)
 {
     QString cols = QStringLiteral("id");
@@ -871,7 +903,6 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
     packed::Writer w(n);
     qint64 rowNo = 0, lastId = 0;
     bool idsAscending = true;
-    std::vector<qint64> ids;   // in stored order
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
         ++rowNo;
@@ -890,7 +921,9 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
         for (int i = 0; i < n; ++i) {
             const int c = i + 1;
             const Col &col = colsOf[i];
-            const int ct = sqlite3_column_type(st.s, c);
+            // The column's value, read through its handle (this connection is used by one thread).
+            sqlite3_value *val = sqlite3_column_value(st.s, c);
+            const int ct = sqlite3_value_type(val);
             if (ct == SQLITE_NULL) {
                 if (col.type == FieldType::AutoInc)
                     bad(QStringLiteral("its %1 is empty").arg(fieldWords(defs[i])));
@@ -901,7 +934,7 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
                 bad(QStringLiteral("%1 holds a value of the wrong type").arg(fieldWords(defs[i])));
             switch (col.type) {
             case FieldType::AutoInc: {
-                const qint64 v = sqlite3_column_int64(st.s, c);
+                const qint64 v = sqlite3_value_int64(val);
                 if (v < 1)
                     bad(QStringLiteral("its %1 is %2, below 1").arg(fieldWords(defs[i])).arg(v));
                 if (v > MaxId)
@@ -915,7 +948,6 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
                     if (v <= lastId)
                         idsAscending = false;   // checked for duplicates after the last row
                     lastId = std::max(lastId, v);
-                    ids.push_back(v);
                 }
                 w.integer(v);
                 break;
@@ -923,7 +955,7 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
             case FieldType::Int32:
             case FieldType::Int64:
             case FieldType::Boolean: {
-                const qint64 v = sqlite3_column_int64(st.s, c);
+                const qint64 v = sqlite3_value_int64(val);
                 if (col.type == FieldType::Int32 && (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()))
                     bad(QStringLiteral("%1 holds %2, beyond a 32-bit number").arg(fieldWords(defs[i])).arg(v));
                 if (col.type == FieldType::Boolean && v != 0 && v != 1)
@@ -933,8 +965,8 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
             }
             case FieldType::Text:
             case FieldType::Memo: {
-                const auto *t = sqlite3_column_text(st.s, c);
-                const int len = sqlite3_column_bytes(st.s, c);
+                const auto *t = sqlite3_value_text(val);
+                const int len = sqlite3_value_bytes(val);
                 int cps = 0;
                 if (!t || !validUtf8(t, len, &cps))
                     bad(QStringLiteral("%1 holds text that is not valid UTF-8").arg(fieldWords(defs[i])));
@@ -951,15 +983,15 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
                 break;
             }
             case FieldType::DateTime: {
-                const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st.s, c));
-                const int len = sqlite3_column_bytes(st.s, c);
+                const char *t = reinterpret_cast<const char *>(sqlite3_value_text(val));
+                const int len = sqlite3_value_bytes(val);
                 if (!t || !validDateText(t, len))
                     bad(QStringLiteral("%1 holds text that is not a date and time").arg(fieldWords(defs[i])));
                 w.date(t, len);
                 break;
             }
             case FieldType::Blob: {
-                const qint64 length = sqlite3_column_int64(st.s, c);
+                const qint64 length = sqlite3_value_int64(val);
                 if (length < 0 || length > MaxValueLength)
                     bad(QStringLiteral("%1 gives the length %2 for its bytes").arg(fieldWords(defs[i])).arg(length));
                 if (loadBlobs) {
@@ -982,16 +1014,23 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
     }
     if (rc != SQLITE_DONE)
         failSql(QStringLiteral("its rows cannot be read (row %1)").arg(rowNo + 1));
+    // The pages read are in the rows now; their cache goes back for other use.
+    sqlite3_finalize(st.s);
+    st.s = nullptr;
+    sqlite3_db_release_memory(db);
     if (!idsAscending) {
         // The IDs the program gives ascend in stored order; others must at least differ.
+        Stmt ids;
+        ids.s = prepare(QStringLiteral("SELECT c%1 FROM rows ORDER BY id").arg(idField));
         std::unordered_set<qint64> seen;
-        seen.reserve(ids.size() * 2);
-        for (size_t r = 0; r < ids.size(); ++r)
-            if (!seen.insert(ids[r]).second)
+        for (qint64 r = 1; sqlite3_step(ids.s) == SQLITE_ROW; ++r) {
+            const qint64 id = sqlite3_column_int64(ids.s, 0);
+            if (!seen.insert(id).second)
                 fail(QStringLiteral("row %1 (ID %2) breaks the layout: its %3 %2 is also the ID of an earlier row")
-                         .arg(qint64(r) + 1)
-                         .arg(ids[r])
+                         .arg(r)
+                         .arg(id)
                          .arg(fieldWords(defs[idField])));
+        }
     }
 }
 

@@ -74,6 +74,8 @@ public:
     // valid during the call only (the reader's buffer, used again for the next row). Every row
     // is checked against the layout: the first that breaks it is refused (TableError).
     void readRows(bool loadBlobs, const std::function<void(qint64 key, const QByteArray &packed)> &take);
+    // About how many rows readRows gives (at most a few million), to make room for them at once.
+    qint64 rowCountHint();
     QByteArray readBlob(qint64 key, int field);
     // Every blob field that holds a value has its bytes, of the stored length (the bytes are
     // not read).

@@ -77,6 +77,7 @@ private slots:
     void textCut_data();
     void textCut();
     void roundTripEveryType();
+    void valuesOfEveryStoredWidth();
     void secondCursorSeesUnwrittenPost();
     void closeWritesOnlyWhenChanged();
     void openOnOpenTableDoesNotReload();
@@ -748,6 +749,57 @@ void TestClientTable::roundTripEveryType()
     t.Next();
     QCOMPARE(t.FieldByName(QStringLiteral("ID")).AsInteger(), 2);
     QVERIFY(t.FieldByName(QStringLiteral("Pic")).IsNull());
+}
+
+// Rows are kept packed as small as each allows (offsets and numbers of 1, 2, 4 or 8 bytes):
+// numbers at every width's edge and rows short, long and longer than 64 KB come back whole,
+// in memory and from the file, and order by value.
+void TestClientTable::valuesOfEveryStoredWidth()
+{
+    const QList<qint64> numbers{0,          -1,          127,         -128,        128,
+                                -129,       32767,       -32768,      32768,       -32769,
+                                2147483647, -2147483647 - 1, 2147483648LL, 4278190080LL,
+                                std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
+    const QList<int> memoLengths{0, 1, 200, 300, 65400, 65600, 200000};
+    const QString file = path(QStringLiteral("widths.cds"));
+    auto check = [&](TClientTable &t) {
+        t.SetIndexFieldNames(QStringLiteral("N64"));
+        QList<qint64> sorted = numbers;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(t.RecordCount(), int(numbers.size()));
+        for (int r = 0; r < t.RecordCount(); ++r) {
+            QCOMPARE(t.RowValue(r, 6).toLongLong(), sorted[r]);
+            const int i = int(numbers.indexOf(sorted[r]));
+            QCOMPARE(t.RowValue(r, 1).toString(), QStringLiteral("n%1").arg(i));
+            const int memo = memoLengths[i % memoLengths.size()];
+            QCOMPARE(t.RowIsNull(r, 2), memo == 0);
+            QCOMPARE(t.RowValue(r, 2).toString(), QString(memo, QChar(u'a' + i % 26)));
+            QCOMPARE(t.RowValue(r, 5).toInt(), int(qint32(sorted[r])));
+            QCOMPARE(t.RowValue(r, 4).toBool(), i % 2 == 1);
+        }
+        QVERIFY(t.Locate(QStringLiteral("N64"), QVariant(qlonglong(4278190080LL))));
+        QCOMPARE(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("n13"));
+    };
+    {
+        TClientTable t(layout());
+        t.SetFileName(file);
+        t.CreateDataSet();
+        for (int i = 0; i < numbers.size(); ++i) {
+            t.Append();
+            t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("n%1").arg(i));
+            t.FieldByName(QStringLiteral("Note")).SetAsString(QString(memoLengths[i % memoLengths.size()], QChar(u'a' + i % 26)));
+            t.FieldByName(QStringLiteral("Flag")).SetAsBoolean(i % 2 == 1);
+            t.FieldByName(QStringLiteral("N32")).SetAsInteger(int(qint32(numbers[i])));
+            t.FieldByName(QStringLiteral("N64")).SetAsLargeInt(numbers[i]);
+            t.Post();
+        }
+        check(t);
+        t.Close();
+    }
+    TClientTable t(layout());
+    t.SetFileName(file);
+    t.Open();
+    check(t);
 }
 
 void TestClientTable::secondCursorSeesUnwrittenPost()

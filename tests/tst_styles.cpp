@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +90,7 @@ private slots:
     void clickingAnEntry();
     void storedStyleAtStart_data();
     void storedStyleAtStart();
+    void storedStyleBesideJournal();
     void filesTheSheetNames_data();
     void filesTheSheetNames();
     void restartKeepsStyleAndColours();
@@ -304,6 +306,32 @@ void TestStyles::storedStyleAtStart()
     QCOMPARE(w->ListBox1->currentRow(), selectedRow);
     QCOMPARE(qApp->styleSheet(), applied ? QString::fromUtf8(StyleText(file)) : QString());
     QCOMPARE(w->Label34->text(), QString());
+    Stop(w);
+}
+
+// The stored style is set as the window is made; where the options file cannot be read as it is
+// then (a journal beside it), the options' load sets the style.
+void TestStyles::storedStyleBesideJournal()
+{
+    CopyStyle("Dark");
+    {
+        auto w = Start();
+        ClickStyle(*w, "Dark");
+        Stop(w);
+    }
+    const QString dataFolder = QFileInfo(Path("Options.cds")).absolutePath();
+    qApp->setStyleSheet(QString());
+    QVERIFY(TLark1::ApplyStoredStyleEarly(dataFolder));
+    QCOMPARE(qApp->styleSheet(), QString::fromUtf8(StyleText("Dark")));
+    {
+        QFile journal(Path("Options.cds-journal"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+    }
+    qApp->setStyleSheet(QString());
+    QVERIFY(!TLark1::ApplyStoredStyleEarly(dataFolder));
+    QCOMPARE(qApp->styleSheet(), QString());
+    auto w = Start();
+    QCOMPARE(qApp->styleSheet(), QString::fromUtf8(StyleText("Dark")));
     Stop(w);
 }
 

@@ -2,6 +2,8 @@
 
 #include "store/BigBuffer.h"
 #include "store/ClientTable.h"
+#include "store/Preload.h"
+#include "store/RowStore.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -70,6 +72,11 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void fileLayoutWhenNoFieldDefs();
+    void rowsReadAhead_data();
+    void rowsReadAhead();
+    void orderWorkedOutAhead();
+    void largeTableRows_data();
+    void largeTableRows();
     void saveRewritesOnlyChanges();
     void lazyBlobsAreReadOnUse();
     void longTextsReadBackWhole_data();
@@ -119,14 +126,30 @@ void TestTableFile::refusedFiles()
     // own file
     TClientTable own(layout());
     own.SetFileName(path);
+    QString refusal;
     try {
         own.Open();
         QFAIL("opened");
     } catch (const TableError &e) {
         QVERIFY2(e.text.contains(name), qPrintable(e.text));
+        refusal = e.text;
     }
     QVERIFY(!own.Active());
     QCOMPARE(fixture::FileBytes(path), before);
+
+    // read ahead on the start's thread first: the open refuses it all the same, in the same words
+    {
+        const TablePreload ahead({{path, layout()}});
+        TClientTable again(layout());
+        again.SetFileName(path);
+        try {
+            again.Open();
+            QFAIL("opened");
+        } catch (const TableError &e) {
+            QCOMPARE(e.text, refusal);
+        }
+        QCOMPARE(fixture::FileBytes(path), before);
+    }
 
     // a file from outside
     TClientTable outside(layout());
@@ -148,6 +171,192 @@ void TestTableFile::refusedFiles()
     else
         QVERIFY_THROWS_EXCEPTION(TableError, scratch.LoadFromFile(path));
     QCOMPARE(fixture::FileBytes(path), before);
+}
+
+// Rows read ahead on a thread of their own are taken by the first open only while the file is
+// still the one read: a file written or replaced since, a journal beside it or another layout
+// leaves the open to read the file itself.
+void TestTableFile::rowsReadAhead_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("nothing") << "nothing" << true;
+    QTest::newRow("written") << "written" << false;
+    QTest::newRow("replaced") << "replaced" << false;
+    QTest::newRow("journal") << "journal" << false;
+    QTest::newRow("other layout") << "other layout" << false;
+}
+
+void TestTableFile::rowsReadAhead()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, taken);
+    const QString path = dir.filePath(QStringLiteral("ahead %1.cds").arg(meanwhile));
+    makeTable(path, layout(), 3);
+    // The files are read in turn: once the second one is taken, the first has been read.
+    const QString after = dir.filePath(QStringLiteral("after %1.cds").arg(meanwhile));
+    makeTable(after, layout(), 1);
+    const TablePreload ahead({{path, layout()}, {after, layout()}});
+    QVERIFY(TablePreload::Take(RowStore::canonical(after), layout()));
+    const QString canonical = RowStore::canonical(path);
+    if (meanwhile == "written") {
+        sql(path, "UPDATE rows SET c1 = 'changed' WHERE id = 1");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(1), QFileDevice::FileModificationTime));
+    } else if (meanwhile == "replaced") {
+        QVERIFY(QFile::copy(path, path + ".new"));
+        TClientTable other(layout());
+        other.SetFileName(path + ".new");
+        other.Open();
+        other.Append();
+        other.Fields(1).SetAsString(QStringLiteral("added"));
+        other.Post();
+        other.Close();
+        QVERIFY(QFile::remove(path) && QFile::rename(path + ".new", path));
+    } else if (meanwhile == "journal") {
+        writeBytes(path + "-journal", QByteArray(600, 'j'));
+    }
+    FieldDefList asked = layout();
+    if (meanwhile == "other layout")
+        asked[1].size = 30;
+    const std::shared_ptr<RowStore> rows = TablePreload::Take(canonical, asked);
+    QCOMPARE(bool(rows), taken);
+    QVERIFY(!TablePreload::Take(canonical, asked));   // once
+    if (taken) {
+        QCOMPARE(rows->rows.size(), size_t(3));
+        return;
+    }
+    if (meanwhile == "journal") {
+        QFile::remove(path + "-journal");
+        return;
+    }
+    TClientTable t(asked);
+    t.SetFileName(path);
+    t.Open();
+    QCOMPARE(t.RecordCount(), meanwhile == "replaced" ? 4 : 3);
+    QCOMPARE(t.RowValue(0, 1).toString(), meanwhile == "written" ? QStringLiteral("changed") : QStringLiteral("row 0"));
+}
+
+// The order of the index given to a read ahead is the order the first cursor sorting by it shows;
+// a change to the rows before that sort, or another index, sorts again.
+void TestTableFile::orderWorkedOutAhead()
+{
+    auto names = [](TClientTable &t) {
+        QStringList out;
+        for (int r = 0; r < t.RecordCount(); ++r)
+            out << t.RowValue(r, 1).toString();
+        return out.join(QLatin1Char(','));
+    };
+    for (const QString change : {"none", "post", "edit", "other index"}) {
+        const QString path = dir.filePath(QStringLiteral("order ahead %1.cds").arg(change));
+        {
+            TClientTable t(layout());
+            t.SetFileName(path);
+            t.CreateDataSet();
+            for (const char *n : {"cc", "aa", "Bb", "ab"}) {
+                t.Append();
+                t.Fields(1).SetAsString(QString::fromLatin1(n));
+                t.Post();
+            }
+            t.Close();
+        }
+        const TablePreload ahead({{path, layout(), QStringLiteral("Name")}});
+        TClientTable t(layout());
+        t.SetFileName(path);
+        t.Open();
+        QCOMPARE(names(t), QStringLiteral("cc,aa,Bb,ab"));
+        QString want = QStringLiteral("aa,ab,Bb,cc");
+        if (change == "post") {
+            t.Append();
+            t.Fields(1).SetAsString(QStringLiteral("ba"));
+            t.Post();
+            want = QStringLiteral("aa,ab,ba,Bb,cc");
+        } else if (change == "edit") {
+            t.First();
+            t.Edit();
+            t.Fields(1).SetAsString(QStringLiteral("a"));
+            t.Post();
+            want = QStringLiteral("a,aa,ab,Bb");
+        } else if (change == "other index") {
+            want = QStringLiteral("cc,aa,Bb,ab");
+        }
+        t.SetIndexFieldNames(change == "other index" ? QStringLiteral("ID") : QStringLiteral("Name"));
+        QCOMPARE(names(t), want);
+    }
+    // The order is there to be taken, once, for its index only.
+    const QString path = dir.filePath(QStringLiteral("order ahead none.cds"));
+    const TablePreload ahead({{path, layout(), QStringLiteral("Name")}});
+    const std::shared_ptr<RowStore> rows = TablePreload::Take(RowStore::canonical(path), layout());
+    QVERIFY(rows);
+    std::vector<Row *> order;
+    QVERIFY(!rows->takePresorted({0}, order));
+    QVERIFY(rows->takePresorted({1}, order));
+    QCOMPARE(order.size(), size_t(4));
+    QCOMPARE(packed::cell(order.front()->data, 1).text(), QStringLiteral("aa"));
+    QVERIFY(!rows->takePresorted({1}, order));
+}
+
+// A large table's rows come in stored order (IDs need not ascend, but none may repeat), and a file
+// that breaks the layout far down is refused naming the row, counted in the whole table.
+void TestTableFile::largeTableRows_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refusal");   // empty: opens
+    QTest::newRow("none") << "" << "";
+    QTest::newRow("IDs swapped") << "UPDATE rows SET c0 = 70001 - c0 WHERE id IN (10, 69991)" << "";
+    QTest::newRow("ID repeated far down")
+        << "UPDATE rows SET c0 = 5 WHERE id = 50000"
+        << "row 50000 (ID 5) breaks the layout: its field 'ID' 5 is also the ID of an earlier row";
+    QTest::newRow("bad text late") << "UPDATE rows SET c1 = CAST(x'ff41' AS TEXT) WHERE id = 55555"
+                                   << "row 55555 (ID 55555) breaks the layout: field 'Name' holds text that is not valid UTF-8";
+    QTest::newRow("stored order broken") << "UPDATE rows SET id = 0 WHERE id = 40000"
+                                         << "its rows are damaged (their order is broken)";
+}
+
+void TestTableFile::largeTableRows()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
+    constexpr int n = 70000;
+    const QString path = dir.filePath(QStringLiteral("large %1.cds").arg(QTest::currentDataTag()));
+    makeTable(path, layout(), 0);
+    sql(path, qPrintable(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                                        "INSERT INTO rows(id, c0, c1, c2) SELECT i, i, 'row ' || i, NULL FROM k; "
+                                        "UPDATE info SET next_id = %2;")
+                             .arg(n)
+                             .arg(n + 1)));
+    if (!change.isEmpty())
+        sql(path, qPrintable(change));
+    TClientTable t(layout());
+    t.SetFileName(path);
+    try {
+        t.Open();
+    } catch (const TableError &e) {
+        QVERIFY2(!refusal.isEmpty() && e.text.contains(refusal), qPrintable(e.text));
+        return;
+    }
+    QVERIFY2(refusal.isEmpty(), "opened");
+    QCOMPARE(t.RecordCount(), n);
+    const bool swapped = change.contains("70001");
+    for (int row : {0, 9, 17499, 17500, 17501, 34999, 35000, 52499, 52500, 69990, n - 1}) {
+        const int id = swapped && row == 9 ? 69991 : swapped && row == 69990 ? 10 : row + 1;
+        QCOMPARE(t.RowValue(row, 0).toInt(), id);
+        QCOMPARE(t.RowValue(row, 1).toString(), QStringLiteral("row %1").arg(row + 1));
+    }
+    // new records number on from the file's next ID, and the rows are saved as they were read
+    t.Last();
+    t.Append();
+    t.Fields(1).SetAsString(QStringLiteral("new"));
+    t.Post();
+    QCOMPARE(t.Fields(0).AsInteger(), n + 1);
+    t.Close();
+    TClientTable again(layout());
+    again.SetFileName(path);
+    again.Open();
+    QCOMPARE(again.RecordCount(), n + 1);
+    QCOMPARE(again.RowValue(n, 1).toString(), QStringLiteral("new"));
+    QCOMPARE(again.RowValue(n / 2, 1).toString(), QStringLiteral("row %1").arg(n / 2 + 1));
 }
 
 void TestTableFile::fileLayoutWhenNoFieldDefs()
