@@ -1,6 +1,9 @@
 #include "store/BigBuffer.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -74,6 +77,29 @@ void Free(void *p, size_t granted)
         }
     }
     std::free(p);
+}
+
+void AdviseHuge(void *p, size_t bytes)
+{
+    if (bytes < 2 * Huge)
+        return;
+    const auto from = (reinterpret_cast<uintptr_t>(p) + Huge - 1) & ~uintptr_t(Huge - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~uintptr_t(Huge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+
+QString TextFromUtf8(const char *utf8, qsizetype bytes)
+{
+    if (qsizetype(sizeof(QChar)) * bytes < qsizetype(2 * Huge))
+        return QString::fromUtf8(utf8, bytes);
+    // At most one UTF-16 unit per byte; a leading byte-order mark goes, as fromUtf8 drops it.
+    QString text(bytes, Qt::Uninitialized);
+    AdviseHuge(text.data(), size_t(bytes) * sizeof(QChar));
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QChar *end = decode.appendToBuffer(text.data(), QByteArrayView(utf8, bytes));
+    text.truncate(end - text.constData());
+    return text;
 }
 
 void Buffer::reserve(size_t want)

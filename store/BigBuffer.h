@@ -6,10 +6,19 @@
 #include <cstddef>
 #include <cstring>
 
+#include <QString>
+
 namespace bigbuffer {
 
 void *Allocate(size_t bytes, size_t *granted);   // at least bytes; *granted is the real size
 void Free(void *p, size_t granted);
+
+// Asks for huge pages under a large buffer the caller owns and has not yet written (the whole
+// 2 MB pages inside it); nothing for a small one.
+void AdviseHuge(void *p, size_t bytes);
+// Text of that many UTF-8 bytes as QString::fromUtf8 gives it; a long one is decoded into a
+// string on huge pages.
+QString TextFromUtf8(const char *utf8, qsizetype bytes);
 
 // A growing byte buffer on such blocks.
 class Buffer {

@@ -58,7 +58,12 @@ void Writer::grow(size_t need)
 {
     if (len + need <= capacity)
         return;
-    out.resize(qsizetype(std::max(len + need, capacity * 2)));
+    // A new buffer rather than a resize: a long value goes on huge pages before it is written.
+    const size_t size = std::max(len + need, capacity * 2);
+    QByteArray more(qsizetype(size), Qt::Uninitialized);
+    bigbuffer::AdviseHuge(more.data(), size);
+    std::memcpy(more.data(), out.constData(), len);
+    out = std::move(more);
     buf = out.data();
     capacity = size_t(out.size());
 }

@@ -3,6 +3,7 @@
 // bytes, the least that reaches the row's end), a table of field offsets of that width, then
 // per field a tag byte and its payload. Keeps 1,000,000 rows small in memory.
 
+#include "store/BigBuffer.h"
 #include "store/ClientTable.h"
 
 #include <QByteArray>
@@ -93,7 +94,7 @@ struct Cell {
     const char *data = nullptr;
     int size = 0;
     qint64 integer() const;
-    QString text() const { return QString::fromUtf8(data, size); }
+    QString text() const { return bigbuffer::TextFromUtf8(data, size); }
     qint64 lazyLength() const { return integer(); }
 };
 

@@ -1,5 +1,6 @@
 #include "store/TableFile.h"
 
+#include "store/BigBuffer.h"
 #include "store/FileCheck.h"
 
 #include <QDir>
@@ -15,11 +16,50 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
 namespace {
+
+// SQLite's memory: malloc's, with a long value (a text of many megabytes read whole) on huge
+// pages, as its first touch costs a page fault per small page otherwise.
+namespace sqlmem {
+constexpr size_t Head = 16;   // the size, keeping malloc's alignment
+void *Malloc(int n)
+{
+    auto *p = static_cast<char *>(std::malloc(size_t(n) + Head));
+    if (!p)
+        return nullptr;
+    *reinterpret_cast<size_t *>(p) = size_t(n);
+    bigbuffer::AdviseHuge(p, size_t(n) + Head);
+    return p + Head;
+}
+void Free(void *p)
+{
+    if (p)
+        std::free(static_cast<char *>(p) - Head);
+}
+void *Realloc(void *p, int n)
+{
+    auto *q = static_cast<char *>(std::realloc(static_cast<char *>(p) - Head, size_t(n) + Head));
+    if (!q)
+        return nullptr;
+    *reinterpret_cast<size_t *>(q) = size_t(n);
+    bigbuffer::AdviseHuge(q, size_t(n) + Head);
+    return q + Head;
+}
+int Size(void *p) { return p ? int(*reinterpret_cast<const size_t *>(static_cast<char *>(p) - Head)) : 0; }
+int Roundup(int n) { return (n + 7) & ~7; }
+int Init(void *) { return SQLITE_OK; }
+void Shutdown(void *) {}
+// Set before SQLite's first use (at program start).
+[[maybe_unused]] const bool installed = [] {
+    static const sqlite3_mem_methods methods{Malloc, Free, Realloc, Size, Roundup, Init, Shutdown, nullptr};
+    return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+}();
+} // namespace sqlmem
 
 constexpr int MaxFields = 1000;
 constexpr int MaxNameLength = 255;

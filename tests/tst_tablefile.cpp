@@ -1,5 +1,6 @@
 #include "fixture/Fixture.h"
 
+#include "store/BigBuffer.h"
 #include "store/ClientTable.h"
 #include "store/Preload.h"
 #include "store/RowStore.h"
@@ -78,6 +79,8 @@ private slots:
     void largeTableRows();
     void saveRewritesOnlyChanges();
     void lazyBlobsAreReadOnUse();
+    void longTextsReadBackWhole_data();
+    void longTextsReadBackWhole();
     void saveOverLiveFileReloadsIt();
     void readableWithPlainSqlite();
 };
@@ -419,6 +422,48 @@ void TestTableFile::saveRewritesOnlyChanges()
     QCOMPARE(t.Fields(1).AsString(), QStringLiteral("new"));
     QCOMPARE(t.Fields(0).AsInteger(), 51);
     QVERIFY(t.Fields(2).IsNull());
+}
+
+void TestTableFile::longTextsReadBackWhole_data()
+{
+    // Long texts are read and decoded on their own buffers; they must give what fromUtf8 gives.
+    QTest::addColumn<QByteArray>("utf8");
+    const QByteArray line(3 << 20, 'x');
+    QTest::newRow("ascii") << line;
+    QTest::newRow("mark first, wide characters") << QByteArray("\xEF\xBB\xBF") + line + QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") + line;
+    QTest::newRow("bad bytes, cut at the end") << line + QByteArray("\xFF\xC3(") + line + QByteArray("\xF0\x9F\x98");
+}
+
+void TestTableFile::longTextsReadBackWhole()
+{
+    QFETCH(QByteArray, utf8);
+    const QString text = QString::fromUtf8(utf8);
+    QCOMPARE(bigbuffer::TextFromUtf8(utf8.constData(), utf8.size()), text);
+    const FieldDefList defs{{QStringLiteral("ID"), FieldType::AutoInc, 0, false, true},
+                            {QStringLiteral("Memo"), FieldType::Memo, 0, false, false}};
+    const QString path = dir.filePath(QStringLiteral("longtext.cds"));
+    QFile::remove(path);
+    {
+        TClientTable t(defs);
+        t.SetFileName(path);
+        t.CreateDataSet();
+        for (const QString &v : {QStringLiteral("short before"), text, QStringLiteral("short after")}) {
+            t.Append();
+            t.Fields(1).SetAsString(v);
+            t.Post();
+        }
+        t.Close();
+    }
+    TClientTable t(defs);
+    t.SetFileName(path);
+    t.Open();
+    QCOMPARE(t.RecordCount(), 3);
+    t.SetRecNo(1);
+    QCOMPARE(t.Fields(1).AsString(), QStringLiteral("short before"));
+    t.SetRecNo(2);
+    QCOMPARE(t.Fields(1).AsString(), text);
+    t.SetRecNo(3);
+    QCOMPARE(t.Fields(1).AsString(), QStringLiteral("short after"));
 }
 
 void TestTableFile::lazyBlobsAreReadOnUse()
