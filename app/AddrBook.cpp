@@ -36,7 +36,7 @@ bool Editing(const TClientTable &t)
     return s == DataSetState::Edit || s == DataSetState::Insert;
 }
 
-} // namespace
+}   // namespace
 
 TAddrBook1::TAddrBook1(TWorkspace &workspace, QWidget *parent)
     : QWidget(parent, Qt::Window), ClientDataSet0(layouts::AddrBooks()), ws(workspace)
@@ -277,7 +277,8 @@ void TAddrBook1::ClientDataSet0BeforePost()
     for (int row = 0; row < t.RecordCount(); ++row) {
         if (row != own && t.RowValue(row, nameField).toString() == name)
             throw TableError(QStringLiteral("An address book named \"%1\" exists already. Please give this one "
-                                            "another name.").arg(name));
+                                            "another name.")
+                                 .arg(name));
     }
     // Only an icon loaded for this very record is stored with it.
     if (Image1->HoldsLoadedPicture() && loadedKey == RecordKey(t))
@@ -369,10 +370,7 @@ void TAddrBook1::HelpBtnClick()
     });
 }
 
-void TAddrBook1::CloseBtnClick()
-{
-    close();
-}
+void TAddrBook1::CloseBtnClick() { close(); }
 
 void TAddrBook1::FormClose()
 {

@@ -32,9 +32,9 @@ public:
     QPushButton *DeleteBtn = nullptr;
     QPushButton *HelpBtn = nullptr;
     QPushButton *CloseBtn = nullptr;
-    QLineEdit *Edit1 = nullptr;        // AddrBookName, typed only while a book is new
-    QLineEdit *Edit2 = nullptr;        // AddrBookDesc
-    TPictureControl *Image1 = nullptr; // icon, not bound
+    QLineEdit *Edit1 = nullptr;          // AddrBookName, typed only while a book is new
+    QLineEdit *Edit2 = nullptr;          // AddrBookDesc
+    TPictureControl *Image1 = nullptr;   // icon, not bound
     QPushButton *OpenBtn = nullptr;
     QPlainTextEdit *Memo1 = nullptr;   // Comments
     QLabel *Label4 = nullptr;          // DateUpdated

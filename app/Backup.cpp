@@ -22,11 +22,11 @@ namespace {
 
 // One table of the backup set.
 struct Entry {
-    QString copy;                     // name of the copy in the backup folder
-    QString live;                     // name of the live file in the data folder
+    QString copy;   // name of the copy in the backup folder
+    QString live;   // name of the live file in the data folder
     FieldDefList (*layout)();
     TClientTable TWorkspace::*table;
-    void (TWorkspace::*open)();       // none for the options table
+    void (TWorkspace::*open)();   // none for the options table
 };
 
 QList<Entry> Entries()
@@ -38,8 +38,7 @@ QList<Entry> Entries()
          &TWorkspace::OpenAddressFile},
         {QStringLiteral("Schedules.CDS"), layouts::ScheduleFile, layouts::Schedule, &TWorkspace::ClientDataSet2,
          &TWorkspace::OpenScheduleFile},
-        {QStringLiteral("Notes.CDS"), layouts::NoteFile, layouts::Notes, &TWorkspace::ClientDataSet3,
-         &TWorkspace::OpenNoteFile},
+        {QStringLiteral("Notes.CDS"), layouts::NoteFile, layouts::Notes, &TWorkspace::ClientDataSet3, &TWorkspace::OpenNoteFile},
         {QStringLiteral("Letters.CDS"), layouts::LetterFile, layouts::Letters, &TWorkspace::ClientDataSet10,
          &TWorkspace::OpenLetterFile},
         {QStringLiteral("Type.CDS"), layouts::TypeFile, layouts::ContactTypes, &TWorkspace::ClientDataSet11,
@@ -57,10 +56,7 @@ bool Exists(const QString &path)
     return fi.exists() || fi.isSymLink();
 }
 
-bool Editing(const TClientTable &t)
-{
-    return t.State() == DataSetState::Edit || t.State() == DataSetState::Insert;
-}
+bool Editing(const TClientTable &t) { return t.State() == DataSetState::Edit || t.State() == DataSetState::Insert; }
 
 QString TextOf(const std::exception &e)
 {
@@ -77,12 +73,9 @@ struct BusyCursor {
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-} // namespace
+}   // namespace
 
-TBackup::TBackup(TLark1 &mainWindow) : QObject(&mainWindow), w(mainWindow)
-{
-    setObjectName("Backup");
-}
+TBackup::TBackup(TLark1 &mainWindow) : QObject(&mainWindow), w(mainWindow) { setObjectName("Backup"); }
 
 QStringList TBackup::CopyNames()
 {
@@ -95,7 +88,7 @@ QStringList TBackup::CopyNames()
 QString TBackup::Question(const QString &folder, const QString &copyName) const
 {
     return QStringLiteral("File: ") + folder + w.FILE_DELIM + copyName +
-           QStringLiteral(" AlreadyExists. Do you want to Replace the File ?");
+        QStringLiteral(" AlreadyExists. Do you want to Replace the File ?");
 }
 
 void TBackup::SetFolderFrom(const QString &chosen)
@@ -109,9 +102,9 @@ QString TBackup::ResultLine(const Outcome &r, const QString &what)
 {
     if (r.failed.isEmpty())
         return r.done.isEmpty() ? QStringLiteral(" No Files %1.").arg(what) : QStringLiteral(" Files %1.").arg(what);
-    const QString done = r.done.isEmpty()       ? QStringLiteral("No Files")
-                         : r.done.size() == 1 ? QStringLiteral("1 File")
-                                              : QStringLiteral("%1 Files").arg(r.done.size());
+    const QString done = r.done.isEmpty() ? QStringLiteral("No Files")
+        : r.done.size() == 1              ? QStringLiteral("1 File")
+                                          : QStringLiteral("%1 Files").arg(r.done.size());
     return QStringLiteral(" %1 %2. Not %2: %3.").arg(done, what, r.failed.join(QStringLiteral(", ")));
 }
 
@@ -125,9 +118,9 @@ void TBackup::OKBtn2Click()
         const bool backup = w.RDBACKUP->isChecked();
         if (!backup && !w.RDRESTORE->isChecked())
             return;
-        const QString chosen = backup ? Dialogs().SaveFile(QStringLiteral("Save As"), QString(), start + "Backup.d")
-                                      : Dialogs().OpenFile(QStringLiteral("Open"), QStringLiteral("CDS Files|*.CDS"),
-                                                           start + "Restore.d");
+        const QString chosen = backup
+            ? Dialogs().SaveFile(QStringLiteral("Save As"), QString(), start + "Backup.d")
+            : Dialogs().OpenFile(QStringLiteral("Open"), QStringLiteral("CDS Files|*.CDS"), start + "Restore.d");
         if (chosen.isEmpty())
             return;
         SetFolderFrom(chosen);

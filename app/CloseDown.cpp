@@ -46,17 +46,14 @@ QString FieldCaption(QWidget *place, TClientTable *t, const QString &field, QWid
     return field;
 }
 
-} // namespace
+}   // namespace
 
 QString TCloseDown::Refusal::Line(const QString &outcome) const
 {
     return QStringLiteral("The record %1 %2: %3").arg(where, outcome, reason);
 }
 
-TCloseDown::TCloseDown(TLark1 &mainWindow) : QObject(&mainWindow), w(mainWindow)
-{
-    setObjectName(QStringLiteral("CloseDown"));
-}
+TCloseDown::TCloseDown(TLark1 &mainWindow) : QObject(&mainWindow), w(mainWindow) { setObjectName(QStringLiteral("CloseDown")); }
 
 QList<TCloseDown::EditedTable> TCloseDown::Tables() const
 {
@@ -66,8 +63,8 @@ QList<TCloseDown::EditedTable> TCloseDown::Tables() const
         {&w.ClientDataSet11, OnPage("Contacts"), w.Contacts}, {&w.ClientDataSet0, OnPage("Contacts"), w.Contacts},
     };
     if (w.AddrBook1)
-        out.append({&w.AddrBook1->ClientDataSet0,
-                    QStringLiteral("in the \"%1\" window").arg(w.AddrBook1->windowTitle()), w.AddrBook1});
+        out.append(
+            {&w.AddrBook1->ClientDataSet0, QStringLiteral("in the \"%1\" window").arg(w.AddrBook1->windowTitle()), w.AddrBook1});
     out.append({&w.ClientDataSet5, OnPage("Options"), w.TabOptions});
     // The cursors and tables the user does not edit directly.
     for (TClientTable *t : w.AllTables()) {
@@ -101,8 +98,7 @@ QList<TCloseDown::Refusal> TCloseDown::PostPendingEdits()
         try {
             t->Post();
         } catch (const std::exception &err) {
-            Refusal r{t, e.place, nullptr, e.where.isEmpty() ? QStringLiteral("of %1").arg(FileOf(*t)) : e.where,
-                      QString()};
+            Refusal r{t, e.place, nullptr, e.where.isEmpty() ? QStringLiteral("of %1").arg(FileOf(*t)) : e.where, QString()};
             // A required field left empty is named as the page names it.
             for (int i = 0; i < t->FieldCount() && r.reason.isEmpty(); ++i) {
                 const FieldDef &f = t->FieldDefs[i];
@@ -220,11 +216,10 @@ bool TCloseDown::Run()
         QStringList lines;
         for (const Failure &f : failed)
             lines << QStringLiteral("%1: %2").arg(f.file, f.text);
-        const bool back = Dialogs().Choose(
-            QStringLiteral("These changes could not be written:\n\n%1\n\n"
-                           "Go back to the program to try again, or close anyway and lose them.")
-                .arg(lines.join(QLatin1Char('\n'))),
-            QStringLiteral("Go Back"), QStringLiteral("Close Anyway"));
+        const bool back = Dialogs().Choose(QStringLiteral("These changes could not be written:\n\n%1\n\n"
+                                                          "Go back to the program to try again, or close anyway and lose them.")
+                                               .arg(lines.join(QLatin1Char('\n'))),
+                                           QStringLiteral("Go Back"), QStringLiteral("Close Anyway"));
         if (back && !bySignal)
             return false;
     }

@@ -37,8 +37,8 @@ public:
     // One table of the program and where the user edits it.
     struct EditedTable {
         TClientTable *table;
-        QString where;        // "on the "Notes" page", empty for tables the user does not edit
-        QWidget *place;       // the page or window that shows it
+        QString where;    // "on the "Notes" page", empty for tables the user does not edit
+        QWidget *place;   // the page or window that shows it
     };
     QList<EditedTable> Tables() const;
 
@@ -46,9 +46,9 @@ private:
     struct Refusal {
         TClientTable *table;
         QWidget *place;
-        QWidget *control;     // the field to fill in, when known
-        QString where;        // "on the "Notes" page"
-        QString reason;       // "\"Note Name\" must have a value."
+        QWidget *control;   // the field to fill in, when known
+        QString where;      // "on the "Notes" page"
+        QString reason;     // "\"Note Name\" must have a value."
         // "The record on the "Notes" page <outcome>: <reason>"
         QString Line(const QString &outcome) const;
     };

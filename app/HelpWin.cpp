@@ -26,13 +26,13 @@ namespace {
 // First and last line of each topic in the help text.
 constexpr struct {
     int first, last;
-} kTopics[] = {{0, 15},  {15, 22},  {22, 32},   {32, 40},   {40, 76},  {76, 87},
+} kTopics[] = {{0, 15},   {15, 22},   {22, 32},   {32, 40},   {40, 76},  {76, 87},
                {87, 104}, {104, 124}, {124, 135}, {124, 141}, {141, 146}};
 
-const char *const kRows[] = {"Addresses",    "Address Book",      "Schedule", "Notes",  "Settings",
-                             "Printing",     "Share Information", "Form Letters", "Labels", "About Larkdex"};
+const char *const kRows[] = {"Addresses", "Address Book",      "Schedule",     "Notes",  "Settings",
+                             "Printing",  "Share Information", "Form Letters", "Labels", "About Larkdex"};
 
-} // namespace
+}   // namespace
 
 THelpWin1::THelpWin1(TWorkspace &workspace, QWidget *parent) : TTextPagesWindow(parent), ws(workspace)
 {
@@ -209,9 +209,8 @@ void THelpWin1::ApplyTextLook()
         ws.Contacts->Edit1->ensurePolished();
         colour = ws.Contacts->Edit1->palette().color(QPalette::Text);
     }
-    Memo1->setStyleSheet(QStringLiteral("QTextEdit { font-size: %1pt; color: %2; }")
-                             .arg(fontPt)
-                             .arg(colour.name(QColor::HexRgb)));
+    Memo1->setStyleSheet(
+        QStringLiteral("QTextEdit { font-size: %1pt; color: %2; }").arg(fontPt).arg(colour.name(QColor::HexRgb)));
 }
 
 bool THelpWin1::eventFilter(QObject *watched, QEvent *e)
@@ -248,8 +247,8 @@ void THelpWin1::PlaceControls()
     Memo1->setGeometry(0, barH, w, qMax(0, height() - barH));
     // Contents panel near the top-left corner, over the text; wide enough for its rows.
     const int listW = qMax(139, ListBox1->sizeHintForColumn(0) + 2 * ListBox1->frameWidth() + 24);
-    const int listH = qMin(qMax(195, ListBox1->sizeHintForRow(0) * RowCount + 2 * ListBox1->frameWidth() + 4),
-                           qMax(60, height() - barH - 16));
+    const int listH =
+        qMin(qMax(195, ListBox1->sizeHintForRow(0) * RowCount + 2 * ListBox1->frameWidth() + 4), qMax(60, height() - barH - 16));
     Panel1->setGeometry(8, barH + 8, listW, listH);
     ListBox1->setGeometry(0, 0, listW, listH);
 }

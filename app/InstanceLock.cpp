@@ -88,7 +88,7 @@ bool CanWrite(long pid, const struct stat &folder)
     return (folder.st_mode & S_IWOTH) != 0;
 }
 
-} // namespace
+}   // namespace
 
 TInstanceLock::TInstanceLock(const QString &dataFolder)
 {
@@ -120,7 +120,8 @@ TInstanceLock::TInstanceLock(const QString &dataFolder)
     const int err = errno;
     ::close(dir);
     if (err != EWOULDBLOCK) {
-        problem = QStringLiteral("The data folder %1 cannot be locked: %2").arg(shown, QString::fromLocal8Bit(std::strerror(err)));
+        problem =
+            QStringLiteral("The data folder %1 cannot be locked: %2").arg(shown, QString::fromLocal8Bit(std::strerror(err)));
         return;
     }
     // Held: by a copy that can write here, or only by someone who can look at the folder.
@@ -150,7 +151,8 @@ TInstanceLock::TInstanceLock(const QString &dataFolder)
             fd = -1;
             return;
         }
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(fd, &held) == 0 && ::lstat(side.constData(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino) {
             sideFile = QFile::decodeName(side);

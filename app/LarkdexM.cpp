@@ -188,7 +188,7 @@ private:
     bool arranging = false;
 };
 
-} // namespace
+}   // namespace
 
 TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
 {
@@ -356,8 +356,9 @@ void TLark1::RemoveLeftovers()
     QStringList transfers;
     for (const QString &name : layouts::TransferFiles())
         transfers << QRegularExpression::escape(name);
-    filecheck::RemoveLeftovers(ROOTPATH, {TableFile::temporaryName(tables), TPdfCanvas::TemporaryName(),
-                                          QRegularExpression(QStringLiteral("^(%1)$").arg(transfers.join(QLatin1Char('|'))))});
+    filecheck::RemoveLeftovers(ROOTPATH,
+                               {TableFile::temporaryName(tables), TPdfCanvas::TemporaryName(),
+                                QRegularExpression(QStringLiteral("^(%1)$").arg(transfers.join(QLatin1Char('|'))))});
 }
 
 void TLark1::CreateSecondaryWindows()
@@ -378,8 +379,8 @@ void TLark1::CreateSecondaryWindows()
     PrntPrmpt1->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
     SelColor1 = new TSelColor1(*this, this);
     // On a small screen each of them opens whole on it.
-    for (QWidget *win : std::initializer_list<QWidget *>{AddrBook1, QuikStart1, TextVew1, HelpWin1, PhotoFm1,
-                                                         PrntPrmpt1, SelColor1})
+    for (QWidget *win :
+         std::initializer_list<QWidget *>{AddrBook1, QuikStart1, TextVew1, HelpWin1, PhotoFm1, PrntPrmpt1, SelColor1})
         screenfit::FitWhenShown(win);
     const auto viewPhoto = [this](const QImage &img) {
         PhotoFm1->Image1->SetPicture(img);
@@ -530,10 +531,7 @@ void TLark1::FormClose()
         SaveOptions();
 }
 
-void TLark1::Timer1Timer()
-{
-    Label35->setText(datetext::NowText());
-}
+void TLark1::Timer1Timer() { Label35->setText(datetext::NowText()); }
 
 void TLark1::CommitFocusedField()
 {
@@ -612,10 +610,10 @@ void TLark1::BuildToolBar()
     toolStrip = strip;
     // Narrower than this the tool bar's buttons would overlap, with the record buttons shown
     // or, on the "Schedule" page, the label and "Delete" right of "Menu".
-    strip->setMinimumWidth(qMax(strip->LeastWidth({TAddBtn, TEditBtn, TSaveBtn, TDeleteBtn, TPreviousBtn, TNextBtn,
-                                                   TPrntBtn, SortBtn, AdBookBtn, TMenuBtn},
-                                                  false),
-                                strip->LeastWidth({TPrntBtn, SortBtn, AdBookBtn, TMenuBtn, TDeleteBtn}, true)));
+    strip->setMinimumWidth(qMax(
+        strip->LeastWidth(
+            {TAddBtn, TEditBtn, TSaveBtn, TDeleteBtn, TPreviousBtn, TNextBtn, TPrntBtn, SortBtn, AdBookBtn, TMenuBtn}, false),
+        strip->LeastWidth({TPrntBtn, SortBtn, AdBookBtn, TMenuBtn, TDeleteBtn}, true)));
 
     connect(TSaveBtn, &QToolButton::clicked, this, [this] { TSaveBtnClick(); });
     connect(SortBtn, &QToolButton::clicked, Contacts, &TContactsPage::SortBtnClick);
@@ -623,10 +621,7 @@ void TLark1::BuildToolBar()
     connect(CMBADDRBOOK, &QComboBox::currentIndexChanged, Contacts, &TContactsPage::CMBADDRBOOKChange);
 }
 
-void TLark1::PlaceToolButton(QToolButton *button, int x)
-{
-    static_cast<TToolStrip *>(toolStrip)->Place(button, x);
-}
+void TLark1::PlaceToolButton(QToolButton *button, int x) { static_cast<TToolStrip *>(toolStrip)->Place(button, x); }
 
 int TLark1::ToolButtonPlace(const QToolButton *button) const
 {

@@ -63,16 +63,16 @@ public:
     QToolButton *HelpBtn = nullptr;
     QLabel *Label11 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
-    QLabel *Label34 = nullptr;  // result line
-    QLabel *Label35 = nullptr;  // clock
+    QLabel *Label34 = nullptr;   // result line
+    QLabel *Label35 = nullptr;   // clock
     QTimer *Timer1 = nullptr;
 
     // ---- pages ----
     QTabWidget *TabControl1 = nullptr;
     QWidget *TabOptions = nullptr;
     QTabWidget *TabControl2 = nullptr;
-    QWidget *TabItem1 = nullptr;  // "Styles/Options"
-    QWidget *TabItem4 = nullptr;  // "Backup/Restore"
+    QWidget *TabItem1 = nullptr;   // "Styles/Options"
+    QWidget *TabItem4 = nullptr;   // "Backup/Restore"
 
     // ---- "Styles/Options" tab ----
     QListWidget *ListBox1 = nullptr;
@@ -81,10 +81,10 @@ public:
     QCheckBox *CHKQCKSTRT = nullptr;
     QSpinBox *SPNPRTSZ = nullptr;
     QPushButton *PrntSetBtn = nullptr;
-    QWidget *Panel9 = nullptr;      // label settings
-    QWidget *Panel8 = nullptr;      // colour fields
-    QWidget *Panel10 = nullptr;     // return address, bands, tips, printout
-    QWidget *StylesPanel = nullptr; // the tab's controls, placed by PlaceStylesTab
+    QWidget *Panel9 = nullptr;        // label settings
+    QWidget *Panel8 = nullptr;        // colour fields
+    QWidget *Panel10 = nullptr;       // return address, bands, tips, printout
+    QWidget *StylesPanel = nullptr;   // the tab's controls, placed by PlaceStylesTab
 
     // ---- "Backup/Restore" tab ----
     QWidget *Panel6 = nullptr;
@@ -93,7 +93,7 @@ public:
     QPushButton *OKBtn2 = nullptr;
     QWidget *Panel7 = nullptr;
     QLabel *Label32 = nullptr;
-    QWidget *BackupPanel = nullptr; // the tab's controls, placed by PlaceBackupTab
+    QWidget *BackupPanel = nullptr;   // the tab's controls, placed by PlaceBackupTab
     // The tab's backup and restore.
     TBackup *Backup = nullptr;
 
@@ -111,7 +111,7 @@ public:
     TAddrBook1 *AddrBook1 = nullptr;
     TQuikStart1 *QuikStart1 = nullptr;
     TTextVew1 *TextVew1 = nullptr;
-    TMessageWin1 *MessageWin1 = nullptr;  // made for each question, not at start
+    TMessageWin1 *MessageWin1 = nullptr;   // made for each question, not at start
     THelpWin1 *HelpWin1 = nullptr;
     TPhotoFm1 *PhotoFm1 = nullptr;
     TPrntPrmpt1 *PrntPrmpt1 = nullptr;

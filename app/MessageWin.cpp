@@ -7,8 +7,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-TMessageWin1::TMessageWin1(SharedFlags &sharedFlags, QWidget *mainWindow)
-    : QDialog(nullptr), flags(sharedFlags)
+TMessageWin1::TMessageWin1(SharedFlags &sharedFlags, QWidget *mainWindow) : QDialog(nullptr), flags(sharedFlags)
 {
     setObjectName(QStringLiteral("MessageWin1"));
     setWindowTitle(QStringLiteral("Message Window"));

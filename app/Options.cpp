@@ -126,7 +126,7 @@ void ApplyWidths(TableGrid *grid, const QList<QPair<int, int>> &widths)
     grid->EndUpdate();
 }
 
-} // namespace
+}   // namespace
 
 void TLark1::BuildOptionsPage()
 {
@@ -213,8 +213,7 @@ QWidget *TLark1::BuildStylesTab()
     gl->addWidget(CHKBANDS, 2, 0, 1, 2);
     CHKQCKSTRT = new QCheckBox("Show Quick Start Tips on using Larkdex", general);
     CHKQCKSTRT->setObjectName("CHKQCKSTRT");
-    CHKQCKSTRT->setToolTip(
-        "Show Quick Start Tips on using Larkdex for Contacts, Schedules, Notes, and Form Letters.");
+    CHKQCKSTRT->setToolTip("Show Quick Start Tips on using Larkdex for Contacts, Schedules, Notes, and Form Letters.");
     gl->addWidget(CHKQCKSTRT, 3, 0, 1, 2);
     auto *sizeLabel = new QLabel("Select Font Size for Printout:", general);
     SPNPRTSZ = new QSpinBox(general);
@@ -345,8 +344,10 @@ void TLark1::LoadOptions()
             Edit34->setText(field("UserID").AsString());
             IPUSER_NAME = field("UserID").AsString();
         }
-        const QPair<const char *, QLineEdit *> colours[] = {{"SchTitleBkClr", Edit36},  {"SchtitleFntClt", Edit37},
-                                                            {"SchItmBkClr", Edit38},    {"SchItmFntClr", Edit39},
+        const QPair<const char *, QLineEdit *> colours[] = {{"SchTitleBkClr", Edit36},
+                                                            {"SchtitleFntClt", Edit37},
+                                                            {"SchItmBkClr", Edit38},
+                                                            {"SchItmFntClr", Edit39},
                                                             {"GridFontClr", Edit49}};
         for (const auto &[name, edit] : colours) {
             if (has(name))
@@ -386,8 +387,8 @@ bool TLark1::ApplyStoredStyleEarly(const QString &folder)
     const QString path = folder + QStringLiteral("/") + layouts::OptionsFile;
     // Read as it is, nothing played or written: a first start (no file), a file with a journal
     // beside it or one that is not regular is left to the options' own load.
-    if (filecheck::KindOf(path) != filecheck::Kind::Regular
-        || filecheck::KindOf(path + QStringLiteral("-journal")) != filecheck::Kind::Missing)
+    if (filecheck::KindOf(path) != filecheck::Kind::Regular ||
+        filecheck::KindOf(path + QStringLiteral("-journal")) != filecheck::Kind::Missing)
         return false;
     QString name = QStringLiteral("Air.Style");
     try {
@@ -462,10 +463,7 @@ styles::Outcome TLark1::ApplyChosenStyle()
     return r;
 }
 
-void TLark1::ApplyStyleFile()
-{
-    ApplyChosenStyle();
-}
+void TLark1::ApplyStyleFile() { ApplyChosenStyle(); }
 
 void TLark1::ListBox1ItemClick(QListWidgetItem *item)
 {
@@ -493,10 +491,7 @@ void TLark1::TabControl2Change()
     SetGridFontColor();
 }
 
-QList<TableGrid *> TLark1::Grids() const
-{
-    return {Contacts->StringGrid1, Letters->StringGrid2, Notes->StringGrid4};
-}
+QList<TableGrid *> TLark1::Grids() const { return {Contacts->StringGrid1, Letters->StringGrid2, Notes->StringGrid4}; }
 
 void TLark1::PickScheduleColour(QLineEdit *field)
 {
@@ -538,29 +533,19 @@ void TLark1::Edit49Click()
 void TLark1::CHKBANDSChange()
 {
     SHOWBANDS_FLG = CHKBANDS->isChecked();
-    TableGrid::Options o = TableGrid::Editing | TableGrid::ColumnResize | TableGrid::ColumnMove |
-                           TableGrid::ColLines | TableGrid::RowLines | TableGrid::Tabs | TableGrid::Header |
-                           TableGrid::HeaderClick | TableGrid::AutoDisplacement;
+    TableGrid::Options o = TableGrid::Editing | TableGrid::ColumnResize | TableGrid::ColumnMove | TableGrid::ColLines |
+        TableGrid::RowLines | TableGrid::Tabs | TableGrid::Header | TableGrid::HeaderClick | TableGrid::AutoDisplacement;
     if (SHOWBANDS_FLG)
         o |= TableGrid::AlternatingRowBackground;
     for (TableGrid *grid : Grids())
         grid->SetOptions(o);
 }
 
-void TLark1::CHKQCKSTRTChange()
-{
-    QUICKSTART_FLG = CHKQCKSTRT->isChecked();
-}
+void TLark1::CHKQCKSTRTChange() { QUICKSTART_FLG = CHKQCKSTRT->isChecked(); }
 
-void TLark1::SPNPRTSZChange()
-{
-    MULTPLYFONT = SPNPRTSZ->value();
-}
+void TLark1::SPNPRTSZChange() { MULTPLYFONT = SPNPRTSZ->value(); }
 
-void TLark1::PrntSetBtnClick()
-{
-    Dialogs().PrinterSetup(&Printer());
-}
+void TLark1::PrntSetBtnClick() { Dialogs().PrinterSetup(&Printer()); }
 
 void TLark1::SetGridColumns()
 {
@@ -568,21 +553,38 @@ void TLark1::SetGridColumns()
     using L = layouts::LetterField;
     using N = layouts::NoteField;
     ApplyWidths(Contacts->StringGrid1,
-                {{C::ID, 0},           {C::LastName, 120},   {C::FirstName, 120},  {C::MiddleName, 0},
-                 {C::Salutation, 0},   {C::Address, 120},    {C::Address2, 120},   {C::City, 80},
-                 {C::StateProv, 90},   {C::ZipCode, 90},     {C::Phone1, 60},      {C::Phone2, 60},
-                 {C::Email1, 90},      {C::Email2, 90},      {C::Comments, 120},   {C::Picture, 0},
-                 {C::LastUpdated, 90}, {C::SndBrthCrd, 0},   {C::SndBrthGft, 0},   {C::SndXMasCrd, 0},
+                {{C::ID, 0},        {C::LastName, 120},   {C::FirstName, 120}, {C::MiddleName, 0}, {C::Salutation, 0},
+                 {C::Address, 120}, {C::Address2, 120},   {C::City, 80},       {C::StateProv, 90}, {C::ZipCode, 90},
+                 {C::Phone1, 60},   {C::Phone2, 60},      {C::Email1, 90},     {C::Email2, 90},    {C::Comments, 120},
+                 {C::Picture, 0},   {C::LastUpdated, 90}, {C::SndBrthCrd, 0},  {C::SndBrthGft, 0}, {C::SndXMasCrd, 0},
                  {C::SndXMasGft, 0}});
     ApplyWidths(Letters->StringGrid2,
-                {{L::ID, 0},              {L::LetterName, 160},    {L::LetterDesc, 160},    {L::LetterBody, 160},
-                 {L::FrmLtrName, 0},      {L::FrmLtrPunc, 0},      {L::frmLtrSalFmt, 0},    {L::FrmLtrGrt, 120},
-                 {L::FrmLtAName, 120},    {L::FrmLtrAddress, 120}, {L::FrmLtrCity, 120},    {L::FrmLtrState, 120},
-                 {L::FrmLtrZip, 120},     {L::FrmLtrSingtre, 0},   {L::FrmLtrClose, 0},     {L::DateCreated, 0},
+                {{L::ID, 0},
+                 {L::LetterName, 160},
+                 {L::LetterDesc, 160},
+                 {L::LetterBody, 160},
+                 {L::FrmLtrName, 0},
+                 {L::FrmLtrPunc, 0},
+                 {L::frmLtrSalFmt, 0},
+                 {L::FrmLtrGrt, 120},
+                 {L::FrmLtAName, 120},
+                 {L::FrmLtrAddress, 120},
+                 {L::FrmLtrCity, 120},
+                 {L::FrmLtrState, 120},
+                 {L::FrmLtrZip, 120},
+                 {L::FrmLtrSingtre, 0},
+                 {L::FrmLtrClose, 0},
+                 {L::DateCreated, 0},
                  {L::LastUpdated, 120}});
     ApplyWidths(Notes->StringGrid4,
-                {{N::ID, 0},                {N::NoteName, 160},        {N::NoteDescription, 160}, {N::Note, 160},
-                 {N::URL1, 160},            {N::URL2, 160},            {N::URL3, 160},            {N::Picture1, 0},
+                {{N::ID, 0},
+                 {N::NoteName, 160},
+                 {N::NoteDescription, 160},
+                 {N::Note, 160},
+                 {N::URL1, 160},
+                 {N::URL2, 160},
+                 {N::URL3, 160},
+                 {N::Picture1, 0},
                  {N::LastUpdated, 120}});
     SetGridFontColor();
 }

@@ -19,7 +19,7 @@ namespace {
 constexpr int kMargin = 10;
 constexpr int kListRows = 6;   // rows of style names; the names flow on in columns
 
-} // namespace
+}   // namespace
 
 void TLark1::PlaceStylesTab()
 {
@@ -29,8 +29,7 @@ void TLark1::PlaceStylesTab()
 
     // The style list: the window's width less 95, inside the tab.
     const int rowH = qMax(ListBox1->sizeHintForRow(0), ListBox1->fontMetrics().height() + 2);
-    const int listH = kListRows * rowH + 2 * ListBox1->frameWidth() +
-                      ListBox1->horizontalScrollBar()->sizeHint().height() + 4;
+    const int listH = kListRows * rowH + 2 * ListBox1->frameWidth() + ListBox1->horizontalScrollBar()->sizeHint().height() + 4;
     const int listLeast = 200;
     const int listW = qMax(listLeast, qMin(W - 95, T - 2 * kMargin));
     ListBox1->setGeometry(kMargin, kMargin, listW, listH);

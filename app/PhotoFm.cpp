@@ -3,10 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-TPhotoImage::TPhotoImage(QWidget *parent) : QWidget(parent)
-{
-    setAccessibleName(QStringLiteral("Photo"));
-}
+TPhotoImage::TPhotoImage(QWidget *parent) : QWidget(parent) { setAccessibleName(QStringLiteral("Photo")); }
 
 void TPhotoImage::SetPicture(const QImage &image)
 {

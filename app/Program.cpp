@@ -32,7 +32,7 @@ int StartRefused(const TSignalClose &signalClose, const QString &text, bool warn
     return 1;
 }
 
-} // namespace
+}   // namespace
 
 int ProgramMain(int argc, char **argv)
 {
@@ -81,9 +81,7 @@ int ProgramMain(int argc, char **argv)
     }
     TCloseDown *close = main->CloseDown;
     signalClose.SetHandlers([close] { close->SignalArrived(); }, [close] { close->CloseBySignal(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, close, [close](QSessionManager &) {
-        close->SaveForLogOff();
-    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, close, [close](QSessionManager &) { close->SaveForLogOff(); });
     main->show();
     main->activateWindow();
     int rc = app.exec();

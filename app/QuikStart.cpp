@@ -17,7 +17,7 @@ constexpr struct {
     int first, last;
 } kPages[] = {{0, 17}, {18, 26}, {27, 33}, {34, 38}, {39, 43}, {44, 47}};
 
-} // namespace
+}   // namespace
 
 TQuikStart1::TQuikStart1(TWorkspace &workspace, QWidget *parent) : TTextPagesWindow(parent), ws(workspace)
 {
@@ -79,10 +79,7 @@ void TQuikStart1::PrevBtnClick()
     }
 }
 
-void TQuikStart1::CloseBtnClick()
-{
-    close();
-}
+void TQuikStart1::CloseBtnClick() { close(); }
 
 // Tool bar 40 high with "Back" and "Next" at the left and "Close" at the right edge.
 void TQuikStart1::PlaceControls()

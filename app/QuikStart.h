@@ -17,7 +17,7 @@ public:
     QTextEdit *Memo1 = nullptr;        // the page shown
     QPlainTextEdit *Memo2 = nullptr;   // the whole tips text, hidden
     QWidget *ToolBar1 = nullptr;
-    QPushButton *PrevBtn = nullptr;    // "Back"
+    QPushButton *PrevBtn = nullptr;   // "Back"
     QPushButton *NextBtn = nullptr;
     QPushButton *CloseBtn = nullptr;
 

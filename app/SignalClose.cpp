@@ -58,20 +58,18 @@ void Install(void (*handler)(int))
 // Waits of 10 ms for the nested loops to end: at most about 3 s before the close runs anyway.
 constexpr int kMaxTries = 300;
 
-} // namespace
+}   // namespace
 
 TSignalClose::TSignalClose()
 {
-    if (pipeFds[0] < 0 &&
-        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeFds) != 0) {
+    if (pipeFds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeFds) != 0) {
         pipeFds[0] = pipeFds[1] = -1;
         return;
     }
     notifier = new QSocketNotifier(pipeFds[1], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char buf[16];
-        while (::read(pipeFds[1], buf, sizeof buf) > 0) {
-        }
+        while (::read(pipeFds[1], buf, sizeof buf) > 0) {}
         Arrived();
     });
     waiting = new QTimer(this);
@@ -138,8 +136,8 @@ void TSignalClose::Step()
     if (handled)
         return;
     CloseModalWindows();
-    const bool idle = !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
-                      QThread::currentThread()->loopLevel() <= 1;
+    const bool idle =
+        !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && QThread::currentThread()->loopLevel() <= 1;
     if (!idle && ++tries < kMaxTries) {
         if (waiting && !waiting->isActive())
             waiting->start();

@@ -9,19 +9,46 @@
 #include <QStringDecoder>
 #include <QWidget>
 
-
 namespace styles {
 
 const QStringList &Names()
 {
     static const QStringList names{
-        "Air",          "Amakrits",       "AquaGraphite",       "Blend",          "Dark",
-        "BlackLarge",   "BlueLarge",      "GreenLarge",         "GoldenGraphite", "Copper",
-        "MaterialOxfordBlue", "Light",    "BeigeGreen",         "MaterialOxfordBlueSE", "Win10ModernGreen",
-        "RubyGraphite", "GrayGraphite",   "CoralCrystal",       "CoralDark",      "EmeraldCrystal",
-        "EmeraldDark",  "Diamond",        "Jet",                "Radiant",        "Sterling",
-        "Vapor",        "Transparent",    "Blue",               "Gray",           "Green",
-        "Purple",       "Modern",         "Calypso",            "PuertoRico",     "Stellar",
+        "Air",
+        "Amakrits",
+        "AquaGraphite",
+        "Blend",
+        "Dark",
+        "BlackLarge",
+        "BlueLarge",
+        "GreenLarge",
+        "GoldenGraphite",
+        "Copper",
+        "MaterialOxfordBlue",
+        "Light",
+        "BeigeGreen",
+        "MaterialOxfordBlueSE",
+        "Win10ModernGreen",
+        "RubyGraphite",
+        "GrayGraphite",
+        "CoralCrystal",
+        "CoralDark",
+        "EmeraldCrystal",
+        "EmeraldDark",
+        "Diamond",
+        "Jet",
+        "Radiant",
+        "Sterling",
+        "Vapor",
+        "Transparent",
+        "Blue",
+        "Gray",
+        "Green",
+        "Purple",
+        "Modern",
+        "Calypso",
+        "PuertoRico",
+        "Stellar",
         "WedgewoodLight",
     };
     return names;
@@ -113,8 +140,7 @@ QString NamedFileProblem(const QString &sheet)
 {
     for (const QString &path : NamedFiles(sheet)) {
         const filecheck::Kind target = filecheck::TargetKindOf(path);
-        if (target == filecheck::Kind::Missing || target == filecheck::Kind::Regular ||
-            target == filecheck::Kind::Unreadable)
+        if (target == filecheck::Kind::Missing || target == filecheck::Kind::Regular || target == filecheck::Kind::Unreadable)
             continue;   // nothing there to wait on: the sheet shows no picture for it
         QString problem = filecheck::PickedProblem(path);
         if (problem.startsWith(QLatin1String("it ")))
@@ -124,7 +150,7 @@ QString NamedFileProblem(const QString &sheet)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 Outcome ApplyFile(const QString &folder, const QString &name, QString *why)
 {
@@ -154,4 +180,4 @@ Outcome ApplyFile(const QString &folder, const QString &name, QString *why)
     return Outcome::Refused;
 }
 
-} // namespace styles
+}   // namespace styles

@@ -34,4 +34,4 @@ enum class Outcome { NoFile, Applied, Refused };
 // as it was.
 Outcome ApplyFile(const QString &folder, const QString &name, QString *why);
 
-} // namespace styles
+}   // namespace styles

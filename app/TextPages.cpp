@@ -9,10 +9,7 @@
 
 static void InitHelpResources() { Q_INIT_RESOURCE(Help); }
 
-TTextPagesWindow::TTextPagesWindow(QWidget *parent) : QWidget(parent, Qt::Window)
-{
-    InitHelpResources();
-}
+TTextPagesWindow::TTextPagesWindow(QWidget *parent) : QWidget(parent, Qt::Window) { InitHelpResources(); }
 
 QPlainTextEdit *TTextPagesWindow::MakeHiddenText(const char *name, const QString &resource)
 {

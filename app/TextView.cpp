@@ -8,8 +8,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TTextVew1::TTextVew1(SharedFlags &sharedFlags, QWidget *parent)
-    : QWidget(parent, Qt::Window), flags(sharedFlags)
+TTextVew1::TTextVew1(SharedFlags &sharedFlags, QWidget *parent) : QWidget(parent, Qt::Window), flags(sharedFlags)
 {
     setObjectName(QStringLiteral("TextVew1"));
     setWindowTitle(QStringLiteral("View Text Close Up"));

@@ -25,7 +25,6 @@ signals:
     void HelpAsked();   // the help window is wanted (FRMMEMO_FLG is already set)
 
 public:
-
     QPushButton *EditBtn = nullptr;   // "Edit" / "View"
     QPushButton *FindBtn = nullptr;   // "Find"
     QPushButton *HelpBtn = nullptr;   // "Help"
@@ -44,7 +43,11 @@ public:
     // The new contact the window was opened for has been stored with that ID.
     void NewContactStored(int contactId);
     // A changed text is written back now; the window stays as it is (a log-off).
-    void WriteBackNow() { if (isVisible()) writeBack(); }
+    void WriteBackNow()
+    {
+        if (isVisible())
+            writeBack();
+    }
     bool TextChanged() const;
 
     void EditBtnClick();

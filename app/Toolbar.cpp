@@ -40,7 +40,7 @@ void ShowWindow(QWidget *win)
     win->activateWindow();
 }
 
-} // namespace
+}   // namespace
 
 TToolbar::TToolbar(TLark1 &mainWindow) : QObject(&mainWindow), w(mainWindow)
 {
@@ -48,10 +48,10 @@ TToolbar::TToolbar(TLark1 &mainWindow) : QObject(&mainWindow), w(mainWindow)
     const struct {
         QToolButton *button;
         void (TToolbar::*handler)();
-    } buttons[] = {{w.TAddBtn, &TToolbar::TAddBtnClick},         {w.TEditBtn, &TToolbar::TEditBtnClick},
-                   {w.TDeleteBtn, &TToolbar::TDeleteBtnClick},   {w.TPreviousBtn, &TToolbar::TPreviousBtnClick},
-                   {w.TNextBtn, &TToolbar::TNextBtnClick},       {w.TPrntBtn, &TToolbar::TPrntBtnClick},
-                   {w.HelpBtn, &TToolbar::HelpBtnClick},         {w.TMenuBtn, &TToolbar::TMenuBtnClick}};
+    } buttons[] = {{w.TAddBtn, &TToolbar::TAddBtnClick},       {w.TEditBtn, &TToolbar::TEditBtnClick},
+                   {w.TDeleteBtn, &TToolbar::TDeleteBtnClick}, {w.TPreviousBtn, &TToolbar::TPreviousBtnClick},
+                   {w.TNextBtn, &TToolbar::TNextBtnClick},     {w.TPrntBtn, &TToolbar::TPrntBtnClick},
+                   {w.HelpBtn, &TToolbar::HelpBtnClick},       {w.TMenuBtn, &TToolbar::TMenuBtnClick}};
     for (const auto &b : buttons) {
         if (!b.button)
             continue;
@@ -71,8 +71,8 @@ TToolbar::TToolbar(TLark1 &mainWindow) : QObject(&mainWindow), w(mainWindow)
     for (QAction *a : {mnuHelp, mnuHelp2})
         connect(a, &QAction::triggered, this, [this] { mnuHelpClick(); });
 
-    QWidget *const helpMenuOwners[] = {w.Notes ? w.Notes->Splitter4 : nullptr,
-                                       w.Letters ? w.Letters->Splitter2 : nullptr, w.ListBox1};
+    QWidget *const helpMenuOwners[] = {w.Notes ? w.Notes->Splitter4 : nullptr, w.Letters ? w.Letters->Splitter2 : nullptr,
+                                       w.ListBox1};
     for (QWidget *owner : helpMenuOwners) {
         if (!owner)
             continue;
@@ -105,10 +105,7 @@ TToolbar::Page TToolbar::Shown() const
     return Page::Options;
 }
 
-TRecordPage *TToolbar::ShownRecordPage() const
-{
-    return dynamic_cast<TRecordPage *>(w.TabControl1->currentWidget());
-}
+TRecordPage *TToolbar::ShownRecordPage() const { return dynamic_cast<TRecordPage *>(w.TabControl1->currentWidget()); }
 
 TClientTable *TToolbar::ShownTable() const
 {
@@ -205,8 +202,7 @@ QString TToolbar::DeleteQuestion() const
     switch (page) {
     case Page::Contacts:
         if (HasValue(*t, "FirstName") && HasValue(*t, "LastName"))
-            return kAskDeleteNamed + Text(*t, "FirstName") + QLatin1Char(' ') + Text(*t, "LastName") +
-                   QStringLiteral(" ?");
+            return kAskDeleteNamed + Text(*t, "FirstName") + QLatin1Char(' ') + Text(*t, "LastName") + QStringLiteral(" ?");
         break;
     case Page::Notes:
         if (HasValue(*t, "NoteName"))
@@ -329,8 +325,7 @@ void TToolbar::WriteBackComments(std::optional<int> contactId, const QString &te
         t.FieldByName(comments).SetAsString(text);
         return;
     }
-    if (t.State() != DataSetState::Insert && !t.IsEmpty() &&
-        t.FieldByName(QStringLiteral("ID")).AsInteger() == *contactId) {
+    if (t.State() != DataSetState::Insert && !t.IsEmpty() && t.FieldByName(QStringLiteral("ID")).AsInteger() == *contactId) {
         t.Edit();
         t.FieldByName(comments).SetAsString(text);
         return;

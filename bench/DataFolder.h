@@ -30,8 +30,7 @@ struct Content {
     int notes = 10000;
 };
 
-template <typename Fill>
-void Build(const QString &path, const FieldDefList &layout, int rows, Fill fill)
+template <typename Fill> void Build(const QString &path, const FieldDefList &layout, int rows, Fill fill)
 {
     TClientTable t(layout);
     t.SetFileName(path);
@@ -52,8 +51,8 @@ using N = layouts::NoteField;
 
 inline QString LastName(int i)
 {
-    static const char *const names[] = {"Smith", "Jones", "Taylor", "Brown", "Williams", "Wilson", "Johnson",
-                                        "Davies", "Robinson", "Wright", "Thompson", "Evans", "Walker", "White"};
+    static const char *const names[] = {"Smith",  "Jones",    "Taylor", "Brown",    "Williams", "Wilson", "Johnson",
+                                        "Davies", "Robinson", "Wright", "Thompson", "Evans",    "Walker", "White"};
     return QString::fromLatin1(names[(qint64(i) * 7919) % 14]) + QString::number(i % 997);
 }
 
@@ -84,11 +83,17 @@ inline QString Make(const QString &name, const Content &c)
         t.Fields(layouts::AddrBookField::AddrBookName).SetAsString(i == 0 ? QStringLiteral("*DEFAULT") : QStringLiteral("Work"));
     });
     Build(file(layouts::AddressFile), layouts::Contacts(), c.contacts, [&](TClientTable &t, int i) {
-        const QStringList v{LastName(i), QStringLiteral("First%1").arg(i % 311), QStringLiteral("M"),
-                            QStringLiteral("Mr."), QStringLiteral("%1 Main Street").arg(i), QString(),
-                            QStringLiteral("City%1").arg(i % 113), QStringLiteral("ST"),
+        const QStringList v{LastName(i),
+                            QStringLiteral("First%1").arg(i % 311),
+                            QStringLiteral("M"),
+                            QStringLiteral("Mr."),
+                            QStringLiteral("%1 Main Street").arg(i),
+                            QString(),
+                            QStringLiteral("City%1").arg(i % 113),
+                            QStringLiteral("ST"),
                             QStringLiteral("%1").arg(10000 + i % 89999),
-                            i % 4 ? QStringLiteral("555-%1").arg(1000000 + i) : QString(), QString(),
+                            i % 4 ? QStringLiteral("555-%1").arg(1000000 + i) : QString(),
+                            QString(),
                             QStringLiteral("person%1@example.org").arg(i)};
         for (int f = 0; f < v.size(); ++f)
             t.Fields(C::LastName + f).SetAsString(v[f]);
@@ -119,4 +124,4 @@ inline QString Make(const QString &name, const Content &c)
     return dir;
 }
 
-} // namespace benchfolder
+}   // namespace benchfolder

@@ -97,7 +97,7 @@ bool ReadTable(const char *file, Rows &out)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {

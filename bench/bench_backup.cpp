@@ -39,7 +39,7 @@ constexpr int Schedules = 10000;
 QString benchDir()
 {
     const QString base = qEnvironmentVariableIsSet("LARKDEX_BENCH_DIR") ? qEnvironmentVariable("LARKDEX_BENCH_DIR")
-                                                                         : QDir::tempPath() + "/larkdex-bench";
+                                                                        : QDir::tempPath() + "/larkdex-bench";
     return base + "/backup";
 }
 QString fixtureDir() { return benchDir() + "/fixture"; }
@@ -155,7 +155,11 @@ class Answers : public DialogService {
 public:
     QString chosen;
     int questions = 0;
-    bool Question(const QString &) override { ++questions; return true; }
+    bool Question(const QString &) override
+    {
+        ++questions;
+        return true;
+    }
     void Warning(const QString &t) override { std::fprintf(stderr, "warning: %s\n", qPrintable(t)); }
     void ErrorBox(const QString &t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
     QString OpenFile(const QString &, const QString &, const QString &) override { return chosen; }
@@ -257,7 +261,7 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -303,15 +307,15 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nSummary (%d contacts with a %d-byte photo each, %d schedule records; medians of the pairs)\n",
-                Contacts, int(photo().size()), Schedules);
-    std::printf("  start of the main window: %.2f s, peak resident %.0f MB, resident after %.0f MB\n", startS,
-                startPeak / 1024.0, startRss / 1024.0);
+    std::printf("\nSummary (%d contacts with a %d-byte photo each, %d schedule records; medians of the pairs)\n", Contacts,
+                int(photo().size()), Schedules);
+    std::printf("  start of the main window: %.2f s, peak resident %.0f MB, resident after %.0f MB\n", startS, startPeak / 1024.0,
+                startRss / 1024.0);
     auto line = [](const char *what, const Pairs &p, double target) {
         std::printf("  %s: %.2f s; cp of the seven files %.2f s: ratio %.2f (target <= %.1f); cp and a flush to the "
                     "disk %.2f s: ratio %.2f; peak resident %.0f MB\n",
-                    what, median(p.own), median(p.cp), median(p.ratio), target, median(p.flush),
-                    median(p.flushedRatio), p.peakKb / 1024.0);
+                    what, median(p.own), median(p.cp), median(p.ratio), target, median(p.flush), median(p.flushedRatio),
+                    p.peakKb / 1024.0);
     };
     line("backup", backupPairs, 1.5);
     line("restore", restorePairs, 2.0);

@@ -35,9 +35,8 @@ fixture::FakeCalendarServer &Server()
         const QDateTime first(QDate(2026, 1, 5), QTime(8, 0), Qt::UTC);
         for (int i = 0; i < Events; ++i) {
             const QDateTime start = first.addDays(i % 60).addSecs(1800 * (i % 20));
-            s->AddEvent("primary", QStringLiteral("ev-%1").arg(i), QStringLiteral("Event %1").arg(i),
-                        start.toString(Qt::ISODate), start.addSecs(3600).toString(Qt::ISODate),
-                        QStringLiteral("Notes for the meeting number %1").arg(i));
+            s->AddEvent("primary", QStringLiteral("ev-%1").arg(i), QStringLiteral("Event %1").arg(i), start.toString(Qt::ISODate),
+                        start.addSecs(3600).toString(Qt::ISODate), QStringLiteral("Notes for the meeting number %1").arg(i));
         }
         s->UseInSettings();
         return s;
@@ -145,7 +144,7 @@ void BM_FetchAndImport(benchmark::State &state)
 }
 BENCHMARK(BM_FetchAndImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -43,10 +43,10 @@ namespace {
 using C = layouts::ContactField;
 using N = layouts::NoteField;
 
-constexpr int kSent = 10000;       // contacts and notes sent
-constexpr int kLive = 100000;      // contacts already at the receiver
-constexpr int kLiveNotes = 10000;  // notes already at the receiver
-constexpr int kShared = kSent / 2; // of the sent records, this many match a live one
+constexpr int kSent = 10000;         // contacts and notes sent
+constexpr int kLive = 100000;        // contacts already at the receiver
+constexpr int kLiveNotes = 10000;    // notes already at the receiver
+constexpr int kShared = kSent / 2;   // of the sent records, this many match a live one
 
 QString BenchDir()
 {
@@ -89,8 +89,7 @@ void NoteRow(TClientTable &t, int key)
     t.Fields(N::LastUpdated).SetAsString(QStringLiteral("1/2/2024 10:11:12 AM"));
 }
 
-template <typename Fill>
-void WriteTable(const QString &path, const FieldDefList &layout, int rows, Fill fill)
+template <typename Fill> void WriteTable(const QString &path, const FieldDefList &layout, int rows, Fill fill)
 {
     if (QFile::exists(path))
         return;
@@ -159,8 +158,8 @@ struct Side {
     std::unique_ptr<TLark1> w;
 };
 
-std::map<std::string, double> g_seconds;               // last run of each benchmark
-std::map<std::string, std::vector<double>> g_rates;    // bytes per second of every run
+std::map<std::string, double> g_seconds;              // last run of each benchmark
+std::map<std::string, std::vector<double>> g_rates;   // bytes per second of every run
 
 double Median(std::vector<double> v)
 {
@@ -220,8 +219,7 @@ struct Node {
     TLanProfile profile;
 };
 
-template <typename Pred>
-void Spin(Pred done)
+template <typename Pred> void Spin(Pred done)
 {
     QElapsedTimer t;
     t.start();
@@ -411,7 +409,7 @@ BENCHMARK(BM_MergeContacts)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 BENCHMARK(BM_ReceiveContacts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_MergeNotes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -94,7 +94,7 @@ void BM_StartWithShortText(benchmark::State &state) { StartAndShow(state, 100); 
 void BM_StartWith20MBLine(benchmark::State &state) { StartAndShow(state, 20 << 20, true); }
 void BM_StartWith100MBLine(benchmark::State &state) { StartAndShow(state, 100 << 20, true); }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_StartWith1MBText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StartWithShortText)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -131,8 +131,7 @@ void BM_LoadPhotoUntilStored(benchmark::State &state)
         s.Go("Photo");
         s.w->Contacts->ImageControl1DblClick();
         while (s.w->ClientDataSet1.FieldByName(QStringLiteral("Picture")).IsNull() ||
-               !s.w->Contacts->ImageControl1->LoadedPictureDone() ||
-               s.w->Contacts->ImageControl1->HoldsLoadedPicture())
+               !s.w->Contacts->ImageControl1->LoadedPictureDone() || s.w->Contacts->ImageControl1->HoldsLoadedPicture())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
 }
@@ -163,7 +162,7 @@ void BM_SaveWithPhoto(benchmark::State &state)
     }
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_LoadPhoto)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadPhotoUntilStored)->Unit(benchmark::kMillisecond)->Iterations(5);

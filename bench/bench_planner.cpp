@@ -112,6 +112,6 @@ void BM_Draw2000InView(benchmark::State &state)
 }
 BENCHMARK(BM_Draw2000InView)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}   // namespace
 
 LARKDEX_WIDGET_BENCH_MAIN()

@@ -66,10 +66,18 @@ struct Fixture {
         for (int i = 0; i < 12; ++i)
             body << QStringLiteral("This is line %1 of the letter, as a user might write it to a friend.").arg(i + 1);
         fixture::WriteTable(dir.filePath("Letters.cds"), layouts::Letters(),
-                            {{{"LetterName", "Invite"}, {"LetterBody", body.join('\n')}, {"FrmLtrName", "Writer"},
-                              {"FrmLtAName", "Wendy"}, {"FrmLtrAddress", "1 Main St"}, {"FrmLtrCity", "Springfield"},
-                              {"FrmLtrState", "IL"}, {"FrmLtrZip", "62701"}, {"FrmLtrGrt", "Dear"},
-                              {"frmLtrSalFmt", "Firstname Lastname"}, {"FrmLtrPunc", ","}, {"FrmLtrClose", "Sincerely"},
+                            {{{"LetterName", "Invite"},
+                              {"LetterBody", body.join('\n')},
+                              {"FrmLtrName", "Writer"},
+                              {"FrmLtAName", "Wendy"},
+                              {"FrmLtrAddress", "1 Main St"},
+                              {"FrmLtrCity", "Springfield"},
+                              {"FrmLtrState", "IL"},
+                              {"FrmLtrZip", "62701"},
+                              {"FrmLtrGrt", "Dear"},
+                              {"frmLtrSalFmt", "Firstname Lastname"},
+                              {"FrmLtrPunc", ","},
+                              {"FrmLtrClose", "Sincerely"},
                               {"FrmLtrSingtre", "Wendy Writer"}}});
         QDir::setCurrent(dir.path());
         w = std::make_unique<TLark1>();
@@ -102,8 +110,7 @@ struct Fixture {
     // The strings of the job of the tab, with their places and sizes.
     std::unique_ptr<fixture::RecordingCanvas> Record(QWidget *tab)
     {
-        auto canvas = std::make_unique<fixture::RecordingCanvas>(
-            8.5 * kCanvasUnitsPerInch, 11 * kCanvasUnitsPerInch);
+        auto canvas = std::make_unique<fixture::RecordingCanvas>(8.5 * kCanvasUnitsPerInch, 11 * kCanvasUnitsPerInch);
         auto *c = canvas.get();
         p->MakeCanvas = [c](const QString &) { return std::make_unique<fixture::CanvasRef>(*c); };
         p->TabControl1->setCurrentWidget(tab);
@@ -269,7 +276,7 @@ void BM_Recipients100000(benchmark::State &state)
     }
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_Recipients100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_NameReport10000Recorded)->Unit(benchmark::kMillisecond)->Iterations(3);

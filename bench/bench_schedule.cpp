@@ -100,6 +100,6 @@ void BM_DaySelect(benchmark::State &state)
 }
 BENCHMARK(BM_DaySelect)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}   // namespace
 
 LARKDEX_WIDGET_BENCH_MAIN()

@@ -108,8 +108,7 @@ BENCHMARK(BM_LoadNoteTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookSwitch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShareTabShown)->Unit(benchmark::kMillisecond);
 
-
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -135,10 +134,10 @@ int main(int argc, char **argv)
     auto get = [&](const char *name) { return rec.Get(name); };
     std::printf("\nSummary (100,000 contacts, 10,000 schedule records, 10,000 notes)\n");
     std::printf("  LoadAddressLists: %.1f ms (target < 50)\n", get("BM_LoadAddressLists"));
-    std::printf("  book switch to 99,000 contacts: %.1f ms, to 1,000: %.1f ms (target < 100)\n",
-                get("BM_BookSwitch/0"), get("BM_BookSwitch/1"));
-    std::printf("  LoadScheduleTree: %.1f ms, LoadNoteTree: %.1f ms, Share tab shown: %.1f ms\n",
-                get("BM_LoadScheduleTree"), get("BM_LoadNoteTree"), get("BM_ShareTabShown"));
+    std::printf("  book switch to 99,000 contacts: %.1f ms, to 1,000: %.1f ms (target < 100)\n", get("BM_BookSwitch/0"),
+                get("BM_BookSwitch/1"));
+    std::printf("  LoadScheduleTree: %.1f ms, LoadNoteTree: %.1f ms, Share tab shown: %.1f ms\n", get("BM_LoadScheduleTree"),
+                get("BM_LoadNoteTree"), get("BM_ShareTabShown"));
     delete Window();
     return 0;
 }

@@ -80,8 +80,7 @@ Run Spawn(const std::string &program, const std::string &folder, const std::stri
     ::close(fds[0]);
     int status = 0;
     rusage ru{};
-    while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
-    }
+    while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {}
     Run r;
     r.ok = got && moments[3] > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     auto since = [&](std::int64_t t) { return t > 0 ? (t - t0) / 1e6 : 0.0; };
@@ -103,7 +102,7 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -146,8 +145,8 @@ int main(int argc, char **argv)
 
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     const char *display = std::getenv("DISPLAY");
-    std::printf("data folder %s: %d contacts, %d schedule records, %d notes, the style files\n", folder.c_str(),
-                content.contacts, content.schedules, content.notes);
+    std::printf("data folder %s: %d contacts, %d schedule records, %d notes, the style files\n", folder.c_str(), content.contacts,
+                content.schedules, content.notes);
     std::printf("display: %s\n", platform && *platform ? platform : display && *display ? display : "none");
 
     // Warm-up: the files in the page cache, the options file and the settings made.
@@ -158,8 +157,8 @@ int main(int argc, char **argv)
     }
 
     std::vector<double> starts, loads, apps, paints, bares, ratios, startRss, bareRss, startCpu, bareCpu, cpuRatios;
-    std::printf("%4s %9s %10s %8s %9s %9s %7s %9s %9s %9s\n", "pair", "bare ms", "loaded ms", "app ms", "paint ms",
-                "start ms", "ratio", "start MB", "bare cpu", "start cpu");
+    std::printf("%4s %9s %10s %8s %9s %9s %7s %9s %9s %9s\n", "pair", "bare ms", "loaded ms", "app ms", "paint ms", "start ms",
+                "ratio", "start MB", "bare cpu", "start cpu");
     for (int i = 0; i < pairs; ++i) {
         const Run b = Spawn(bare, folder, {}, config);
         const Run s = Spawn(larkdex, folder, probe, config);
@@ -178,8 +177,8 @@ int main(int argc, char **argv)
         bareCpu.push_back(b.cpuMs);
         startCpu.push_back(s.cpuMs);
         cpuRatios.push_back(s.cpuMs / b.cpuMs);
-        std::printf("%4d %9.1f %10.1f %8.1f %9.1f %9.1f %7.2f %9.1f %9.1f %9.1f\n", i + 1, b.ms, s.loadedMs, s.appMs,
-                    s.paintMs, s.ms, s.ms / b.ms, s.peakMb, b.cpuMs, s.cpuMs);
+        std::printf("%4d %9.1f %10.1f %8.1f %9.1f %9.1f %7.2f %9.1f %9.1f %9.1f\n", i + 1, b.ms, s.loadedMs, s.appMs, s.paintMs,
+                    s.ms, s.ms / b.ms, s.peakMb, b.cpuMs, s.cpuMs);
     }
     std::printf("\nSummary (%d contacts; medians of %d pairs)\n", content.contacts, pairs);
     std::printf("  start until idle after the first paint: %.0f ms (libraries loaded %.0f ms, application "
@@ -187,10 +186,9 @@ int main(int argc, char **argv)
                 Median(starts), Median(loads), Median(apps), Median(paints));
     std::printf("  bare read of the same rows: %.0f ms\n", Median(bares));
     std::printf("  ratio (median of the pairs): %.2f (target <= 2)\n", Median(ratios));
-    std::printf("  processor time: start %.0f ms, bare read %.0f ms, ratio %.2f\n", Median(startCpu),
-                Median(bareCpu), Median(cpuRatios));
-    std::printf("  peak resident memory: start %.0f MB (largest %.0f; target < %d), bare read %.0f MB\n",
-                Median(startRss), *std::max_element(startRss.begin(), startRss.end()),
-                content.contacts > 100000 ? 400 : 120, Median(bareRss));
+    std::printf("  processor time: start %.0f ms, bare read %.0f ms, ratio %.2f\n", Median(startCpu), Median(bareCpu),
+                Median(cpuRatios));
+    std::printf("  peak resident memory: start %.0f MB (largest %.0f; target < %d), bare read %.0f MB\n", Median(startRss),
+                *std::max_element(startRss.begin(), startRss.end()), content.contacts > 100000 ? 400 : 120, Median(bareRss));
     return 0;
 }

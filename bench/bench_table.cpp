@@ -40,18 +40,26 @@ QString fileFor(int rows) { return benchDir() + QStringLiteral("/contacts_%1.cds
 
 QString lastNameOf(int i)
 {
-    static const char *const names[] = {"Smith", "Jones", "Taylor", "Brown", "Williams", "Wilson", "Johnson",
-                                        "Davies", "Robinson", "Wright", "Thompson", "Evans", "Walker", "White"};
+    static const char *const names[] = {"Smith",  "Jones",    "Taylor", "Brown",    "Williams", "Wilson", "Johnson",
+                                        "Davies", "Robinson", "Wright", "Thompson", "Evans",    "Walker", "White"};
     return QString::fromLatin1(names[(i * 7919) % 14]) + QString::number(i % 997);
 }
 
 void fillRow(TClientTable &t, int i)
 {
-    const QStringList v{lastNameOf(i), QStringLiteral("First%1").arg(i % 311), QStringLiteral("M"), QStringLiteral("Mr."),
-                        QStringLiteral("%1 Main Street").arg(i), QStringLiteral("Apt %1").arg(i % 50),
-                        QStringLiteral("City%1").arg(i % 113), QStringLiteral("ST"), QStringLiteral("%1").arg(10000 + i % 89999),
-                        QStringLiteral("555-%1").arg(1000000 + i), QStringLiteral("555-%1").arg(2000000 + i),
-                        QStringLiteral("person%1@example.org").arg(i), QStringLiteral("other%1@example.org").arg(i)};
+    const QStringList v{lastNameOf(i),
+                        QStringLiteral("First%1").arg(i % 311),
+                        QStringLiteral("M"),
+                        QStringLiteral("Mr."),
+                        QStringLiteral("%1 Main Street").arg(i),
+                        QStringLiteral("Apt %1").arg(i % 50),
+                        QStringLiteral("City%1").arg(i % 113),
+                        QStringLiteral("ST"),
+                        QStringLiteral("%1").arg(10000 + i % 89999),
+                        QStringLiteral("555-%1").arg(1000000 + i),
+                        QStringLiteral("555-%1").arg(2000000 + i),
+                        QStringLiteral("person%1@example.org").arg(i),
+                        QStringLiteral("other%1@example.org").arg(i)};
     for (int f = 0; f < v.size(); ++f)
         t.Fields(C::LastName + f).SetAsString(v[f]);
     t.Fields(C::Comments).SetAsString(QStringLiteral("Comments about contact %1, met at the conference.").arg(i));
@@ -234,8 +242,7 @@ BENCHMARK(BM_IndexChange)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 BENCHMARK(BM_FilterChange)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditOneAndSave)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -274,13 +281,13 @@ int main(int argc, char **argv)
                 rssOpen / 1024.0, rssBefore / 1024.0);
     const double s100 = get("BM_EditOneAndSave/100"), s100k = get("BM_EditOneAndSave/100000");
     if (s100 > 0 && s100k > 0)
-        std::printf("  edit one record + save: %.3f ms at 100, %.3f ms at 100,000 rows: ratio %.2f (target <= 2)\n",
-                    s100, s100k, s100k / s100);
+        std::printf("  edit one record + save: %.3f ms at 100, %.3f ms at 100,000 rows: ratio %.2f (target <= 2)\n", s100, s100k,
+                    s100k / s100);
     std::printf("  open 100,000 rows (with index and filter): %.0f ms (target < 1000)\n", get("BM_Open/100000"));
     const double bare = get("BM_BareSqliteRead/100000");
     if (bare > 0)
-        std::printf("  the same rows read bare through the SQLite C API: %.0f ms; open / bare read: %.2f (target <= 2)\n",
-                    bare, get("BM_Open/100000") / bare);
+        std::printf("  the same rows read bare through the SQLite C API: %.0f ms; open / bare read: %.2f (target <= 2)\n", bare,
+                    get("BM_Open/100000") / bare);
     std::printf("  index change at 100,000: %.1f ms, filter change at 100,000: %.1f ms (target < 100)\n",
                 get("BM_IndexChange/100000"), get("BM_FilterChange/100000"));
     std::printf("  locate at 100,000: %.1f ms\n", get("BM_Locate/100000"));

@@ -36,15 +36,17 @@ struct Setup {
     QTemporaryDir dir;
     std::unique_ptr<TClientTable> table = BigTable(dir.path(), 100000);
     TableGrid grid;
-    Setup() { grid.resize(800, 600); grid.show(); grid.SetTable(table.get()); }
+    Setup()
+    {
+        grid.resize(800, 600);
+        grid.show();
+        grid.SetTable(table.get());
+    }
 };
 
 Setup *gSetup = nullptr;   // made and destroyed while the application lives
 
-Setup &Shared()
-{
-    return *gSetup;
-}
+Setup &Shared() { return *gSetup; }
 
 void BM_SetTable(benchmark::State &state)
 {
@@ -78,7 +80,7 @@ void BM_FollowMoves(benchmark::State &state)
 }
 BENCHMARK(BM_FollowMoves)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -90,8 +90,8 @@ double PeakMb()
 
 QString LastName(int i)
 {
-    static const char *const names[] = {"Smith", "Jones", "Taylor", "Brown", "Williams", "Wilson", "Johnson",
-                                        "Davies", "Robinson", "Wright", "Thompson", "Evans", "Walker", "White"};
+    static const char *const names[] = {"Smith",  "Jones",    "Taylor", "Brown",    "Williams", "Wilson", "Johnson",
+                                        "Davies", "Robinson", "Wright", "Thompson", "Evans",    "Walker", "White"};
     return QString::fromLatin1(names[(qint64(i) * 7919) % 14]) + QString::number(i % 997);
 }
 
@@ -127,11 +127,17 @@ void MakeFolder(int contacts)
               [](TClientTable &t, int i) { t.Fields(1).SetAsString(i == 0 ? BigBook : SmallBook); });
         const int small = contacts / 100;
         Build(path(layouts::AddressFile), layouts::Contacts(), contacts, [&](TClientTable &t, int i) {
-            const QStringList v{LastName(i), QStringLiteral("First%1").arg(i % 311), QStringLiteral("M"),
-                                QStringLiteral("Mr."), QStringLiteral("%1 Main Street").arg(i), QString(),
-                                QStringLiteral("City%1").arg(i % 113), QStringLiteral("ST%1").arg(i % 57),
+            const QStringList v{LastName(i),
+                                QStringLiteral("First%1").arg(i % 311),
+                                QStringLiteral("M"),
+                                QStringLiteral("Mr."),
+                                QStringLiteral("%1 Main Street").arg(i),
+                                QString(),
+                                QStringLiteral("City%1").arg(i % 113),
+                                QStringLiteral("ST%1").arg(i % 57),
                                 QStringLiteral("%1").arg(10000 + i % 89999),
-                                i % 4 ? QStringLiteral("555-%1").arg(1000000 + i) : QString(), QString(),
+                                i % 4 ? QStringLiteral("555-%1").arg(1000000 + i) : QString(),
+                                QString(),
                                 QStringLiteral("person%1@example.org").arg(i)};
             for (int f = 0; f < v.size(); ++f)
                 t.Fields(1 + f).SetAsString(v[f]);
@@ -305,8 +311,8 @@ void TimeSorts(TLark1 &w, int contacts, int runs)
         std::printf("%s %s %.0f ms", k ? "," : "", SortItems[k].fields, each[k].Wall());
         worst = std::max(worst, each[k].Wall());
     }
-    std::printf("\n    all items %.0f ms (cpu %.0f ms), slowest item %.0f ms (target < %s)\n", all.Wall(), all.Cpu(),
-                worst, contacts >= 1000000 ? "1000" : "100");
+    std::printf("\n    all items %.0f ms (cpu %.0f ms), slowest item %.0f ms (target < %s)\n", all.Wall(), all.Cpu(), worst,
+                contacts >= 1000000 ? "1000" : "100");
     w.ClientDataSet1.SetIndexFieldNames(QStringLiteral("LastName;FirstName;Phone1"));
     Drain();
 }
@@ -322,8 +328,8 @@ void TimeBookSwitches(TLark1 &w, int contacts, int runs)
         TimeToIdle(toBig, [&] { books->setCurrentIndex(big); });
     }
     std::printf("  book switch to %d contacts: %.0f ms (cpu %.0f ms; target < %s); to %d contacts: %.1f ms\n",
-                int(contacts - contacts / 100), toBig.Wall(), toBig.Cpu(), contacts >= 1000000 ? "300" : "100",
-                contacts / 100, toSmall.Wall());
+                int(contacts - contacts / 100), toBig.Wall(), toBig.Cpu(), contacts >= 1000000 ? "300" : "100", contacts / 100,
+                toSmall.Wall());
 }
 
 // The "Options" page shown on its "Share" tab after a contact's "Save" on the "Contacts" page.
@@ -341,8 +347,8 @@ void TimeShareTab(TLark1 &w, int runs, const QString &stamp)
         w.TabControl2->setCurrentWidget(w.Share);
         TimeToIdle(shown, [&] { w.TabControl1->setCurrentWidget(w.TabOptions); });
     }
-    std::printf("  Share tab shown after a save (the lists rebuilt as the page shows): %.0f ms (cpu %.0f ms)\n",
-                shown.Wall(), shown.Cpu());
+    std::printf("  Share tab shown after a save (the lists rebuilt as the page shows): %.0f ms (cpu %.0f ms)\n", shown.Wall(),
+                shown.Cpu());
     w.TabControl1->setCurrentWidget(w.Contacts);
     Drain();
 }
@@ -371,9 +377,8 @@ int WindowRun(int contacts, int runs, const QString &only, int argc, char **argv
         w->QuikStart1->hide();
     w->TabControl1->setCurrentWidget(w->Contacts);
     Drain();
-    std::printf("\n%d contacts, %d in the book shown; %s platform, style file %s\n", contacts,
-                w->ClientDataSet1.RecordCount(), qPrintable(QGuiApplication::platformName()),
-                qPrintable(w->STYLE_NAME));
+    std::printf("\n%d contacts, %d in the book shown; %s platform, style file %s\n", contacts, w->ClientDataSet1.RecordCount(),
+                qPrintable(QGuiApplication::platformName()), qPrintable(w->STYLE_NAME));
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());   // every run writes new values
     auto wanted = [&](const char *what) { return only.isEmpty() || only == QLatin1String(what); };
     if (wanted("save"))
@@ -435,8 +440,7 @@ int TableRun(int contacts, int runs)
     return 0;
 }
 
-template <typename Run>
-int InChild(Run run)
+template <typename Run> int InChild(Run run)
 {
     std::fflush(stdout);
     const pid_t pid = fork();
@@ -450,7 +454,7 @@ int InChild(Run run)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -480,9 +484,9 @@ int main(int argc, char **argv)
         if (only != QLatin1String("table") && InChild([&] { return WindowRun(n, runs, only, argc, argv); }) != 0)
             return 1;
         if ((only.isEmpty() || only == QLatin1String("table")) && InChild([&] {
-                QCoreApplication app(argc, argv);
-                return TableRun(n, runs);
-            }) != 0)
+                                                                      QCoreApplication app(argc, argv);
+                                                                      return TableRun(n, runs);
+                                                                  }) != 0)
             return 1;
     }
     return 0;

@@ -35,7 +35,7 @@ constexpr std::int64_t GiveUpNs = std::int64_t(300) * 1000000000;
 
 std::atomic<std::uint64_t> delivered{0};   // events delivered through the application
 std::mutex lock;
-std::int64_t blockedAt = 0;                // when the loop last asked to block
+std::int64_t blockedAt = 0;   // when the loop last asked to block
 std::uint64_t deliveredAtBlock = 0;
 std::int64_t loaded = Now();
 std::int64_t appMade = 0;
@@ -85,12 +85,11 @@ public:
                     std::lock_guard<std::mutex> g(lock);
                     firstPaint = Now();
                 }
-                QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                                 [] {
-                                     std::lock_guard<std::mutex> g(lock);
-                                     blockedAt = Now();
-                                     deliveredAtBlock = delivered.load();
-                                 });
+                QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [] {
+                    std::lock_guard<std::mutex> g(lock);
+                    blockedAt = Now();
+                    deliveredAtBlock = delivered.load();
+                });
                 std::thread(Watch).detach();
             }
         }
@@ -109,6 +108,6 @@ void Install()
     QCoreApplication::instance()->installEventFilter(new Probe);
 }
 
-} // namespace
+}   // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(Install)

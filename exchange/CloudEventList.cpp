@@ -29,10 +29,7 @@ void TCloudEventList::Clear()
     endResetModel();
 }
 
-QString TCloudEventList::EventId(int row) const
-{
-    return row >= 0 && row < rows.size() ? rows[row].eventId : QString();
-}
+QString TCloudEventList::EventId(int row) const { return row >= 0 && row < rows.size() ? rows[row].eventId : QString(); }
 
 QString TCloudEventList::Text(int row, int column) const
 {
@@ -54,8 +51,7 @@ QVariant TCloudEventList::data(const QModelIndex &index, int role) const
 
 QVariant TCloudEventList::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char *const headers[ColumnCount] = {"Start Time (dd/mm/yy)", "End Time (dd/mm/yy)", "Subject",
-                                                     "Description"};
+    static const char *const headers[ColumnCount] = {"Start Time (dd/mm/yy)", "End Time (dd/mm/yy)", "Subject", "Description"};
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
         return QString::fromLatin1(headers[section]);
     return QAbstractTableModel::headerData(section, orientation, role);

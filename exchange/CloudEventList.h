@@ -17,7 +17,7 @@ public:
 
     void Reset(const QList<TGCalendarItem> &items);
     void Clear();
-    QString EventId(int row) const;      // empty outside the rows
+    QString EventId(int row) const;   // empty outside the rows
     QString Text(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -51,12 +51,12 @@ bool SafeEndPoint(const QUrl &url)
         return true;
     const QString host = url.host();
     return url.scheme() == QLatin1String("http") &&
-           (host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") || host == QLatin1String("localhost"));
+        (host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") || host == QLatin1String("localhost"));
 }
 
 QString ScheduleText(TClientTable &t, int field) { return t.Fields(field).AsString(); }
 
-} // namespace
+}   // namespace
 
 TCloudExchange::TCloudExchange(TWorkspace &workspace, TSharePage *sharePage, TSchedulePage *schedulePage)
     : QObject(sharePage), ws(workspace), share(sharePage), schedule(schedulePage)
@@ -73,10 +73,8 @@ TCloudExchange::TCloudExchange(TWorkspace &workspace, TSharePage *sharePage, TSc
     connect(share->ImportFileBtn, &QPushButton::clicked, this, [this] { ImportFileBtnClick(); });
     connect(share->ExportFileBtn, &QPushButton::clicked, this, [this] { ExportFileBtnClick(); });
     connect(share->DelGSchdBtn, &QPushButton::clicked, this, [this] { DelGSchdBtnClick(); });
-    connect(&CloudGCalendar1, &TCloudGCalendar::ReceivedAccessToken, this,
-            [this] { CloudGCalendar1ReceivedAccessToken(); });
-    connect(&CloudGCalendar1, &TCloudGCalendar::SignInFailed, this,
-            [this](const QString &message) { SignInFailed(message); });
+    connect(&CloudGCalendar1, &TCloudGCalendar::ReceivedAccessToken, this, [this] { CloudGCalendar1ReceivedAccessToken(); });
+    connect(&CloudGCalendar1, &TCloudGCalendar::SignInFailed, this, [this](const QString &message) { SignInFailed(message); });
 
     TScheduleCloudHooks &hooks = schedule->Cloud;
     hooks.AfterInsertItem = [this](const QDateTime &s, const QDateTime &e, TPlannerItem *item) {
@@ -105,8 +103,7 @@ void TCloudExchange::TGConnectBtnClick()
             return;
         if (share->TGConnectBtn->text() == kConnect) {
             namespace is = installsettings;
-            const QUrl auth(is::AuthUrl()), token(is::TokenUrl()), calendar(is::CalendarBaseUrl()),
-                revoke(is::RevokeUrl());
+            const QUrl auth(is::AuthUrl()), token(is::TokenUrl()), calendar(is::CalendarBaseUrl()), revoke(is::RevokeUrl());
             for (const QUrl &u : {auth, token, calendar, revoke}) {
                 if (!SafeEndPoint(u)) {
                     Dialogs().Warning(QStringLiteral("Google Calendar is not set up on this computer: the address "
@@ -127,7 +124,7 @@ void TCloudExchange::TGConnectBtnClick()
                     QString message = r.Message;
                     if (is::ApplicationKey().trimmed().isEmpty() || is::ApplicationSecret().trimmed().isEmpty())
                         message += QStringLiteral(" Fill in ApplicationKey and ApplicationSecret under [Cloud] in ") +
-                                   is::FilePath() + QStringLiteral(".");
+                            is::FilePath() + QStringLiteral(".");
                     Dialogs().Warning(message);
                     return;
                 }
@@ -207,10 +204,7 @@ void TCloudExchange::CMBCALNDRSChange()
     Guarded([this] { Refresh(); });
 }
 
-QString TCloudExchange::ChosenCalendarId() const
-{
-    return share ? share->CMBCALNDRS->currentData().toString() : QString();
-}
+QString TCloudExchange::ChosenCalendarId() const { return share ? share->CMBCALNDRS->currentData().toString() : QString(); }
 
 QColor TCloudExchange::CalendarColour(const QString &calendarId) const
 {
@@ -237,10 +231,7 @@ void TCloudExchange::Refresh(bool keepView)
     LoadGCalendarToPlanner(keepView);
 }
 
-void TCloudExchange::LoadGCalendarListView()
-{
-    eventList->Reset(CloudGCalendar1.Items);
-}
+void TCloudExchange::LoadGCalendarListView() { eventList->Reset(CloudGCalendar1.Items); }
 
 void TCloudExchange::LoadGCalendarToPlanner(bool keepView)
 {
@@ -250,34 +241,36 @@ void TCloudExchange::LoadGCalendarToPlanner(bool keepView)
     for (const TGCalendar &c : std::as_const(CloudGCalendar1.Calendars))
         colours.insert(c.ID, c.BackgroundColor);
     const QDate day = schedule->Calendar1->SelectedDay();
-    schedule->LoadCloudView([items = CloudGCalendar1.Items, colours, day](TDayPlanner &p) {
-        const QDateTime dayStart = wallclock::ToInstant(day, QTime(0, 0));
-        p.BeginUpdate();
-        struct EndUpdate {
-            TDayPlanner &p;
-            ~EndUpdate() { p.EndUpdate(); }
-        } endUpdate{p};
-        try {
-            p.Items().Clear();
-            p.ModeSettings().SetStartTime(dayStart);
-            p.TimeLine().SetViewStart(dayStart);
-            p.Interaction().KeyboardInsertMode = pkimSelection;
-            p.Interaction().MouseInsertMode = pmimDialogAfterSelection;
-            for (const TGCalendarItem &ev : items) {
-                TPlannerItem *it = p.Items().Add();
-                it->SetTitle(ev.Summary);
-                it->SetText(ev.Description);
-                it->SetStartTime(ev.StartTime);
-                it->SetEndTime(ev.EndTime);
-                it->SetCloudEventId(ev.ID);
-                const QColor c = EventColour(ev.Color, colours.value(ev.CalendarID));
-                if (c.isValid())
-                    it->SetColor(c);
+    schedule->LoadCloudView(
+        [items = CloudGCalendar1.Items, colours, day](TDayPlanner &p) {
+            const QDateTime dayStart = wallclock::ToInstant(day, QTime(0, 0));
+            p.BeginUpdate();
+            struct EndUpdate {
+                TDayPlanner &p;
+                ~EndUpdate() { p.EndUpdate(); }
+            } endUpdate{p};
+            try {
+                p.Items().Clear();
+                p.ModeSettings().SetStartTime(dayStart);
+                p.TimeLine().SetViewStart(dayStart);
+                p.Interaction().KeyboardInsertMode = pkimSelection;
+                p.Interaction().MouseInsertMode = pmimDialogAfterSelection;
+                for (const TGCalendarItem &ev : items) {
+                    TPlannerItem *it = p.Items().Add();
+                    it->SetTitle(ev.Summary);
+                    it->SetText(ev.Description);
+                    it->SetStartTime(ev.StartTime);
+                    it->SetEndTime(ev.EndTime);
+                    it->SetCloudEventId(ev.ID);
+                    const QColor c = EventColour(ev.Color, colours.value(ev.CalendarID));
+                    if (c.isValid())
+                        it->SetColor(c);
+                }
+            } catch (...) {
+                // The cloud view keeps the items made before the error.
             }
-        } catch (...) {
-            // The cloud view keeps the items made before the error.
-        }
-    }, keepView);
+        },
+        keepView);
 }
 
 void TCloudExchange::SetButtonsEnabled(bool on)
@@ -368,8 +361,7 @@ void TCloudExchange::ExportFileBtnClick()
     Guarded([this] {
         if (!share)
             return;
-        if (!Dialogs().Question(
-                QStringLiteral("Do you want to Send Larkdex Schedules Selected above to Google Calendars ?")))
+        if (!Dialogs().Question(QStringLiteral("Do you want to Send Larkdex Schedules Selected above to Google Calendars ?")))
             return;
         const QString calendarId = ChosenCalendarId();
         if (calendarId.isEmpty())
@@ -388,8 +380,7 @@ void TCloudExchange::ExportFileBtnClick()
             {
                 try {
                     t.Close();
-                } catch (...) {
-                }
+                } catch (...) {}
             }
         } closer{b};
         b.SetIndexFieldNames(QStringLiteral("ID"));
@@ -468,9 +459,8 @@ void TCloudExchange::DelGSchdBtnClick()
         const int row = rows.contains(current) ? current : rows.first();
         const QString id = eventList->EventId(row);
         const QString question = QStringLiteral("Do you want to Delete Selected Google Scheduled Events = ") +
-                                 eventList->Text(row, 1) + QStringLiteral("\r\n") + eventList->Text(row, 2) +
-                                 QStringLiteral("\r\n") + eventList->Text(row, 3) + QStringLiteral("\r\n") +
-                                 QStringLiteral(" ?");
+            eventList->Text(row, 1) + QStringLiteral("\r\n") + eventList->Text(row, 2) + QStringLiteral("\r\n") +
+            eventList->Text(row, 3) + QStringLiteral("\r\n") + QStringLiteral(" ?");
         if (Dialogs().Question(question))
             DeleteAndRefresh(id);
     });
@@ -493,8 +483,7 @@ void TCloudExchange::DeleteAndRefresh(const QString &eventId)
 
 // ---------------------------------------------------------------- planner in cloud mode
 
-void TCloudExchange::Planner1AfterInsertItem(const QDateTime &AStartTime, const QDateTime &AEndTime,
-                                             TPlannerItem *AItem)
+void TCloudExchange::Planner1AfterInsertItem(const QDateTime &AStartTime, const QDateTime &AEndTime, TPlannerItem *AItem)
 {
     const QString calendarId = ChosenCalendarId();
     if (calendarId.isEmpty()) {
@@ -536,8 +525,7 @@ void TCloudExchange::Planner1ItemChanged(TPlannerItem *AItem)
     changed.StartTime = AItem->StartTime();
     changed.EndTime = AItem->EndTime();
     // A whole-day event stays one while it still runs from midnight to midnight.
-    changed.IsAllDay = ev->IsAllDay && changed.StartTime.time() == QTime(0, 0) &&
-                       changed.EndTime.time() == QTime(0, 0);
+    changed.IsAllDay = ev->IsAllDay && changed.StartTime.time() == QTime(0, 0) && changed.EndTime.time() == QTime(0, 0);
     changed.Updated = QDateTime::currentDateTime();
     const TCloudResult r = CloudGCalendar1.Update(changed);
     if (!r)
@@ -550,8 +538,7 @@ void TCloudExchange::Planner1BeforeDeleteItem(TPlannerItem *AItem, bool &ACanDel
     if (id.isEmpty())
         return;   // an item of no event goes without a question
     const QString question = QStringLiteral("Do You want to Delete this Scheduled Event from Google Calendar: ") +
-                             AItem->Title() + QStringLiteral(" - ") + datetext::DateTimeToText(AItem->StartTime()) +
-                             QStringLiteral(" ?");
+        AItem->Title() + QStringLiteral(" - ") + datetext::DateTimeToText(AItem->StartTime()) + QStringLiteral(" ?");
     if (!Dialogs().Question(question)) {
         ACanDelete = false;
         return;
@@ -574,9 +561,8 @@ void TCloudExchange::TDeleteBtnClick(const QString &cloudEventId)
             item = schedule->Planner1->Items()[i];
     if (!item)
         return;
-    const QString question = QStringLiteral("Do You want to Delete this Scheduled Event from Google Calendar: ") +
-                             item->Title() + QStringLiteral(" - ") + datetext::DateTimeToText(item->StartTime()) +
-                             QStringLiteral(" ?");
+    const QString question = QStringLiteral("Do You want to Delete this Scheduled Event from Google Calendar: ") + item->Title() +
+        QStringLiteral(" - ") + datetext::DateTimeToText(item->StartTime()) + QStringLiteral(" ?");
     if (Dialogs().Question(question))
         DeleteAndRefresh(cloudEventId);
 }

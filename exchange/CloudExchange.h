@@ -48,10 +48,10 @@ private:
     void Disconnect();
     void SignInFailed(const QString &message);
     bool LoadGCalendarsList();
-    void FetchEvents();                 // the event fetch of the chosen calendar
+    void FetchEvents();   // the event fetch of the chosen calendar
     void LoadGCalendarListView();
     void LoadGCalendarToPlanner(bool keepView = false);   // keepView: after a change the user made
-    void Refresh(bool keepView = false);   // fetch, list and cloud view
+    void Refresh(bool keepView = false);                  // fetch, list and cloud view
     void DeleteAndRefresh(const QString &eventId);
     QString ChosenCalendarId() const;
     QColor CalendarColour(const QString &calendarId) const;

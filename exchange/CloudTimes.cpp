@@ -20,13 +20,12 @@ void Two(QString &out, int v)
     out += QChar(u'0' + v % 10);
 }
 
-} // namespace
+}   // namespace
 
 ListFormat::ListFormat()
     : dateSeparator(Separator(datetext::DateFormat(), QStringLiteral("dMy"), u'/')),
       timeSeparator(Separator(datetext::TimeFormat(), QStringLiteral("hHmszaApPt"), u':'))
-{
-}
+{}
 
 QString ListFormat::Text(const QDateTime &dt) const
 {
@@ -51,8 +50,7 @@ QString ListFormat::Text(const QDateTime &dt) const
 void Splitter::Split(const QDateTime &dt, QString &datePart, QString &timePart)
 {
     // The lists hold local times already; anything else is brought there first.
-    const QDateTime local =
-        dt.timeSpec() == Qt::LocalTime || dt.timeSpec() == Qt::TimeZone ? dt : dt.toLocalTime();
+    const QDateTime local = dt.timeSpec() == Qt::LocalTime || dt.timeSpec() == Qt::TimeZone ? dt : dt.toLocalTime();
     const QDate d = local.date();
     auto di = dates.constFind(d);
     if (di == dates.constEnd())
@@ -90,4 +88,4 @@ bool ReadTimeText(const QString &text, int &hour, int &minute)
     return hour < 24 && minute < 60;
 }
 
-} // namespace cloudtimes
+}   // namespace cloudtimes

@@ -9,7 +9,7 @@ namespace cloudtimes {
 
 // "dd/mm/yyyy hh:nn" with the user's date and time separators in place of "/" and ":".
 struct ListFormat {
-    ListFormat();                   // the separators of the user's formats now
+    ListFormat();   // the separators of the user's formats now
     QString Text(const QDateTime &dt) const;
     QChar dateSeparator, timeSeparator;
 };
@@ -31,4 +31,4 @@ private:
 // below 12 and "AM" makes 12 into 0. False when no whole number stands before the ':'.
 bool ReadTimeText(const QString &text, int &hour, int &minute);
 
-} // namespace cloudtimes
+}   // namespace cloudtimes

@@ -22,7 +22,7 @@ QStringList KeyOf(const TClientTable &t, int row, const QList<int> &fields)
     return key;
 }
 
-} // namespace
+}   // namespace
 
 void EndPendingEdit(TClientTable &t)
 {
@@ -108,4 +108,4 @@ Outcome Merge(TClientTable &live, TClientTable &incoming, const Rule &rule)
     return out;
 }
 
-} // namespace lanmerge
+}   // namespace lanmerge

@@ -17,8 +17,8 @@
 namespace lanmerge {
 
 struct Rule {
-    QList<int> keyFields;     // field numbers, the same in both layouts
-    bool editFound = true;    // false: a record found is left as it is
+    QList<int> keyFields;    // field numbers, the same in both layouts
+    bool editFound = true;   // false: a record found is left as it is
     // Runs on the live record after the incoming values are written, before its post.
     std::function<void(TClientTable &live, int incomingRow)> beforePost;
     // Fields an incoming record must hold as text other than blanks, as a typed record must
@@ -40,4 +40,4 @@ Outcome Merge(TClientTable &live, TClientTable &incoming, const Rule &rule);
 // record rules, an unchanged one discarded. A post that fails throws, the edit kept.
 void EndPendingEdit(TClientTable &t);
 
-} // namespace lanmerge
+}   // namespace lanmerge

@@ -109,8 +109,7 @@ private:
 // Closes a saved live table and opens it again with its open routine, so that its page
 // comes back as the open routine leaves it. The rows just written stay in memory
 // meanwhile (another cursor holds them): the reopen does not read the file again.
-template <typename Open>
-void ReopenAfterMerge(TClientTable &live, Open open)
+template <typename Open> void ReopenAfterMerge(TClientTable &live, Open open)
 {
     TClientTable holder(live.FieldDefs);
     holder.SetFileName(live.FileName());
@@ -120,7 +119,7 @@ void ReopenAfterMerge(TClientTable &live, Open open)
     holder.Close();
 }
 
-} // namespace
+}   // namespace
 
 TLanReceiver::TLanReceiver(TLanShare &share) : QObject(&share), lan(share), ws(share.ws)
 {
@@ -235,7 +234,7 @@ QString TLanReceiver::CheckBeforeAnswer(TLanResource &r)
         if (kind == kAddr) {
             CheckArchive(stream, *work);
             const std::pair<QString, const TClientTable *> members[] = {{layouts::TranAddrFile, &ws.ClientDataSet7},
-                                                                         {layouts::TranBookFile, &ws.ClientDataSet0Trn}};
+                                                                        {layouts::TranBookFile, &ws.ClientDataSet0Trn}};
             qint64 bytes = 0;
             for (const auto &[name, table] : members) {
                 const QString path = work->filePath(name);
@@ -314,11 +313,13 @@ void TLanReceiver::TetheringAppProfile1ResourceReceived(const TLanResource &r)
     const QString target = ws.TablePath(file);
     if (QFile::exists(target))
         QFile::remove(target);
-    if (!Dialogs().Question(QStringLiteral("Do You want to Add this File - ") + target + QStringLiteral(" just Sent from ") + sender))
+    if (!Dialogs().Question(QStringLiteral("Do You want to Add this File - ") + target + QStringLiteral(" just Sent from ") +
+                            sender))
         return;
     // The transfer files serve this receipt only: gone once it is merged, or has failed.
-    TRemoveAfter transferFiles(kind == kAddr ? QStringList{target, ws.TablePath(layouts::TranAddrFile), ws.TablePath(layouts::TranBookFile)}
-                                             : QStringList{target});
+    TRemoveAfter transferFiles(kind == kAddr
+                                   ? QStringList{target, ws.TablePath(layouts::TranAddrFile), ws.TablePath(layouts::TranBookFile)}
+                                   : QStringList{target});
     CopyStream(r, target);
     lan.Share.Label29->setVisible(true);
 
@@ -326,7 +327,8 @@ void TLanReceiver::TetheringAppProfile1ResourceReceived(const TLanResource &r)
     FieldBinding::CommitFocused(ws.MainWidget());
     TWaitCursor hourglass;
     if (kind == kAddr) {
-        Show(QStringLiteral("Address Data being Received from Mobile Device or PC on LAN. Please Wait for Next Message - This may Take Several Minutes."));
+        Show(QStringLiteral("Address Data being Received from Mobile Device or PC on LAN. Please Wait for Next Message - This "
+                            "may Take Several Minutes."));
         for (const QString &name : {layouts::TranAddrFile, layouts::TranBookFile})
             QFile::remove(ws.TablePath(name));
         UnzipAddressTransfer();
@@ -347,7 +349,8 @@ void TLanReceiver::TetheringAppProfile1ResourceReceived(const TLanResource &r)
         if (lan.TabControl1 && ws.Contacts)
             lan.TabControl1->setCurrentWidget(ws.Contacts);
     } else if (kind == kSchd) {
-        Show(QStringLiteral("Schedule Data being Received from Mobile Device or PC on LAN. Please Wait for Next Message - This may Take Several Minutes."));
+        Show(QStringLiteral("Schedule Data being Received from Mobile Device or PC on LAN. Please Wait for Next Message - This "
+                            "may Take Several Minutes."));
         ImportTranSchedules();
         lan.SetProgress(QStringLiteral("Schedule Data Completely Received from Mobile Device or PC on LAN.") + Skipped());
         if (ws.Share)
@@ -356,7 +359,8 @@ void TLanReceiver::TetheringAppProfile1ResourceReceived(const TLanResource &r)
         if (lan.TabControl1 && ws.Schedule)
             lan.TabControl1->setCurrentWidget(ws.Schedule);
     } else {
-        Show(QStringLiteral("Notes Data being Received from Mobile Device or PC on LAN. Please Wait for Next Message - This may Take Several Minutes."));
+        Show(QStringLiteral("Notes Data being Received from Mobile Device or PC on LAN. Please Wait for Next Message - This may "
+                            "Take Several Minutes."));
         ImportTranNotes();
         if (ws.Share)
             ws.Share->LoadNoteTree();
@@ -405,8 +409,10 @@ void TLanReceiver::ImportTranAddresses()
     using C = layouts::ContactField;
     // A contact without a last name is skipped, as a typed one is refused.
     MergeTable(live, in,
-               {{C::LastName, C::FirstName, C::Phone1}, true,
-                [this, &in](TClientTable &, int row) { AddTypeIfNew(TextAt(in, row, C::ADType)); }, {C::LastName}},
+               {{C::LastName, C::FirstName, C::Phone1},
+                true,
+                [this, &in](TClientTable &, int row) { AddTypeIfNew(TextAt(in, row, C::ADType)); },
+                {C::LastName}},
                [this] { ws.OpenAddressFile(); });
     typeNames.clear();
     const int last = in.RecordCount() - 1;
@@ -428,7 +434,7 @@ void TLanReceiver::ImportTranBooks()
         TRulesIdle idle(live);
         lanmerge::Rule rule;
         rule.keyFields = {layouts::AddrBookField::AddrBookName};
-        rule.editFound = false;   // a book of that name stays as it is
+        rule.editFound = false;                                   // a book of that name stays as it is
         rule.mustHold = {layouts::AddrBookField::AddrBookName};   // a book without a name is skipped
         const lanmerge::Outcome o = lanmerge::Merge(live, in, rule);
         skipped += o.skipped;

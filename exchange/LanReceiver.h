@@ -51,7 +51,7 @@ private:
 
     TLanShare &lan;
     TWorkspace &ws;
-    QString extracted;          // folder of the members checked out of the archive
-    QSet<QString> typeNames;    // contact types, while contacts are merged
-    int skipped = 0;            // incoming records not merged in this receipt
+    QString extracted;         // folder of the members checked out of the archive
+    QSet<QString> typeNames;   // contact types, while contacts are merged
+    int skipped = 0;           // incoming records not merged in this receipt
 };

@@ -57,7 +57,7 @@ private:
     QStringList files;
 };
 
-} // namespace
+}   // namespace
 
 TLanSender::TLanSender(TLanShare &share) : QObject(&share), lan(share), ws(share.ws)
 {
@@ -198,7 +198,7 @@ void TLanSender::ZipAddressTransfer(const QString &archive)
 }
 
 QString TLanSender::BuildTableTransfer(TClientTable &live, TClientTable &transfer, void (TLanSender::*open)(),
-                                      const QList<int> &ids, QAbstractItemView *list)
+                                       const QList<int> &ids, QAbstractItemView *list)
 {
     TRemoveAtEnd unfinished;   // a file half made goes, after the table is closed
     TCloseAtEnd closing{&transfer};
@@ -215,12 +215,11 @@ QString TLanSender::BuildTableTransfer(TClientTable &live, TClientTable &transfe
 
 QString TLanSender::BuildNoteTransfer()
 {
-    return BuildTableTransfer(ws.ClientDataSet3, ws.ClientDataSet9, &TLanSender::OpenTranNoteFile,
-                              lan.Share.CheckedNoteIds(), lan.Share.TreeView3);
+    return BuildTableTransfer(ws.ClientDataSet3, ws.ClientDataSet9, &TLanSender::OpenTranNoteFile, lan.Share.CheckedNoteIds(),
+                              lan.Share.TreeView3);
 }
 
-void TLanSender::SendTable(const QString &file, const QString &description, const QString &sentText,
-                           const QString &what)
+void TLanSender::SendTable(const QString &file, const QString &description, const QString &sentText, const QString &what)
 {
     TRemoveAtEnd sent;
     sent.Add(file);

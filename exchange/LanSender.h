@@ -31,8 +31,7 @@ public:
     // receiver has checked the stream: sentText into the progress line (when given)
     // and "Data Sent ..." into the result line, or a failure naming `what`. True when the
     // stream is under way: the file is then removed once the send has ended.
-    bool SendFileToLANUser(const QString &description, const QString &fileName, const QString &sentText,
-                           const QString &what);
+    bool SendFileToLANUser(const QString &description, const QString &fileName, const QString &sentText, const QString &what);
 
     // New, empty transfer tables bound to their files in the data folder.
     void OpenTranAddrFile();
@@ -50,15 +49,14 @@ private:
     void Failed(const QString &what, const QString &why);
     void OpenNewTransfer(TClientTable &t, const QString &file, const QString &index);
     // A schedule or notes transfer: the checked records copied and the table saved.
-    QString BuildTableTransfer(TClientTable &live, TClientTable &transfer, void (TLanSender::*open)(),
-                               const QList<int> &ids, QAbstractItemView *list);
+    QString BuildTableTransfer(TClientTable &live, TClientTable &transfer, void (TLanSender::*open)(), const QList<int> &ids,
+                               QAbstractItemView *list);
     // Sends a transfer file; it is removed once the send has ended.
     void SendTable(const QString &file, const QString &description, const QString &sentText, const QString &what);
     // Copies the live records with these IDs (visible ones, in the order given) into the
     // transfer table, non-null fields only; after(row) runs for each. The live table ends
     // on the last record found.
-    template <typename After>
-    void CopyRecords(TClientTable &live, TClientTable &transfer, const QList<int> &ids, After after);
+    template <typename After> void CopyRecords(TClientTable &live, TClientTable &transfer, const QList<int> &ids, After after);
 
     TLanShare &lan;
     TWorkspace &ws;

@@ -24,7 +24,7 @@ namespace {
 const QString kManagerText = QStringLiteral("Larkdex1");
 const QString kUserPrefix = QStringLiteral("Larkdex2");
 
-} // namespace
+}   // namespace
 
 TLanShare::TLanShare(TWorkspace &workspace, TSharePage &page, QLabel *label34, QTabWidget *tabs, QObject *parent)
     : QObject(parent), ws(workspace), Share(page), Label34(label34), TabControl1(tabs)
@@ -110,8 +110,7 @@ void TLanShare::FormShow()
 {
     const int number = int(QRandomGenerator::global()->bounded(150));
     LanProfileText = QStringLiteral("Larkdex2:") +
-                     (ws.IPUSER_NAME.trimmed().isEmpty() ? QString() : ws.IPUSER_NAME + QLatin1Char(' ')) +
-                     QString::number(number);
+        (ws.IPUSER_NAME.trimmed().isEmpty() ? QString() : ws.IPUSER_NAME + QLatin1Char(' ')) + QString::number(number);
     TetheringAppProfile1->Text = LanProfileText;
     TetheringAppProfile1->SetEnabled(true);
     EnsureEnabled();
@@ -127,10 +126,7 @@ bool TLanShare::EnsureEnabled()
     return TethMangr1->Enabled();
 }
 
-void TLanShare::TethMangr1RequestManagerPassword(QString &password)
-{
-    password = installsettings::LanPassword();
-}
+void TLanShare::TethMangr1RequestManagerPassword(QString &password) { password = installsettings::LanPassword(); }
 
 void TLanShare::FindLanManagers()
 {
@@ -150,10 +146,9 @@ void TLanShare::FindLanManagers()
     TLanOptions options = TLanOptions::FromInstallSettings();
     options.TempFolder = TethMangr1->Options.TempFolder;
     TethMangr1->Options = options;
-    settingsProblems = options.Problems.isEmpty()
-                           ? QString()
-                           : QStringLiteral(" Settings not understood (their defaults are used): %1.")
-                                 .arg(options.Problems.join(QStringLiteral("; ")));
+    settingsProblems = options.Problems.isEmpty() ? QString()
+                                                  : QStringLiteral(" Settings not understood (their defaults are used): %1.")
+                                                        .arg(options.Problems.join(QStringLiteral("; ")));
     searched = true;
     TethMangr1->DiscoverManagers();
 }

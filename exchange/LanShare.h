@@ -21,8 +21,7 @@ class TLanShare : public QObject {
 public:
     // Wires the LAN controls of the page; Label34 is the status bar's result line and
     // TabControl1 the main pages.
-    TLanShare(TWorkspace &workspace, TSharePage &page, QLabel *Label34, QTabWidget *TabControl1,
-              QObject *parent = nullptr);
+    TLanShare(TWorkspace &workspace, TSharePage &page, QLabel *Label34, QTabWidget *TabControl1, QObject *parent = nullptr);
     ~TLanShare() override;
 
     TWorkspace &ws;
@@ -69,6 +68,6 @@ private:
     bool EnsureEnabled();
     // Closes every listener and session, empties the lists and says why sharing is off.
     void SharingOff();
-    bool searched = false;   // a search ran since the last Connect
+    bool searched = false;      // a search ran since the last Connect
     QString settingsProblems;   // LAN settings that could not be read, in words
 };

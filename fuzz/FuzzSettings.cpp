@@ -27,4 +27,4 @@ void Run(const QString &dir, const QByteArray &input)
     installsettings::RedirectPort();
 }
 
-} // namespace fuzzsettings
+}   // namespace fuzzsettings

@@ -9,4 +9,4 @@ namespace fuzzsettings {
 // does at start (the checks of the file, the values of every key).
 void Run(const QString &dir, const QByteArray &input);
 
-} // namespace fuzzsettings
+}   // namespace fuzzsettings

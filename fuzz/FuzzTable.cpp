@@ -29,7 +29,7 @@ void readAll(TClientTable &t)
         }
 }
 
-} // namespace
+}   // namespace
 
 void Run(const QString &dir, const QByteArray &input)
 {
@@ -42,8 +42,7 @@ void Run(const QString &dir, const QByteArray &input)
         put(journal, input.mid(at));
     try {
         TClientTable::CheckFile(path, {});
-    } catch (const TableError &) {
-    }
+    } catch (const TableError &) {}
     try {
         TClientTable t;
         t.SetFileName(path);
@@ -53,10 +52,9 @@ void Run(const QString &dir, const QByteArray &input)
         readAll(t);
         t.Cancel();
         t.Close();
-    } catch (const TableError &) {
-    }
+    } catch (const TableError &) {}
     // A journal that was refused is still there: the next input starts clean.
     QFile::remove(journal);
 }
 
-} // namespace fuzztable
+}   // namespace fuzztable

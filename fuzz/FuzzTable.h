@@ -13,4 +13,4 @@ namespace fuzztable {
 // Refusals (TableError) are the expected outcome of most inputs; anything else is a finding.
 void Run(const QString &dir, const QByteArray &input);
 
-} // namespace fuzztable
+}   // namespace fuzztable

@@ -21,19 +21,28 @@ void fill(TClientTable &t, int rows)
         for (int i = 0; i < t.FieldCount(); ++i) {
             const FieldDef &d = t.FieldDefs[i];
             switch (d.type) {
-            case FieldType::AutoInc: break;
+            case FieldType::AutoInc:
+                break;
             case FieldType::Text:
-            case FieldType::Memo: t.Fields(i).SetAsString(QString::fromUtf8("Ärger %1 Østergaard").arg(r)); break;
+            case FieldType::Memo:
+                t.Fields(i).SetAsString(QString::fromUtf8("Ärger %1 Østergaard").arg(r));
+                break;
             case FieldType::Blob: {
                 QImage img(4, 4, QImage::Format_RGB32);
                 img.fill(qRgb(10 * r, 20, 30));
                 t.Fields(i).SetAsImage(img);
                 break;
             }
-            case FieldType::Boolean: t.Fields(i).SetAsBoolean(r % 2); break;
+            case FieldType::Boolean:
+                t.Fields(i).SetAsBoolean(r % 2);
+                break;
             case FieldType::Int32:
-            case FieldType::Int64: t.Fields(i).SetAsInteger(r * 7); break;
-            case FieldType::DateTime: t.Fields(i).SetAsDateTime(QDateTime(QDate(2024, 1 + r % 12, 1 + r), QTime(9, r))); break;
+            case FieldType::Int64:
+                t.Fields(i).SetAsInteger(r * 7);
+                break;
+            case FieldType::DateTime:
+                t.Fields(i).SetAsDateTime(QDateTime(QDate(2024, 1 + r % 12, 1 + r), QTime(9, r)));
+                break;
             }
         }
         t.Post();
@@ -54,7 +63,7 @@ void put(const QString &path, const QByteArray &b)
     f.write(b);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

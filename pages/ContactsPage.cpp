@@ -43,7 +43,7 @@ bool Editing(const TClientTable &t)
     return s == DataSetState::Edit || s == DataSetState::Insert;
 }
 
-} // namespace
+}   // namespace
 
 TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent), ws(workspace)
 {
@@ -210,8 +210,7 @@ void TContactsPage::BuildMenus()
 
 const QString &TContactsPage::PictureFilter()
 {
-    static const QString filter =
-        QStringLiteral("Picture Files|*.jpg;*.bmp;*.ico;*.gif;*.tif;*.pct;*.pcx;*.emf;*.wmf");
+    static const QString filter = QStringLiteral("Picture Files|*.jpg;*.bmp;*.ico;*.gif;*.tif;*.pct;*.pcx;*.emf;*.wmf");
     return filter;
 }
 
@@ -242,18 +241,15 @@ bool TContactsPage::eventFilter(QObject *watched, QEvent *event)
 namespace {
 
 // Design values of the panel where the layout gives none.
-constexpr int kMargin = 8;       // around the panel's controls
-constexpr int kPitch = 30;       // from one row of fields to the next
+constexpr int kMargin = 8;   // around the panel's controls
+constexpr int kPitch = 30;   // from one row of fields to the next
 constexpr int kPhotoWidth = 200;
 constexpr int kPhotoHeight = 140;
-constexpr int kMinMemo = 48;     // the comments keep at least this height
+constexpr int kMinMemo = 48;   // the comments keep at least this height
 
-} // namespace
+}   // namespace
 
-void TContactsPage::Panel1Resize()
-{
-    ResizeContactPanel();
-}
+void TContactsPage::Panel1Resize() { ResizeContactPanel(); }
 
 // The widths follow the panel as the layout gives them; rows, captions and heights follow
 // the letters of the style, so a style with larger letters keeps every text whole. Where
@@ -326,8 +322,8 @@ void TContactsPage::ResizeContactPanel()
 
     // The least size at which all of it fits; below it the panel scrolls.
     const int minW = std::max({L + col + 16 + col2 + 8 + 220,   // check boxes left of the photo
-                               L + 160 + 306,                    // comments at least 160 wide
-                               L + 256 - 3 + 8 + 70});           // salutation and type lists
+                               L + 160 + 306,                   // comments at least 160 wide
+                               L + 256 - 3 + 8 + 70});          // salutation and type lists
     const int minH = memoTop + kMinMemo + tail + kMargin;
     static_cast<TFormPanel *>(Panel1)->SetLeastSize(QSize(minW, minH));
 }
@@ -673,9 +669,7 @@ void TContactsPage::SortBtnClick()
 
 void TContactsPage::AdBookBtnClick()
 {
-    Guarded([this] {
-        emit AddrBookAsked();
-    });
+    Guarded([this] { emit AddrBookAsked(); });
 }
 
 void TContactsPage::SortBy(const QString &field)

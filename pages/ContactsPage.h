@@ -35,23 +35,23 @@ public:
     TableGrid *StringGrid1 = nullptr;
     QSplitter *Splitter1 = nullptr;
     QWidget *Panel1 = nullptr;
-    QLineEdit *Edit1 = nullptr;   // LastName
-    QComboBox *CMBSALT = nullptr; // Salutation
-    QLineEdit *Edit2 = nullptr;   // FirstName
-    QComboBox *CMBTYPE = nullptr; // ADType
-    QLineEdit *Edit3 = nullptr;   // MiddleName
-    QLineEdit *Edit52 = nullptr;  // new type
-    QLineEdit *Edit4 = nullptr;   // Address
-    QLineEdit *Edit33 = nullptr;  // Address2
-    QLineEdit *Edit5 = nullptr;   // City
-    QLineEdit *Edit6 = nullptr;   // StateProv
-    QLineEdit *Edit7 = nullptr;   // ZipCode
-    QLineEdit *Edit51 = nullptr;  // Country
-    QLineEdit *Edit8 = nullptr;   // Phone1
-    QLineEdit *Edit9 = nullptr;   // Phone2
-    QLineEdit *Edit10 = nullptr;  // Email1
-    QLineEdit *Edit11 = nullptr;  // Email2
-    QPlainTextEdit *Memo1 = nullptr; // Comments
+    QLineEdit *Edit1 = nullptr;        // LastName
+    QComboBox *CMBSALT = nullptr;      // Salutation
+    QLineEdit *Edit2 = nullptr;        // FirstName
+    QComboBox *CMBTYPE = nullptr;      // ADType
+    QLineEdit *Edit3 = nullptr;        // MiddleName
+    QLineEdit *Edit52 = nullptr;       // new type
+    QLineEdit *Edit4 = nullptr;        // Address
+    QLineEdit *Edit33 = nullptr;       // Address2
+    QLineEdit *Edit5 = nullptr;        // City
+    QLineEdit *Edit6 = nullptr;        // StateProv
+    QLineEdit *Edit7 = nullptr;        // ZipCode
+    QLineEdit *Edit51 = nullptr;       // Country
+    QLineEdit *Edit8 = nullptr;        // Phone1
+    QLineEdit *Edit9 = nullptr;        // Phone2
+    QLineEdit *Edit10 = nullptr;       // Email1
+    QLineEdit *Edit11 = nullptr;       // Email2
+    QPlainTextEdit *Memo1 = nullptr;   // Comments
     QLabel *Label16 = nullptr;
     DateEdit *DateEdit1 = nullptr;   // BirthDate
     QCheckBox *CHKBRTHCRD = nullptr;
@@ -61,14 +61,14 @@ public:
     TPictureControl *ImageControl1 = nullptr;
     QPushButton *OpenBtn = nullptr;
     QPushButton *ViewPhotoBtn = nullptr;
-    QLabel *Label10 = nullptr;       // LastUpdated
+    QLabel *Label10 = nullptr;   // LastUpdated
 
     // Photo menu (context menu of the photo; the toolbar's "Menu" pops it up too).
     QMenu *PopupMenu1 = nullptr;
     QAction *mnuOpen = nullptr;
     QAction *mnuDelete = nullptr;
-    QAction *MenuItem1 = nullptr;    // separator line, no action
-    QAction *mnuHelp = nullptr;      // handled by the toolbar
+    QAction *MenuItem1 = nullptr;   // separator line, no action
+    QAction *mnuHelp = nullptr;     // handled by the toolbar
     // Sort menu of the toolbar's "Sort".
     QMenu *PopupMenu4 = nullptr;
     QAction *mnuSortLName = nullptr;
@@ -151,9 +151,9 @@ private:
     void ShowPictureIfMoved();
     // A picture loaded from a file is encoded: the contact it was loaded for is posted.
     void PostLoadedPicture();
-    QString loadedFor;  // record a picture file was loaded for, until its post
+    QString loadedFor;   // record a picture file was loaded for, until its post
     TWorkspace &ws;
-    QString shownKey;  // record whose photo the control shows
-    QList<QLabel *> captions;  // of the rows, top to bottom
+    QString shownKey;           // record whose photo the control shows
+    QList<QLabel *> captions;   // of the rows, top to bottom
     bool postingNew = false;
 };

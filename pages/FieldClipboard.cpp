@@ -98,10 +98,7 @@ bool TFieldClipboard::MenuShortcut(QMenu *menu, QEvent *event)
     return false;
 }
 
-void TFieldClipboard::FieldEnter(QWidget *field)
-{
-    ws.FLDFOCUSED = field->objectName();
-}
+void TFieldClipboard::FieldEnter(QWidget *field) { ws.FLDFOCUSED = field->objectName(); }
 
 QWidget *TFieldClipboard::Target() const
 {

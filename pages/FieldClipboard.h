@@ -48,6 +48,6 @@ private:
 
     TWorkspace &ws;
     QList<QWidget *> fields;
-    QList<QMenu *> menus;             // the menus that offer the commands
-    QPointer<QWidget> menuField;      // the field whose own menu is open
+    QList<QMenu *> menus;          // the menus that offer the commands
+    QPointer<QWidget> menuField;   // the field whose own menu is open
 };

@@ -40,11 +40,14 @@ void TFormPanel::changeEvent(QEvent *e)
     if ((e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) && OnResize) {
         OnResize();
         // The controls take the new style after the panel: place them again once they have.
-        QMetaObject::invokeMethod(this, [this] { if (OnResize) OnResize(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (OnResize)
+                    OnResize();
+            },
+            Qt::QueuedConnection);
     }
 }
 
-int LineHeight(const QWidget *control)
-{
-    return qMax(22, control->sizeHint().height());
-}
+int LineHeight(const QWidget *control) { return qMax(22, control->sizeHint().height()); }

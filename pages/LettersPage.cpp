@@ -133,8 +133,8 @@ TLettersPage::TLettersPage(TWorkspace &workspace, QWidget *parent) : QWidget(par
 
     Memo2->viewport()->installEventFilter(this);
 
-    rules = std::make_unique<TRecordRules>(*t, [this](TClientTable &) { ClientDataSet10NewRecord(); },
-                                           [this](TClientTable &) { ClientDataSet10BeforePost(); });
+    rules = std::make_unique<TRecordRules>(
+        *t, [this](TClientTable &) { ClientDataSet10NewRecord(); }, [this](TClientTable &) { ClientDataSet10BeforePost(); });
 }
 
 void TLettersPage::FocusField(const QString &name)
@@ -150,7 +150,7 @@ QString ChosenText(const QComboBox *combo)
     return combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
 }
 
-} // namespace
+}   // namespace
 
 TLetter TLettersPage::CurrentLetter() const
 {
@@ -225,7 +225,7 @@ void TLettersPage::CMBADDRChange()
         // Contact field -> letter field; a value longer than the letter field is cut to its size.
         using C = layouts::ContactField;
         using L = LetterField;
-        const std::pair<int, int> copy[] = {{C::LastName, L::FrmLtrName},  {C::FirstName, L::FrmLtAName},
+        const std::pair<int, int> copy[] = {{C::LastName, L::FrmLtrName},   {C::FirstName, L::FrmLtAName},
                                             {C::Address, L::FrmLtrAddress}, {C::City, L::FrmLtrCity},
                                             {C::StateProv, L::FrmLtrState}, {C::ZipCode, L::FrmLtrZip}};
         for (const auto &[from, to] : copy)
@@ -277,7 +277,8 @@ QString TLettersPage::ReadLetterBodyFile(const QString &path)
             QStringLiteral("Cannot open file \"%1\": %2.").arg(QDir::toNativeSeparators(path), why).toStdString());
     if (f.size() > MaxValueBytes)
         throw std::runtime_error(QStringLiteral("The file \"%1\" is larger than a letter can hold.")
-                                     .arg(QDir::toNativeSeparators(path)).toStdString());
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .toStdString());
     const QByteArray bytes = f.readAll();
     try {
         return LetterBodyText(bytes);

@@ -26,21 +26,21 @@ public:
 
     TableGrid *StringGrid2 = nullptr;
     QSplitter *Splitter2 = nullptr;
-    QLineEdit *Edit42 = nullptr;       // LetterName
-    QLineEdit *Edit14 = nullptr;       // LetterDesc
-    QPlainTextEdit *Memo2 = nullptr;   // LetterBody
-    QLineEdit *Edit43 = nullptr;       // FrmLtrName
-    QLineEdit *Edit44 = nullptr;       // FrmLtAName
-    QLineEdit *Edit45 = nullptr;       // FrmLtrAddress
-    QLineEdit *Edit47 = nullptr;       // FrmLtrCity
-    QLineEdit *Edit46 = nullptr;       // FrmLtrState
-    QLineEdit *Edit48 = nullptr;       // FrmLtrZip
-    QLineEdit *Edit50 = nullptr;       // FrmLtrSingtre
-    QComboBox *CMBSALTNFMT = nullptr;  // frmLtrSalFmt
-    QComboBox *CMBGRTCLN = nullptr;    // FrmLtrGrt
-    QComboBox *CMBSALPNC = nullptr;    // FrmLtrPunc
-    QComboBox *CMBCLOSE = nullptr;     // FrmLtrClose
-    DateEdit *DateEdit1x = nullptr;    // date printed on the letters
+    QLineEdit *Edit42 = nullptr;        // LetterName
+    QLineEdit *Edit14 = nullptr;        // LetterDesc
+    QPlainTextEdit *Memo2 = nullptr;    // LetterBody
+    QLineEdit *Edit43 = nullptr;        // FrmLtrName
+    QLineEdit *Edit44 = nullptr;        // FrmLtAName
+    QLineEdit *Edit45 = nullptr;        // FrmLtrAddress
+    QLineEdit *Edit47 = nullptr;        // FrmLtrCity
+    QLineEdit *Edit46 = nullptr;        // FrmLtrState
+    QLineEdit *Edit48 = nullptr;        // FrmLtrZip
+    QLineEdit *Edit50 = nullptr;        // FrmLtrSingtre
+    QComboBox *CMBSALTNFMT = nullptr;   // frmLtrSalFmt
+    QComboBox *CMBGRTCLN = nullptr;     // FrmLtrGrt
+    QComboBox *CMBSALPNC = nullptr;     // FrmLtrPunc
+    QComboBox *CMBCLOSE = nullptr;      // FrmLtrClose
+    DateEdit *DateEdit1x = nullptr;     // date printed on the letters
     QDoubleSpinBox *SPNINCHTOP = nullptr;
 
     // The letter as shown now: texts trimmed (the punctuation and the body as they are).

@@ -139,9 +139,7 @@ void TNotesPage::Image1DblClick()
 
 void TNotesPage::ViewPhtBtn2Click()
 {
-    Guarded([this] {
-        emit PhotoViewAsked(Image1->Picture());
-    });
+    Guarded([this] { emit PhotoViewAsked(Image1->Picture()); });
 }
 
 QString TNotesPage::CompletedWebAddress(const QString &text)
@@ -201,8 +199,7 @@ void TNotesPage::ShellOpenURL(const QString &address)
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         OpenWebAddress(url);   // what the browser makes of it is not looked at
-    } catch (...) {
-    }
+    } catch (...) {}
     QGuiApplication::restoreOverrideCursor();
 }
 
@@ -287,11 +284,11 @@ void TNotesPage::Edit12Change()
 
 namespace {
 
-constexpr int kMargin = 8;        // around the panel's controls
-constexpr int kPanelHeight = 450; // the panel's height under the notes grid
-constexpr int kMinMemo = 60;      // the note keeps at least this height
+constexpr int kMargin = 8;          // around the panel's controls
+constexpr int kPanelHeight = 450;   // the panel's height under the notes grid
+constexpr int kMinMemo = 60;        // the note keeps at least this height
 
-} // namespace
+}   // namespace
 
 void TNotesPage::ResizeNotePanel()
 {
@@ -302,10 +299,7 @@ void TNotesPage::ResizeNotePanel()
     Splitter4->setSizes({qMax(StringGrid4->minimumHeight(), total - panelH), panelH});
 }
 
-void TNotesPage::ShowPlacement()
-{
-    Label12->move(Label12->x(), Edit21->y() + Edit21->height() + 4);
-}
+void TNotesPage::ShowPlacement() { Label12->move(Label12->x(), Edit21->y() + Edit21->height() + 4); }
 
 // Widths follow the panel's width P; rows and heights follow the letters of the style, so a
 // style with larger letters keeps every text whole (the panel scrolls below its least size).

@@ -28,19 +28,19 @@ public:
     TableGrid *StringGrid4 = nullptr;
     QSplitter *Splitter4 = nullptr;
     QWidget *Panel2 = nullptr;
-    QLineEdit *Edit12 = nullptr;     // NoteName
-    QLineEdit *Edit13 = nullptr;     // NoteDescription
-    QPlainTextEdit *Memo3 = nullptr; // Note
-    QLineEdit *Edit19 = nullptr;     // URL1
-    QLineEdit *Edit20 = nullptr;     // URL2
-    QLineEdit *Edit21 = nullptr;     // URL3
+    QLineEdit *Edit12 = nullptr;       // NoteName
+    QLineEdit *Edit13 = nullptr;       // NoteDescription
+    QPlainTextEdit *Memo3 = nullptr;   // Note
+    QLineEdit *Edit19 = nullptr;       // URL1
+    QLineEdit *Edit20 = nullptr;       // URL2
+    QLineEdit *Edit21 = nullptr;       // URL3
     QLabel *Label26 = nullptr;
     QLabel *Label27 = nullptr;
     QLabel *Label28 = nullptr;
     TPictureControl *Image1 = nullptr;
     QPushButton *OpenPhtBtn2 = nullptr;
     QPushButton *ViewPhtBtn2 = nullptr;
-    QLabel *Label12 = nullptr;       // LastUpdated
+    QLabel *Label12 = nullptr;   // LastUpdated
 
     // Picture: load (double click of Image1, "Open"), view large.
     void Image1DblClick();

@@ -8,8 +8,7 @@
 #include <QLabel>
 #include <QString>
 
-template <typename W>
-W *Named(W *w, const char *name)
+template <typename W> W *Named(W *w, const char *name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;

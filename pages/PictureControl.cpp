@@ -32,7 +32,7 @@ QImage ReadFitting(QImageReader &reader, const QSize &box)
     return reader.read();
 }
 
-} // namespace
+}   // namespace
 
 TPictureControl::TPictureControl(QWidget *parent) : QLabel(parent)
 {
@@ -126,8 +126,9 @@ bool TPictureControl::ShowFieldPicture(const TField &field, QRgb fill)
             reported.clear();
             return true;
         }
-        error = field.UnreadablePicture(QStringLiteral("its stored bytes are not a picture (%1)")
-                                            .arg(why.isEmpty() ? QStringLiteral("no data") : why))
+        error = field
+                    .UnreadablePicture(QStringLiteral("its stored bytes are not a picture (%1)")
+                                           .arg(why.isEmpty() ? QStringLiteral("no data") : why))
                     .text;
     } catch (const TableError &e) {
         error = e.text;   // damaged or missing in the file
@@ -152,9 +153,8 @@ void TPictureControl::LoadFromFile(const QString &path)
     QImageReader reader(&file);
     const QImage preview = ReadFitting(reader, DecodeBox());
     if (preview.isNull() || preview.width() == 0 || preview.height() == 0)
-        throw std::runtime_error(QStringLiteral("The picture file %1 cannot be loaded: %2")
-                                     .arg(path, reader.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("The picture file %1 cannot be loaded: %2").arg(path, reader.errorString()).toStdString());
     file.close();
     Forget();
     shown = preview;
@@ -203,9 +203,8 @@ QByteArray TPictureControl::StoredForm() const
     if (src == Source::File && loading.valid()) {
         const Loaded &l = loading.get();
         if (!l.error.isEmpty())
-            throw std::runtime_error(QStringLiteral("The picture file %1 cannot be loaded: %2")
-                                         .arg(loadedPath, l.error)
-                                         .toStdString());
+            throw std::runtime_error(
+                QStringLiteral("The picture file %1 cannot be loaded: %2").arg(loadedPath, l.error).toStdString());
         return l.png;
     }
     if (!stored.isEmpty())

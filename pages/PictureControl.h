@@ -75,13 +75,13 @@ private:
     void Forget();
     QString Decode(const QByteArray &bytes);   // the reader's error, empty when shown
     QSize DecodeBox() const;
-    QImage shown;                    // what the control draws from (at most the decode box)
-    mutable QImage full;             // the whole picture, once known
-    QByteArray stored;               // the stored form of a record's picture
+    QImage shown;          // what the control draws from (at most the decode box)
+    mutable QImage full;   // the whole picture, once known
+    QByteArray stored;     // the stored form of a record's picture
     QString loadedPath;
     std::shared_future<Loaded> loading;   // a picture file being read and encoded
     QTimer *poll = nullptr;
     QRgb fillColor = 0;
-    QString reported;                // the last unreadable picture's error, said once
+    QString reported;   // the last unreadable picture's error, said once
     Source src = Source::Nothing;
 };

@@ -92,7 +92,7 @@ private:
     wallclock::Converter zone;
 };
 
-} // namespace
+}   // namespace
 
 // Marks the time a planner event is being handled: rebuilds wait until it is over.
 class TSchedulePage::EventScope {
@@ -177,15 +177,11 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     connect(MenuItem10, &QAction::triggered, this, [this] { MenuItem10Click(); });
 
     connect(Calendar1, &TMonthCalendar::DaySelected, this, &TSchedulePage::Calendar1DaySelect);
-    connect(Planner1, &TDayPlanner::AfterInsertItem, this, &TSchedulePage::Planner1AfterInsertItem,
-            Qt::DirectConnection);
+    connect(Planner1, &TDayPlanner::AfterInsertItem, this, &TSchedulePage::Planner1AfterInsertItem, Qt::DirectConnection);
     connect(Planner1, &TDayPlanner::ItemChanged, this, &TSchedulePage::Planner1ItemChanged, Qt::DirectConnection);
-    connect(Planner1, &TDayPlanner::AfterItemChanged, this, &TSchedulePage::Planner1AfterItemChanged,
-            Qt::DirectConnection);
-    connect(Planner1, &TDayPlanner::AfterSelectItem, this, &TSchedulePage::Planner1AfterSelectItem,
-            Qt::DirectConnection);
-    connect(Planner1, &TDayPlanner::BeforeDeleteItem, this, &TSchedulePage::Planner1BeforeDeleteItem,
-            Qt::DirectConnection);
+    connect(Planner1, &TDayPlanner::AfterItemChanged, this, &TSchedulePage::Planner1AfterItemChanged, Qt::DirectConnection);
+    connect(Planner1, &TDayPlanner::AfterSelectItem, this, &TSchedulePage::Planner1AfterSelectItem, Qt::DirectConnection);
+    connect(Planner1, &TDayPlanner::BeforeDeleteItem, this, &TSchedulePage::Planner1BeforeDeleteItem, Qt::DirectConnection);
 
     rules = std::make_unique<TRecordRules>(ws.ClientDataSet2, [this](TClientTable &) { ClientDataSet2NewRecord(); });
 }
@@ -410,10 +406,18 @@ void TSchedulePage::LoadNow()
                     continue;
                 const QColor colour = QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(c.toLongLong())));
                 switch (k) {
-                case 0: it->SetTitleColor(colour); break;
-                case 1: it->SetTitleFontColor(colour); break;
-                case 2: it->SetColor(colour); break;
-                default: it->SetFontColor(colour); break;
+                case 0:
+                    it->SetTitleColor(colour);
+                    break;
+                case 1:
+                    it->SetTitleFontColor(colour);
+                    break;
+                case 2:
+                    it->SetColor(colour);
+                    break;
+                default:
+                    it->SetFontColor(colour);
+                    break;
                 }
             }
         } catch (const std::exception &) {
@@ -524,8 +528,8 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
     const qint64 id = item ? item->Tag() : 0;
     QString question = generic;
     if (LocateRecord(id) && !t.Fields(ScheduleField::Date).IsNull() && !t.Fields(ScheduleField::DispDate).IsNull())
-        question = QStringLiteral("Do You want to Delete the Current Record ") +
-                   t.Fields(ScheduleField::DispDate).AsString() + QStringLiteral(" ?");
+        question = QStringLiteral("Do You want to Delete the Current Record ") + t.Fields(ScheduleField::DispDate).AsString() +
+            QStringLiteral(" ?");
     if (!ask(question))
         return;
     // With no item selected, or one that stands for no record, nothing is deleted.
@@ -563,8 +567,7 @@ void TSchedulePage::Calendar1DaySelect(const QDate &ADate)
     Guarded([&] { Planner1->ModeSettings().SetStartTime(wallclock::ToInstant(ADate, QTime(0, 0))); });
 }
 
-void TSchedulePage::Planner1AfterInsertItem(const QDateTime &AStartTime, const QDateTime &AEndTime, int,
-                                            TPlannerItem *AItem)
+void TSchedulePage::Planner1AfterInsertItem(const QDateTime &AStartTime, const QDateTime &AEndTime, int, TPlannerItem *AItem)
 {
     EventScope scope(*this);
     Guarded([&] {
@@ -645,8 +648,8 @@ void TSchedulePage::Planner1BeforeDeleteItem(TPlannerItem *AItem, TPlannerDelete
         ACanDelete = false;
         TClientTable &t = ws.ClientDataSet2;
         const QString question = QStringLiteral("Do You want to Delete this Scheduled Event: ") +
-                                 t.Fields(ScheduleField::Date).AsString() + QStringLiteral(" - ") +
-                                 t.Fields(ScheduleField::DispDate).AsString() + QStringLiteral("?");
+            t.Fields(ScheduleField::Date).AsString() + QStringLiteral(" - ") + t.Fields(ScheduleField::DispDate).AsString() +
+            QStringLiteral("?");
         if (!Dialogs().Question(question))
             return;
         // Located again: the question's own event loop may have moved the table.
@@ -667,8 +670,8 @@ void TSchedulePage::ColourMenuClick(ItemColour which)
     TPlannerItem *item = SelectedItem();
     const qint64 id = item ? item->Tag() : 0;
     const quint64 gen = generation;
-    static const char *const captions[] = {"Set Title Background Color", "Set Title Font Color",
-                                           "Set Background Color", "Set Font Color"};
+    static const char *const captions[] = {"Set Title Background Color", "Set Title Font Color", "Set Background Color",
+                                           "Set Font Color"};
     const int k = static_cast<int>(which);
     const std::optional<QColor> chosen = Dialogs().PickColor(QColor(), QString::fromLatin1(captions[k]));
     if (!chosen)
@@ -682,10 +685,18 @@ void TSchedulePage::ColourMenuClick(ItemColour which)
     }
     if (item) {
         switch (which) {
-        case ItemColour::Title: item->SetTitleColor(*chosen); break;
-        case ItemColour::TitleFont: item->SetTitleFontColor(*chosen); break;
-        case ItemColour::Fill: item->SetColor(*chosen); break;
-        case ItemColour::Font: item->SetFontColor(*chosen); break;
+        case ItemColour::Title:
+            item->SetTitleColor(*chosen);
+            break;
+        case ItemColour::TitleFont:
+            item->SetTitleFontColor(*chosen);
+            break;
+        case ItemColour::Fill:
+            item->SetColor(*chosen);
+            break;
+        case ItemColour::Font:
+            item->SetFontColor(*chosen);
+            break;
         }
     }
     TFlagGuard skip(ws.SKIP_FLG);
@@ -699,16 +710,27 @@ void TSchedulePage::ColourMenuClick(ItemColour which)
     });
 }
 
-void TSchedulePage::MenuItem6Click() { Guarded([this] { ColourMenuClick(ItemColour::Title); }); }
-void TSchedulePage::MenuItem7Click() { Guarded([this] { ColourMenuClick(ItemColour::TitleFont); }); }
-void TSchedulePage::MenuItem8Click() { Guarded([this] { ColourMenuClick(ItemColour::Fill); }); }
-void TSchedulePage::MenuItem9Click() { Guarded([this] { ColourMenuClick(ItemColour::Font); }); }
+void TSchedulePage::MenuItem6Click()
+{
+    Guarded([this] { ColourMenuClick(ItemColour::Title); });
+}
+void TSchedulePage::MenuItem7Click()
+{
+    Guarded([this] { ColourMenuClick(ItemColour::TitleFont); });
+}
+void TSchedulePage::MenuItem8Click()
+{
+    Guarded([this] { ColourMenuClick(ItemColour::Fill); });
+}
+void TSchedulePage::MenuItem9Click()
+{
+    Guarded([this] { ColourMenuClick(ItemColour::Font); });
+}
 
 void TSchedulePage::MenuItem10Click()
 {
     Guarded([this] {
-        const std::optional<QColor> chosen =
-            Dialogs().PickColor(QColor(), QStringLiteral("Set Grid Background Color"));
+        const std::optional<QColor> chosen = Dialogs().PickColor(QColor(), QStringLiteral("Set Grid Background Color"));
         if (chosen && Edit41)
             SetFontColorOf(Edit41, chosen->rgba());
     });

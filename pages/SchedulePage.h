@@ -44,20 +44,20 @@ public:
 
     // The planner's item menu (also the toolbar's "Menu" on this page).
     QMenu *PopupMenu3 = nullptr;
-    QAction *MenuItem2 = nullptr;   // "Copy Selected Text"
-    QAction *MenuItem3 = nullptr;   // "Cut Selected Text "
-    QAction *MenuItem4 = nullptr;   // "Paste Text "
-    QAction *MenuItem5 = nullptr;   // divider drawn as text
-    QAction *MenuItem6 = nullptr;   // "Set Title Background Color"
-    QAction *MenuItem7 = nullptr;   // "Set Title Font Color"
-    QAction *MenuItem8 = nullptr;   // "Set Background Color"
-    QAction *MenuItem9 = nullptr;   // "Set Font Color"
-    QAction *MenuItem10 = nullptr;  // "Set Grid Background Color"
-    QAction *MenuItem11 = nullptr;  // divider drawn as text
+    QAction *MenuItem2 = nullptr;    // "Copy Selected Text"
+    QAction *MenuItem3 = nullptr;    // "Cut Selected Text "
+    QAction *MenuItem4 = nullptr;    // "Paste Text "
+    QAction *MenuItem5 = nullptr;    // divider drawn as text
+    QAction *MenuItem6 = nullptr;    // "Set Title Background Color"
+    QAction *MenuItem7 = nullptr;    // "Set Title Font Color"
+    QAction *MenuItem8 = nullptr;    // "Set Background Color"
+    QAction *MenuItem9 = nullptr;    // "Set Font Color"
+    QAction *MenuItem10 = nullptr;   // "Set Grid Background Color"
+    QAction *MenuItem11 = nullptr;   // divider drawn as text
 
     // Controls of the main window that the page writes (set by the main window).
-    QLabel *Label11 = nullptr;      // toolbar text of the selected item
-    QLineEdit *Edit41 = nullptr;    // hidden grid background colour field
+    QLabel *Label11 = nullptr;     // toolbar text of the selected item
+    QLineEdit *Edit41 = nullptr;   // hidden grid background colour field
 
     TScheduleCloudHooks Cloud;
 
@@ -90,8 +90,7 @@ public:
 
     // Handlers.
     void Calendar1DaySelect(const QDate &ADate);
-    void Planner1AfterInsertItem(const QDateTime &AStartTime, const QDateTime &AEndTime, int APosition,
-                                 TPlannerItem *AItem);
+    void Planner1AfterInsertItem(const QDateTime &AStartTime, const QDateTime &AEndTime, int APosition, TPlannerItem *AItem);
     void Planner1ItemChanged(TPlannerItem *AItem);
     void Planner1AfterItemChanged(TPlannerItem *AItem);
     void Planner1AfterSelectItem(TPlannerItem *AItem);
@@ -114,11 +113,11 @@ private:
 
     void LoadNow();
     template <class F> void StoreChange(F &&change);
-    void ShowInLabel(TPlannerItem *item);          // Label11 shows the item; it follows it from then on
+    void ShowInLabel(TPlannerItem *item);   // Label11 shows the item; it follows it from then on
     bool ShownInLabel(const TPlannerItem *item) const;
-    void RefreshLabel();                           // after a rebuild: the item's new text, or none
+    void RefreshLabel();   // after a rebuild: the item's new text, or none
     void ClearLabel();
-    void RebuildViews();             // planner, then the lists that follow the saves
+    void RebuildViews();   // planner, then the lists that follow the saves
     void QueueRebuild(bool withTree);
     void RunQueuedRebuild();
     bool LocateRecord(qint64 id);
@@ -130,14 +129,14 @@ private:
     void ColourMenuClick(ItemColour which);
 
     TWorkspace &ws;
-    int eventDepth = 0;              // planner events being handled
+    int eventDepth = 0;   // planner events being handled
     bool rebuildQueued = false;
     bool rebuildPlanner = false;
     bool rebuildTree = false;
     std::function<void(TDayPlanner &)> cloudFill;   // set while the planner shows the cloud view
     bool keepCloudView = false;
-    quint64 generation = 0;          // counts rebuilds; items of an older one are gone
-    qint64 focusId = 0;              // record whose item the next rebuild scrolls into view
+    quint64 generation = 0;   // counts rebuilds; items of an older one are gone
+    qint64 focusId = 0;       // record whose item the next rebuild scrolls into view
     // The item Label11 shows: by record, by cloud event, or (for neither) by the item itself
     // while its rebuild lasts.
     struct LabelSource {

@@ -76,10 +76,15 @@ void TShareListModel::KeyIndex::Spill()
 
 // ---- the list ----
 
-TShareListModel::TShareListModel(TClientTable &t, QList<int> requiredFields, TextFn textFn, int height,
-                                 bool withChecks, FollowRules rules, QObject *parent)
-    : QAbstractListModel(parent), table(&t), required(std::move(requiredFields)), text(std::move(textFn)),
-      rowHeight(height), checkable(withChecks), follow(rules)
+TShareListModel::TShareListModel(TClientTable &t, QList<int> requiredFields, TextFn textFn, int height, bool withChecks,
+                                 FollowRules rules, QObject *parent)
+    : QAbstractListModel(parent),
+      table(&t),
+      required(std::move(requiredFields)),
+      text(std::move(textFn)),
+      rowHeight(height),
+      checkable(withChecks),
+      follow(rules)
 {
     connect(&t, &TClientTable::RowChanged, this, [this](int row) { RowPosted(row); });
     connect(&t, &TClientTable::RowMoved, this, [this](int, int to) { RowPosted(to); });
@@ -98,8 +103,7 @@ int TShareListModel::EntryOfKey(qint64 key) const
     const quint32 seq = keys.Get(key);
     if (!seq)
         return -1;
-    const auto it = std::lower_bound(entries.cbegin(), entries.cend(), seq,
-                                     [](const Entry &e, quint32 s) { return e.seq < s; });
+    const auto it = std::lower_bound(entries.cbegin(), entries.cend(), seq, [](const Entry &e, quint32 s) { return e.seq < s; });
     return it != entries.cend() && it->seq == seq ? int(it - entries.cbegin()) : -1;
 }
 
@@ -209,10 +213,7 @@ void TShareListModel::RowGone(qint64 key)
     endRemoveRows();
 }
 
-void TShareListModel::EntryChanged(int entry)
-{
-    emit dataChanged(index(entry), index(entry), {Qt::DisplayRole});
-}
+void TShareListModel::EntryChanged(int entry) { emit dataChanged(index(entry), index(entry), {Qt::DisplayRole}); }
 
 QString TShareListModel::Text(int entry) const
 {
@@ -265,10 +266,7 @@ QList<int> TShareListModel::CheckedIds() const
     return out;
 }
 
-int TShareListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : Count();
-}
+int TShareListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : Count(); }
 
 QVariant TShareListModel::data(const QModelIndex &idx, int role) const
 {
@@ -317,7 +315,7 @@ QStyleOptionViewItem Padded(const QStyleOptionViewItem &option, int padding)
     return o;
 }
 
-} // namespace
+}   // namespace
 
 void TShareEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {

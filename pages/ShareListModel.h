@@ -24,11 +24,11 @@ public:
     // How the list follows its table, beyond what every list does (a record the table no longer
     // shows loses its entry; a record whose values changed shows them).
     enum Follow {
-        RebuildOnReset = 0x1,     // a reset of the table (open, filter, reload) rebuilds the list;
-                                  // without it the list's owner fills it again after a reset
-        RebuildOnNewOrder = 0x2,  // so does a new index order (otherwise the entries keep theirs)
-        AppendPosted = 0x4,       // a posted record that is not listed goes to the end (otherwise
-                                  // it waits for the next rebuild)
+        RebuildOnReset = 0x1,      // a reset of the table (open, filter, reload) rebuilds the list;
+                                   // without it the list's owner fills it again after a reset
+        RebuildOnNewOrder = 0x2,   // so does a new index order (otherwise the entries keep theirs)
+        AppendPosted = 0x4,        // a posted record that is not listed goes to the end (otherwise
+                                   // it waits for the next rebuild)
     };
     Q_DECLARE_FLAGS(FollowRules, Follow)
 
@@ -37,8 +37,8 @@ public:
 
     // required: fields that must hold a value for a record to be listed at a rebuild.
     // rowHeight 0: no size of its own. checkable: entries carry a check box.
-    TShareListModel(TClientTable &table, QList<int> required, TextFn text, int rowHeight, bool checkable,
-                    FollowRules follow, QObject *parent = nullptr);
+    TShareListModel(TClientTable &table, QList<int> required, TextFn text, int rowHeight, bool checkable, FollowRules follow,
+                    QObject *parent = nullptr);
 
     TClientTable &Table() const { return *table; }
 
@@ -72,9 +72,9 @@ signals:
 
 private:
     struct Entry {
-        qint64 key;      // the record's key in its table
+        qint64 key;   // the record's key in its table
         int id;
-        quint32 seq;     // grows along the list; stays with the entry while it is listed
+        quint32 seq;   // grows along the list; stays with the entry while it is listed
     };
     // The seq of each listed record by its key: an array while the keys lie close together (as
     // a table's keys do), a hash otherwise.
@@ -123,8 +123,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TShareListModel::FollowRules)
 // Draws list entries with room on their left.
 class TShareEntryDelegate : public QStyledItemDelegate {
 public:
-    explicit TShareEntryDelegate(int padding, QObject *parent = nullptr)
-        : QStyledItemDelegate(parent), padding(padding) {}
+    explicit TShareEntryDelegate(int padding, QObject *parent = nullptr) : QStyledItemDelegate(parent), padding(padding) {}
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

@@ -61,10 +61,7 @@ public:
         return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
     }
 
-    QStringList actionNames() const override
-    {
-        return state().checkable ? QStringList{toggleAction()} : QStringList();
-    }
+    QStringList actionNames() const override { return state().checkable ? QStringList{toggleAction()} : QStringList(); }
     void doAction(const QString &name) override
     {
         if (name != toggleAction() || !state().checkable)
@@ -181,7 +178,7 @@ QAccessibleInterface *ShareListFactory(const QString &className, QObject *object
     return nullptr;
 }
 
-} // namespace
+}   // namespace
 
 TShareListView::TShareListView(QWidget *parent) : TListTreeView(parent)
 {

@@ -50,7 +50,7 @@ void ToFirst(TClientTable &t)
         t.First();
 }
 
-} // namespace
+}   // namespace
 
 TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent), ws(workspace)
 {
@@ -102,27 +102,27 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     auto contactText = [](const TClientTable &t, qint64 key) {
         const QString phone = Field(t, key, C::Phone1);
         return kBlanks + Field(t, key, C::LastName) + kSep + Field(t, key, C::FirstName) + kSep +
-               (phone.isEmpty() ? QStringLiteral(" ") : phone);
+            (phone.isEmpty() ? QStringLiteral(" ") : phone);
     };
     ContactEntries = new Model(contacts, {C::LastName, C::FirstName}, contactText, 30, true,
                                Model::RebuildOnReset | Model::AppendPosted, this);
     AddressEntries = new Model(
-        contacts, {C::LastName, C::FirstName},
-        [](const TClientTable &t, qint64 key) { return Field(t, key, C::LastName); }, 0, false, {}, this);
+        contacts, {C::LastName, C::FirstName}, [](const TClientTable &t, qint64 key) { return Field(t, key, C::LastName); }, 0,
+        false, {}, this);
     AddressEntries->SetSource(ContactEntries);
     connect(ContactEntries, &TShareListModel::Renewed, this, &TSharePage::ContactListRebuilt);
     ScheduleEntries = new Model(
         ws.ClientDataSet2, {S::BTime, S::ETime, S::EventDescription},
         [](const TClientTable &t, qint64 key) {
-            return kBlanks + Field(t, key, S::DispDate) + kSep + Field(t, key, S::BTime) + kSep +
-                   Field(t, key, S::ETime) + kSep + Field(t, key, S::EventDescription);
+            return kBlanks + Field(t, key, S::DispDate) + kSep + Field(t, key, S::BTime) + kSep + Field(t, key, S::ETime) + kSep +
+                Field(t, key, S::EventDescription);
         },
         40, true, Model::RebuildOnReset | Model::RebuildOnNewOrder, this);
     NoteEntries = new Model(
         ws.ClientDataSet3, {N::NoteName, N::NoteDescription, N::LastUpdated},
         [](const TClientTable &t, qint64 key) {
             return kBlanks + Field(t, key, N::NoteName) + kSep + Field(t, key, N::NoteDescription) + kSep +
-                   Field(t, key, N::LastUpdated);
+                Field(t, key, N::LastUpdated);
         },
         30, true, Model::RebuildOnReset | Model::RebuildOnNewOrder, this);
 
@@ -193,10 +193,7 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     v->addWidget(Label29);
 }
 
-int TSharePage::Tag(const QModelIndex &entry)
-{
-    return entry.data(TShareListModel::TagRole).toInt();
-}
+int TSharePage::Tag(const QModelIndex &entry) { return entry.data(TShareListModel::TagRole).toInt(); }
 
 TShareListModel *TSharePage::EntriesOf(const QAbstractItemView *list)
 {
@@ -272,12 +269,11 @@ void TSharePage::ResizeSharePage(int windowWidth, int windowHeight)
         return;
     CloudListView1->setMaximumWidth(qMax(100, windowWidth - 10));
     const int lists = (windowHeight - 200) + (TabControl3->height() - TreeView1->parentWidget()->height());
-    const int margins = Panel5->layout() ? Panel5->layout()->contentsMargins().top() +
-                                                Panel5->layout()->contentsMargins().bottom() +
-                                                Panel5->layout()->spacing()
-                                         : 0;
+    const int margins = Panel5->layout()
+        ? Panel5->layout()->contentsMargins().top() + Panel5->layout()->contentsMargins().bottom() + Panel5->layout()->spacing()
+        : 0;
     const int cloudLeast = TGConnectBtn->sizeHint().height() + margins + CloudListView1->horizontalHeader()->sizeHint().height() +
-                           5 * 21 + 2 * CloudListView1->frameWidth();
+        5 * 21 + 2 * CloudListView1->frameWidth();
     const int listsH = qMax(TabControl3->minimumSizeHint().height(), qMin(lists, total - cloudLeast));
     Splitter5->setSizes({listsH, qMax(0, total - listsH)});
 }

@@ -29,11 +29,11 @@ public:
     QPushButton *ConnectBtn = nullptr;
     QPushButton *SendBtn = nullptr;
     QLineEdit *Edit34 = nullptr;
-    QSplitter *Splitter5 = nullptr;    // between the lists and the cloud panel
+    QSplitter *Splitter5 = nullptr;   // between the lists and the cloud panel
     QTabWidget *TabControl3 = nullptr;
-    QTreeView *TreeView1 = nullptr;  // contacts
-    QTreeView *TreeView2 = nullptr;  // schedules
-    QTreeView *TreeView3 = nullptr;  // notes
+    QTreeView *TreeView1 = nullptr;   // contacts
+    QTreeView *TreeView2 = nullptr;   // schedules
+    QTreeView *TreeView3 = nullptr;   // notes
     QWidget *Panel5 = nullptr;
     QPushButton *TGConnectBtn = nullptr;
     QComboBox *CMBCALNDRS = nullptr;
@@ -41,7 +41,7 @@ public:
     QPushButton *ExportFileBtn = nullptr;
     QPushButton *DelGSchdBtn = nullptr;
     QTableView *CloudListView1 = nullptr;   // the cloud event list; its model is the cloud exchange's
-    QLabel *Label29 = nullptr;  // progress line
+    QLabel *Label29 = nullptr;              // progress line
 
     // The return-address list of the "Styles/Options" tab shows the contacts' entries.
     void SetReturnAddressList(QComboBox *list);

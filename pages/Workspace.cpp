@@ -21,7 +21,7 @@ const char *const kOwnColor = "larkdexFontColor";
 const QString kContactsOrder = QStringLiteral("LastName;FirstName;Phone1");
 const QString kScheduleOrder = QStringLiteral("Date;BTime;ETime");
 const QString kNotesOrder = QStringLiteral("NoteName");
-} // namespace
+}   // namespace
 
 QList<TablePreload::File> TWorkspace::StartTables(const QString &folder)
 {
@@ -49,14 +49,10 @@ void SetFontColorOf(QLineEdit *edit, QRgb argb)
     edit->setPalette(pal);
     // The field's own sheet outranks the application's style, so the colour shows under
     // every style; a mid-grey ground keeps black and white readable.
-    edit->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background-color: #808080; }")
-                            .arg(c.name(QColor::HexRgb)));
+    edit->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background-color: #808080; }").arg(c.name(QColor::HexRgb)));
 }
 
-TWorkspace::TWorkspace()
-{
-    ClientDataSet1.SetFiltered(true);
-}
+TWorkspace::TWorkspace() { ClientDataSet1.SetFiltered(true); }
 
 TWorkspace::~TWorkspace() = default;
 
@@ -97,7 +93,7 @@ void AddDefaultBook(TClientTable &t, const QString &iconFile)
     t.SaveToFile();
 }
 
-} // namespace
+}   // namespace
 
 void TWorkspace::CheckTableFiles() const
 {
@@ -285,12 +281,9 @@ bool ContactsHold(TWorkspace &ws, const QString &field, const QString &value)
     return cursor.Locate(field, QVariant(size > 0 ? value.left(size) : value));
 }
 
-} // namespace
+}   // namespace
 
-bool TWorkspace::ChkAddressesforType(const QString &typeName)
-{
-    return ContactsHold(*this, QStringLiteral("ADType"), typeName);
-}
+bool TWorkspace::ChkAddressesforType(const QString &typeName) { return ContactsHold(*this, QStringLiteral("ADType"), typeName); }
 
 bool TWorkspace::ChkAddressesforBook(const QString &bookName)
 {
@@ -306,9 +299,9 @@ QString TWorkspace::OpenDialog1Execute(const QString *filter)
 
 QList<TClientTable *> TWorkspace::AllTables()
 {
-    return {&ClientDataSet1b, &ClientDataSet2b, &ClientDataSet0,  &ClientDataSet1,    &ClientDataSet2,
-            &ClientDataSet3,  &ClientDataSet10, &ClientDataSet11, &ClientDataSet5,    &ClientDataSet6,
-            &ClientDataSet7,  &ClientDataSet0Trn, &ClientDataSet8, &ClientDataSet9};
+    return {&ClientDataSet1b, &ClientDataSet2b,   &ClientDataSet0,  &ClientDataSet1, &ClientDataSet2,
+            &ClientDataSet3,  &ClientDataSet10,   &ClientDataSet11, &ClientDataSet5, &ClientDataSet6,
+            &ClientDataSet7,  &ClientDataSet0Trn, &ClientDataSet8,  &ClientDataSet9};
 }
 
 void TWorkspace::CloseTables()

@@ -55,23 +55,23 @@ public:
 
     // ---- state ----
     bool FIRST_TIME_FLG = true;
-    QString ROOTPATH;               // data folder, no trailing delimiter
+    QString ROOTPATH;   // data folder, no trailing delimiter
     QString FILE_DELIM = QStringLiteral("/");
     QChar FILE_DELIM2 = QLatin1Char('/');
     QString STYLE_PATH;
     QString HLDCAPTION;
     QString STYLE_NAME;
-    bool SKIP_FLG = false;          // record rules and change handlers idle while set
+    bool SKIP_FLG = false;   // record rules and change handlers idle while set
     bool HGRIDLINES_FLG = false;
     bool VGRIDLINES_FLG = false;
     bool FRMPRNT_FLG = false;
     bool FRMBOOK_FLG = false;
     bool PRNTPRMPT_FLG = false;
     bool HELPWIN_FLG = false;
-    bool ADDRESSUPD_FLG = false;    // contacts posted since the share lists were rebuilt
-    bool ADDRCHANGE_FLG = false;    // contacts saved or deleted since the lists were rebuilt
+    bool ADDRESSUPD_FLG = false;   // contacts posted since the share lists were rebuilt
+    bool ADDRCHANGE_FLG = false;   // contacts saved or deleted since the lists were rebuilt
     QString IPUSER_NAME;
-    bool USEGOGSCHD_FLG = false;    // planner works on the cloud calendar
+    bool USEGOGSCHD_FLG = false;   // planner works on the cloud calendar
     int WKCOUNTER = 1;
     bool SHOWBANDS_FLG = true;
     int MULTPLYFONT = 4;
@@ -92,20 +92,20 @@ public:
     bool Connected = false;
 
     // ---- tables ----
-    TClientTable ClientDataSet0{layouts::AddrBooks()};     // AddrBook.cds
-    TClientTable ClientDataSet1{layouts::Contacts()};      // Addresses.cds, filtered by book
-    TClientTable ClientDataSet1b{layouts::Contacts()};     // second cursor over the contacts file
-    TClientTable ClientDataSet2{layouts::Schedule()};      // Schedules.cds
-    TClientTable ClientDataSet2b{layouts::Schedule()};     // second cursor over the schedule file
-    TClientTable ClientDataSet3{layouts::Notes()};         // Notes.cds
-    TClientTable ClientDataSet10{layouts::Letters()};      // Letters.cds
-    TClientTable ClientDataSet11{layouts::ContactTypes()}; // Type.cds
-    TClientTable ClientDataSet5{layouts::Options()};       // Options.cds
-    TClientTable ClientDataSet6;                           // scratch table of the restore
-    TClientTable ClientDataSet7{layouts::Contacts()};      // TranAddr.cds
-    TClientTable ClientDataSet0Trn{layouts::AddrBooks()};  // TranBook.cds
-    TClientTable ClientDataSet8{layouts::Schedule()};      // TranSchd.cds
-    TClientTable ClientDataSet9{layouts::Notes()};         // TranNote.cds
+    TClientTable ClientDataSet0{layouts::AddrBooks()};       // AddrBook.cds
+    TClientTable ClientDataSet1{layouts::Contacts()};        // Addresses.cds, filtered by book
+    TClientTable ClientDataSet1b{layouts::Contacts()};       // second cursor over the contacts file
+    TClientTable ClientDataSet2{layouts::Schedule()};        // Schedules.cds
+    TClientTable ClientDataSet2b{layouts::Schedule()};       // second cursor over the schedule file
+    TClientTable ClientDataSet3{layouts::Notes()};           // Notes.cds
+    TClientTable ClientDataSet10{layouts::Letters()};        // Letters.cds
+    TClientTable ClientDataSet11{layouts::ContactTypes()};   // Type.cds
+    TClientTable ClientDataSet5{layouts::Options()};         // Options.cds
+    TClientTable ClientDataSet6;                             // scratch table of the restore
+    TClientTable ClientDataSet7{layouts::Contacts()};        // TranAddr.cds
+    TClientTable ClientDataSet0Trn{layouts::AddrBooks()};    // TranBook.cds
+    TClientTable ClientDataSet8{layouts::Schedule()};        // TranSchd.cds
+    TClientTable ClientDataSet9{layouts::Notes()};           // TranNote.cds
 
     // ---- pages and the controls of other tabs that the pages use ----
     TContactsPage *Contacts = nullptr;
@@ -113,14 +113,14 @@ public:
     TNotesPage *Notes = nullptr;
     TLettersPage *Letters = nullptr;
     TSharePage *Share = nullptr;
-    QComboBox *CMBADDRBOOK = nullptr;  // toolbar address-book selector
-    QComboBox *CMBADDR = nullptr;      // return-address list ("Styles/Options" tab)
-    QLineEdit *Edit34 = nullptr;       // LAN display name ("Share" tab)
-    QLineEdit *Edit36 = nullptr;       // schedule title background colour
-    QLineEdit *Edit37 = nullptr;       // schedule title font colour
-    QLineEdit *Edit38 = nullptr;       // schedule item background colour
-    QLineEdit *Edit39 = nullptr;       // schedule item font colour
-    QLineEdit *Edit49 = nullptr;       // grid font colour
+    QComboBox *CMBADDRBOOK = nullptr;   // toolbar address-book selector
+    QComboBox *CMBADDR = nullptr;       // return-address list ("Styles/Options" tab)
+    QLineEdit *Edit34 = nullptr;        // LAN display name ("Share" tab)
+    QLineEdit *Edit36 = nullptr;        // schedule title background colour
+    QLineEdit *Edit37 = nullptr;        // schedule title font colour
+    QLineEdit *Edit38 = nullptr;        // schedule item background colour
+    QLineEdit *Edit39 = nullptr;        // schedule item font colour
+    QLineEdit *Edit49 = nullptr;        // grid font colour
 
     // ---- table store ----
     QString TablePath(const QString &fileName) const { return ROOTPATH + FILE_DELIM + fileName; }

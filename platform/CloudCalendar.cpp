@@ -122,8 +122,7 @@ public:
         use = zone.isValid();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (int months : {0, 3, 6, 9})
-            if (use && now.addMonths(months).toLocalTime().offsetFromUtc() !=
-                           zone.offsetFromUtc(now.addMonths(months)))
+            if (use && now.addMonths(months).toLocalTime().offsetFromUtc() != zone.offsetFromUtc(now.addMonths(months)))
                 use = false;
     }
     QDateTime Local(const QDateTime &dt) const { return use ? dt.toTimeZone(zone) : dt.toLocalTime(); }
@@ -168,9 +167,9 @@ bool ParseEvent(const QJsonObject &o, const QString &calendarId, const LocalZone
         it.EndTime = it.StartTime;
     it.IsAllDay = allDay;
     const QString vis = o.value(QLatin1String("visibility")).toString();
-    it.Visibility = vis == QLatin1String("public")                                          ? viPublic
-                    : (vis == QLatin1String("private") || vis == QLatin1String("confidential")) ? viPrivate
-                                                                                              : viDefault;
+    it.Visibility = vis == QLatin1String("public")                                  ? viPublic
+        : (vis == QLatin1String("private") || vis == QLatin1String("confidential")) ? viPrivate
+                                                                                    : viDefault;
     const int colour = o.value(QLatin1String("colorId")).toString().toInt();
     it.Color = colour >= icBlue && colour <= icBoldRed ? colour : icDefault;
     it.Updated = QDateTime::fromString(o.value(QLatin1String("updated")).toString(), Qt::ISODateWithMs);
@@ -217,7 +216,9 @@ QByteArray EventBody(const TGCalendarItem &it, bool change)
     o.insert(QLatin1String("end"), TimeJson(it.EndTime, it.IsAllDay, change));
     if (!change)
         o.insert(QLatin1String("visibility"),
-                 it.Visibility == viPublic ? "public" : it.Visibility == viPrivate ? "private" : "default");
+                 it.Visibility == viPublic        ? "public"
+                     : it.Visibility == viPrivate ? "private"
+                                                  : "default");
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -241,7 +242,7 @@ private:
     bool on;
 };
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------- network of the sign-in
 
@@ -262,7 +263,7 @@ const QString kReceivedPage = QStringLiteral("Larkdex Desk has received the sign
 const QString kForeignPage = QStringLiteral("This answer does not belong to the sign-in Larkdex Desk is waiting for, and "
                                             "was ignored. You can close this page.");
 
-} // namespace
+}   // namespace
 
 // The network the sign-in flow sends its token request on: bounded in time, no
 // redirects, and watched so that a refused sign-in is reported.
@@ -298,8 +299,8 @@ struct TCloudGCalendar::Answer {
     bool noToken = false;
     bool Ok() const
     {
-        return !busy && !noToken && !timedOut && !tooLarge && !interrupted && error == QNetworkReply::NoError &&
-               status >= 200 && status < 300;
+        return !busy && !noToken && !timedOut && !tooLarge && !interrupted && error == QNetworkReply::NoError && status >= 200 &&
+            status < 300;
     }
 };
 
@@ -316,10 +317,7 @@ TCloudGCalendar::TCloudGCalendar(QObject *parent) : QObject(parent)
     net.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-TCloudGCalendar::~TCloudGCalendar()
-{
-    ClearTokens();
-}
+TCloudGCalendar::~TCloudGCalendar() { ClearTokens(); }
 
 void TCloudGCalendar::SetEndPoints(const QUrl &auth, const QUrl &token, const QUrl &calendar, const QUrl &revoke)
 {
@@ -349,8 +347,7 @@ TCloudResult TCloudGCalendar::DoAuth()
     StopSignIn();
     ClearTokens();
 
-    auto *handler = new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost),
-                                                     quint16(redirectPort), this);
+    auto *handler = new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), quint16(redirectPort), this);
     if (!handler->isListening()) {
         delete handler;
         return Fail(QStringLiteral("The Google sign-in cannot start: port %1 of this computer, where its answer "
@@ -423,9 +420,8 @@ TCloudResult TCloudGCalendar::DoAuth()
     });
     bool opened = false;
     const QMetaObject::Connection browser =
-        connect(f, &QAbstractOAuth::authorizeWithBrowser, this, [this, &opened](const QUrl &url) {
-            opened = OpenBrowser ? OpenBrowser(url) : QDesktopServices::openUrl(url);
-        });
+        connect(f, &QAbstractOAuth::authorizeWithBrowser, this,
+                [this, &opened](const QUrl &url) { opened = OpenBrowser ? OpenBrowser(url) : QDesktopServices::openUrl(url); });
     connect(f, &QAbstractOAuth::granted, this, [this, f] { SignInDone(f->token(), f->expirationAt()); });
     flow = f;
     signInLimit.start(std::max(1, SignInTimeoutMs));
@@ -445,8 +441,7 @@ void TCloudGCalendar::WatchTokenReply(QNetworkReply *reply)
         if (!flow)
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body =
-            reply->isOpen() ? reply->peek(qMin<qint64>(reply->bytesAvailable(), 1024 * 1024)) : QByteArray();
+        const QByteArray body = reply->isOpen() ? reply->peek(qMin<qint64>(reply->bytesAvailable(), 1024 * 1024)) : QByteArray();
         QJsonObject o;
         const bool parsed = ParseObject(body, o);
         if (reply->error() == QNetworkReply::NoError && status == 200 && parsed &&
@@ -473,13 +468,15 @@ void TCloudGCalendar::SignInDone(const QString &token, const QDateTime &expiry)
     accessToken = token.toUtf8();
     tokenExpiry = expiry.isValid() ? expiry.toUTC() : QDateTime();
     StopSignIn();
-    QMetaObject::invokeMethod(this, [this] { emit ReceivedAccessToken(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit ReceivedAccessToken(); }, Qt::QueuedConnection);
 }
 
 void TCloudGCalendar::SignInError(const QString &message)
 {
     StopSignIn();
-    QMetaObject::invokeMethod(this, [this, message] { emit SignInFailed(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message] { emit SignInFailed(message); }, Qt::QueuedConnection);
 }
 
 void TCloudGCalendar::StopSignIn()
@@ -700,8 +697,7 @@ TCloudResult TCloudGCalendar::GetCalendars()
 {
     Calendars.clear();
     TCloudResult r = GetPages({QStringLiteral("users"), QStringLiteral("me"), QStringLiteral("calendarList")}, {},
-                              QStringLiteral("The list of Google calendars could not be read"),
-                              [this](const QJsonArray &items) {
+                              QStringLiteral("The list of Google calendars could not be read"), [this](const QJsonArray &items) {
                                   for (const QJsonValue &v : items) {
                                       const QJsonObject c = v.toObject();
                                       TGCalendar cal;
@@ -711,8 +707,7 @@ TCloudResult TCloudGCalendar::GetCalendars()
                                       cal.Summary = c.value(QLatin1String("summaryOverride")).toString();
                                       if (cal.Summary.isEmpty())
                                           cal.Summary = c.value(QLatin1String("summary")).toString();
-                                      cal.BackgroundColor =
-                                          QColor(c.value(QLatin1String("backgroundColor")).toString());
+                                      cal.BackgroundColor = QColor(c.value(QLatin1String("backgroundColor")).toString());
                                       Calendars.append(cal);
                                   }
                               });
@@ -729,20 +724,20 @@ TCloudResult TCloudGCalendar::GetCalendar(const QString &calendarId, const QDate
 {
     Items.clear();
     const LocalZone zone;
-    TCloudResult r = GetPages({QStringLiteral("calendars"), calendarId, QStringLiteral("events")},
-                              {{QStringLiteral("timeMin"), from.toUTC().toString(Qt::ISODate)},
-                               {QStringLiteral("timeMax"), to.toUTC().toString(Qt::ISODate)},
-                               {QStringLiteral("singleEvents"), QStringLiteral("true")},
-                               {QStringLiteral("orderBy"), QStringLiteral("startTime")}},
-                              QStringLiteral("The events of the Google calendar could not be read"),
-                              [&](const QJsonArray &items) {
-                                  Items.reserve(Items.size() + items.size());
-                                  for (const QJsonValue &v : items) {
-                                      TGCalendarItem it;
-                                      if (ParseEvent(v.toObject(), calendarId, zone, it))
-                                          Items.append(std::move(it));
-                                  }
-                              });
+    TCloudResult r =
+        GetPages({QStringLiteral("calendars"), calendarId, QStringLiteral("events")},
+                 {{QStringLiteral("timeMin"), from.toUTC().toString(Qt::ISODate)},
+                  {QStringLiteral("timeMax"), to.toUTC().toString(Qt::ISODate)},
+                  {QStringLiteral("singleEvents"), QStringLiteral("true")},
+                  {QStringLiteral("orderBy"), QStringLiteral("startTime")}},
+                 QStringLiteral("The events of the Google calendar could not be read"), [&](const QJsonArray &items) {
+                     Items.reserve(Items.size() + items.size());
+                     for (const QJsonValue &v : items) {
+                         TGCalendarItem it;
+                         if (ParseEvent(v.toObject(), calendarId, zone, it))
+                             Items.append(std::move(it));
+                     }
+                 });
     if (!r)
         Items.clear();
     else if (r.Cut)
@@ -772,8 +767,7 @@ TCloudResult TCloudGCalendar::Update(const TGCalendarItem &item)
     static const QString what = QStringLiteral("The change could not be sent to Google Calendar");
     if (item.ID.isEmpty())
         return Fail(what + QStringLiteral(": the item stands for no Google event."));
-    const Answer a = Send("PATCH",
-                          CalendarUrl({QStringLiteral("calendars"), item.CalendarID, QStringLiteral("events"), item.ID}),
+    const Answer a = Send("PATCH", CalendarUrl({QStringLiteral("calendars"), item.CalendarID, QStringLiteral("events"), item.ID}),
                           EventBody(item, true), "application/json", true);
     if (!a.Ok())
         return Failure(a, what);
@@ -788,9 +782,8 @@ TCloudResult TCloudGCalendar::Delete(const TGCalendarItem &item)
     static const QString what = QStringLiteral("The event could not be deleted from Google Calendar");
     if (item.ID.isEmpty())
         return Fail(what + QStringLiteral(": the item stands for no Google event."));
-    const Answer a = Send("DELETE",
-                          CalendarUrl({QStringLiteral("calendars"), item.CalendarID, QStringLiteral("events"), item.ID}),
-                          {}, {}, true);
+    const Answer a = Send(
+        "DELETE", CalendarUrl({QStringLiteral("calendars"), item.CalendarID, QStringLiteral("events"), item.ID}), {}, {}, true);
     // Gone already is what was asked for.
     if (!a.Ok() && !(a.status == 410 && a.error == QNetworkReply::NoError && !a.timedOut))
         return Failure(a, what);

@@ -31,14 +31,24 @@ enum TGVisibility { viDefault, viPublic, viPrivate };
 
 // Colour index of an event: the calendar's own colour, then the service's eleven event colours.
 enum TGItemColor {
-    icDefault, icBlue, icGreen, icPurple, icRed, icYellow, icOrange, icTurquoise, icGray,
-    icBoldBlue, icBoldGreen, icBoldRed
+    icDefault,
+    icBlue,
+    icGreen,
+    icPurple,
+    icRed,
+    icYellow,
+    icOrange,
+    icTurquoise,
+    icGray,
+    icBoldBlue,
+    icBoldGreen,
+    icBoldRed
 };
 
 struct TGCalendar {
     QString ID;
-    QString Summary;            // the name the user sees
-    QColor BackgroundColor;     // the calendar's colour; invalid when the service gives none
+    QString Summary;          // the name the user sees
+    QColor BackgroundColor;   // the calendar's colour; invalid when the service gives none
 };
 
 struct TGCalendarItem {
@@ -60,7 +70,7 @@ struct TGCalendarItem {
 // (Message says so) while what came before the cap was kept.
 struct TCloudResult {
     bool Ok = true;
-    int Status = 0;             // HTTP status of the failing answer; 0 when there was none
+    int Status = 0;   // HTTP status of the failing answer; 0 when there was none
     bool Cut = false;
     QString Message;
     explicit operator bool() const { return Ok; }
@@ -77,10 +87,10 @@ public:
     void SetApplicationSecret(const QString &secret) { appSecret = secret; }
     void SetEndPoints(const QUrl &auth, const QUrl &token, const QUrl &calendarBase, const QUrl &revoke);
     void SetRedirectPort(int port) { redirectPort = port; }   // 0: any free port
-    int TransferTimeoutMs = 30000;          // no data for this long ends a request
-    int RequestTimeoutMs = 120000;          // and no request lasts longer than this
+    int TransferTimeoutMs = 30000;                            // no data for this long ends a request
+    int RequestTimeoutMs = 120000;                            // and no request lasts longer than this
     qint64 MaxAnswerBytes = 16 * 1024 * 1024;
-    int MaxPages = 100;                     // pages of a list (250 entries each)
+    int MaxPages = 100;   // pages of a list (250 entries each)
     // A sign-in waits this long for its answer; an answer that does not belong to it (another
     // state) is refused with a short page and the sign-in goes on waiting.
     int SignInTimeoutMs = 10 * 60 * 1000;
@@ -89,18 +99,18 @@ public:
     std::function<bool(const QUrl &)> OpenBrowser;
 
     // ---- tokens ----
-    bool TestTokens() const;                // an access token is held and has not expired
-    void RefreshAccess();                   // no refresh token is ever held: does nothing
+    bool TestTokens() const;   // an access token is held and has not expired
+    void RefreshAccess();      // no refresh token is ever held: does nothing
     // Starts the sign-in and returns at once; ReceivedAccessToken or SignInFailed follows.
     TCloudResult DoAuth();
     bool SigningIn() const { return flow != nullptr; }
-    void ClearTokens();                     // forgets the token; a sign-in under way is dropped
+    void ClearTokens();   // forgets the token; a sign-in under way is dropped
     // Revokes the token at the service as far as it answers. The token stays until ClearTokens.
     TCloudResult Logout();
 
     // ---- calendars and events ----
     QList<TGCalendar> Calendars;
-    QList<TGCalendarItem> Items;            // the last fetch, in the service's order, then added events
+    QList<TGCalendarItem> Items;   // the last fetch, in the service's order, then added events
     TCloudResult GetCalendars();
     // Replaces Items by the events of the calendar between the two points in time, recurring
     // events as single occurrences, by start time, every page up to MaxPages.
@@ -120,13 +130,12 @@ signals:
 
 private:
     struct Answer;
-    Answer Send(const QByteArray &verb, const QUrl &url, const QByteArray &body, const QByteArray &contentType,
-                bool withToken);
+    Answer Send(const QByteArray &verb, const QUrl &url, const QByteArray &body, const QByteArray &contentType, bool withToken);
     TCloudResult Failure(const Answer &a, const QString &what) const;
     QUrl CalendarUrl(const QStringList &segments, const QList<QPair<QString, QString>> &query = {}) const;
     // Every page of a list, up to MaxPages (then Cut); each page's items go to take.
-    TCloudResult GetPages(const QStringList &segments, const QList<QPair<QString, QString>> &query,
-                          const QString &what, const std::function<void(const QJsonArray &)> &take);
+    TCloudResult GetPages(const QStringList &segments, const QList<QPair<QString, QString>> &query, const QString &what,
+                          const std::function<void(const QJsonArray &)> &take);
     void StopSignIn();
     void SignInDone(const QString &token, const QDateTime &expiry);
     void SignInError(const QString &message);

@@ -19,8 +19,7 @@ double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 // positions to pick().
 class Part : public QWidget {
 public:
-    Part(TColorPanel *owner, const QString &name, const QString &accessible)
-        : QWidget(owner), panel(owner)
+    Part(TColorPanel *owner, const QString &name, const QString &accessible) : QWidget(owner), panel(owner)
     {
         setObjectName(name);
         setAccessibleName(accessible);
@@ -101,17 +100,14 @@ protected:
     }
     void pick(QPoint pos) override
     {
-        panel->SetHsva(panel->Hue(), Clamp01(pos.x() / double(width() - 1)),
-                       1 - Clamp01(pos.y() / double(height() - 1)), panel->Alpha());
+        panel->SetHsva(panel->Hue(), Clamp01(pos.x() / double(width() - 1)), 1 - Clamp01(pos.y() / double(height() - 1)),
+                       panel->Alpha());
     }
 };
 
 class HueBar : public Part {
 public:
-    explicit HueBar(TColorPanel *owner) : Part(owner, QStringLiteral("HueBar"), QStringLiteral("Hue"))
-    {
-        setFixedSize(20, 150);
-    }
+    explicit HueBar(TColorPanel *owner) : Part(owner, QStringLiteral("HueBar"), QStringLiteral("Hue")) { setFixedSize(20, 150); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -127,8 +123,7 @@ protected:
     }
     void pick(QPoint pos) override
     {
-        panel->SetHsva(Clamp01(pos.y() / double(height() - 1)), panel->Saturation(), panel->Value(),
-                       panel->Alpha());
+        panel->SetHsva(Clamp01(pos.y() / double(height() - 1)), panel->Saturation(), panel->Value(), panel->Alpha());
     }
 };
 
@@ -160,8 +155,7 @@ protected:
     }
     void pick(QPoint pos) override
     {
-        panel->SetHsva(panel->Hue(), panel->Saturation(), panel->Value(),
-                       1 - Clamp01(pos.y() / double(height() - 1)));
+        panel->SetHsva(panel->Hue(), panel->Saturation(), panel->Value(), 1 - Clamp01(pos.y() / double(height() - 1)));
     }
 };
 
@@ -184,7 +178,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 TColorPanel::TColorPanel(QWidget *parent) : QWidget(parent)
 {

@@ -20,10 +20,10 @@ public:
     static QList<QColor> SwatchColors();
 
     // Parts of the panel, for the widgets below them.
-    double Hue() const { return hue; }              // 0..1
-    double Saturation() const { return sat; }       // 0..1
-    double Value() const { return val; }            // 0..1
-    double Alpha() const { return alpha; }          // 0..1
+    double Hue() const { return hue; }          // 0..1
+    double Saturation() const { return sat; }   // 0..1
+    double Value() const { return val; }        // 0..1
+    double Alpha() const { return alpha; }      // 0..1
     void SetHsva(double h, double s, double v, double a);
 
 signals:

@@ -12,10 +12,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
-QString DateEdit::DateToText(const QDate &date)
-{
-    return datetext::DateToText(date);
-}
+QString DateEdit::DateToText(const QDate &date) { return datetext::DateToText(date); }
 
 QDate DateEdit::TextToDate(const QString &text)
 {
@@ -25,10 +22,7 @@ QDate DateEdit::TextToDate(const QString &text)
     return datetext::TextToDate(t);
 }
 
-DateEdit::DateEdit(QWidget *parent)
-    : QWidget(parent)
-    , edit(new QLineEdit(this))
-    , button(new QToolButton(this))
+DateEdit::DateEdit(QWidget *parent) : QWidget(parent), edit(new QLineEdit(this)), button(new QToolButton(this))
 {
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

@@ -18,9 +18,9 @@ public:
     static QString DateToText(const QDate &date);
     static QDate TextToDate(const QString &text);
 
-    QDate Date() const;              // invalid when empty or not a date
-    void SetDate(const QDate &date); // an invalid date empties the control
-    QString Text() const;            // the text shown
+    QDate Date() const;                // invalid when empty or not a date
+    void SetDate(const QDate &date);   // an invalid date empties the control
+    QString Text() const;              // the text shown
     void SetText(const QString &text);
     bool IsEmpty() const;
     void Clear();
@@ -30,7 +30,7 @@ public:
 
     QLineEdit *LineEdit() const { return edit; }
     QToolButton *CalendarButton() const { return button; }
-    QCalendarWidget *Calendar();     // the pop-up's calendar, made when first wanted
+    QCalendarWidget *Calendar();   // the pop-up's calendar, made when first wanted
 
     // Settles typed text: a date is written in the usual form, no date goes back.
     void Commit();

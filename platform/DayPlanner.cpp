@@ -25,13 +25,10 @@ namespace {
 
 constexpr qint64 Day = 86400;
 constexpr qint64 Unit = TDayPlanner::UnitMinutes * 60;
-constexpr int ColumnMargin = 8;        // free strip at the right of each column for range picks
-constexpr int EdgeGrip = 4;            // pixels at an item's top and bottom that resize it
+constexpr int ColumnMargin = 8;   // free strip at the right of each column for range picks
+constexpr int EdgeGrip = 4;       // pixels at an item's top and bottom that resize it
 
-qint64 Wall(const QDateTime &dt)
-{
-    return qint64(dt.date().toJulianDay()) * Day + dt.time().msecsSinceStartOfDay() / 1000;
-}
+qint64 Wall(const QDateTime &dt) { return qint64(dt.date().toJulianDay()) * Day + dt.time().msecsSinceStartOfDay() / 1000; }
 
 qint64 FloorDay(qint64 wall) { return wall - (wall % Day + Day) % Day; }
 qint64 Snap(qint64 wall) { return FloorDay(wall) + ((wall - FloorDay(wall) + Unit / 2) / Unit) * Unit; }
@@ -57,23 +54,54 @@ template <class F> void Guarded(F &&f)
     }
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------- item
 
-void TPlannerItem::SetTitle(const QString &v) { title = v; Changed(false); }
-void TPlannerItem::SetText(const QString &v) { text = v; Changed(false); }
-void TPlannerItem::SetStartTime(const QDateTime &v) { start = wallclock::Normalized(v); UpdateSpan(); Changed(true); }
-void TPlannerItem::SetEndTime(const QDateTime &v) { end = wallclock::Normalized(v); UpdateSpan(); Changed(true); }
-void TPlannerItem::SetTitleColor(const QColor &v) { titleColor = v; Changed(false); }
-void TPlannerItem::SetTitleFontColor(const QColor &v) { titleFontColor = v; Changed(false); }
-void TPlannerItem::SetColor(const QColor &v) { color = v; Changed(false); }
-void TPlannerItem::SetFontColor(const QColor &v) { fontColor = v; Changed(false); }
-
-QDateTime TPlannerItem::EndTime() const
+void TPlannerItem::SetTitle(const QString &v)
 {
-    return endShiftDays ? wallclock::Normalized(end.addDays(endShiftDays)) : end;
+    title = v;
+    Changed(false);
 }
+void TPlannerItem::SetText(const QString &v)
+{
+    text = v;
+    Changed(false);
+}
+void TPlannerItem::SetStartTime(const QDateTime &v)
+{
+    start = wallclock::Normalized(v);
+    UpdateSpan();
+    Changed(true);
+}
+void TPlannerItem::SetEndTime(const QDateTime &v)
+{
+    end = wallclock::Normalized(v);
+    UpdateSpan();
+    Changed(true);
+}
+void TPlannerItem::SetTitleColor(const QColor &v)
+{
+    titleColor = v;
+    Changed(false);
+}
+void TPlannerItem::SetTitleFontColor(const QColor &v)
+{
+    titleFontColor = v;
+    Changed(false);
+}
+void TPlannerItem::SetColor(const QColor &v)
+{
+    color = v;
+    Changed(false);
+}
+void TPlannerItem::SetFontColor(const QColor &v)
+{
+    fontColor = v;
+    Changed(false);
+}
+
+QDateTime TPlannerItem::EndTime() const { return endShiftDays ? wallclock::Normalized(end.addDays(endShiftDays)) : end; }
 
 void TPlannerItem::UpdateSpan()
 {
@@ -125,10 +153,7 @@ std::shared_ptr<TPlannerItem> TPlannerItems::AddShared()
 
 TPlannerItem *TPlannerItems::Add() { return AddShared().get(); }
 
-TPlannerItem *TPlannerItems::Item(int index) const
-{
-    return index >= 0 && index < Count() ? list[size_t(index)].get() : nullptr;
-}
+TPlannerItem *TPlannerItems::Item(int index) const { return index >= 0 && index < Count() ? list[size_t(index)].get() : nullptr; }
 
 std::shared_ptr<TPlannerItem> TPlannerItems::Shared(const TPlannerItem *item) const
 {
@@ -167,16 +192,15 @@ void TPlannerItems::RemoveAt(int index)
 
 // ---------------------------------------------------------------- dialog
 
-TPlannerItemDialog::TPlannerItemDialog(QWidget *parent, const QString &caption,
-                                       const TPlannerDialogData &d)
+TPlannerItemDialog::TPlannerItemDialog(QWidget *parent, const QString &caption, const TPlannerDialogData &d)
     : QDialog(parent), data(d)
 {
     setWindowTitle(caption);
     setObjectName("PlannerItemDialog");
     auto *form = new QFormLayout;
     const QLocale loc;
-    auto *when = new QLabel(loc.toString(d.StartTime, QLocale::ShortFormat) + " - "
-                            + loc.toString(d.EndTime, QLocale::ShortFormat));
+    auto *when =
+        new QLabel(loc.toString(d.StartTime, QLocale::ShortFormat) + " - " + loc.toString(d.EndTime, QLocale::ShortFormat));
     when->setTextFormat(Qt::PlainText);
     when->setObjectName("TimeLabel");
     form->addRow(tr("Time"), when);
@@ -238,13 +262,20 @@ void TDayPlanner::TTimeLine::SetDisplayUnitSize(int v)
     planner->Redraw();
 }
 
-void TDayPlanner::TTimeLine::SetActiveStart(int row) { activeStart = row; planner->Redraw(); }
-void TDayPlanner::TTimeLine::SetActiveEnd(int row) { activeEnd = row; planner->Redraw(); }
+void TDayPlanner::TTimeLine::SetActiveStart(int row)
+{
+    activeStart = row;
+    planner->Redraw();
+}
+void TDayPlanner::TTimeLine::SetActiveEnd(int row)
+{
+    activeEnd = row;
+    planner->Redraw();
+}
 
 // ---------------------------------------------------------------- planner
 
-TDayPlanner::TDayPlanner(QWidget *parent)
-    : QWidget(parent), items(this), modeSettings(this), timeLine(this)
+TDayPlanner::TDayPlanner(QWidget *parent) : QWidget(parent), items(this), modeSettings(this), timeLine(this)
 {
     // The grid is painted in the text colours of the style (a style sheet sets these roles).
     setBackgroundRole(QPalette::Base);
@@ -339,10 +370,7 @@ void TDayPlanner::UpdateMetrics()
     deleteHandle = std::min(14, fm.height());
 }
 
-int TDayPlanner::CornerWidth() const
-{
-    return corner && !corner->isHidden() ? std::min(corner->width(), width() / 2) : 0;
-}
+int TDayPlanner::CornerWidth() const { return corner && !corner->isHidden() ? std::min(corner->width(), width() / 2) : 0; }
 
 int TDayPlanner::GridLeft() const { return CornerWidth() + RulerWidth(); }
 
@@ -397,8 +425,7 @@ void TDayPlanner::UpdateScrollRange()
 
 QRect TDayPlanner::CellRect(int column, int row) const
 {
-    return QRect(ColumnX(column), HeaderHeight() + row * timeLine.unitSize - vbar->value(),
-                 ColumnWidth(), timeLine.unitSize);
+    return QRect(ColumnX(column), HeaderHeight() + row * timeLine.unitSize - vbar->value(), ColumnWidth(), timeLine.unitSize);
 }
 
 int TDayPlanner::ViewRow() const { return vbar->value() / timeLine.unitSize; }
@@ -434,12 +461,13 @@ void TDayPlanner::EnsureLayout() const
             const TPlannerItem *it = sp.get();
             if (!it->spanValid || it->s1 <= d0 || it->s0 >= d1)
                 continue;
-            col.push_back({const_cast<TPlannerItem *>(it), int(std::max(it->s0, d0) - d0),
-                           int(std::min(it->s1, d1) - d0), 0, 1});
+            col.push_back({const_cast<TPlannerItem *>(it), int(std::max(it->s0, d0) - d0), int(std::min(it->s1, d1) - d0), 0, 1});
         }
         std::sort(col.begin(), col.end(), [](const Laid &x, const Laid &y) {
-            if (x.a != y.a) return x.a < y.a;
-            if (x.b != y.b) return x.b > y.b;
+            if (x.a != y.a)
+                return x.a < y.a;
+            if (x.b != y.b)
+                return x.b > y.b;
             return x.item->index < y.item->index;
         });
         // Short items still take a visible height; lay them out by that height.
@@ -717,8 +745,8 @@ void TDayPlanner::FinishDrag(const QPoint &pos)
             RunInsert(selCol, selRow0, selRow1, true);
         break;
     case DragKind::Pending:
-        if (d.item->planner == this && d.wasActive && interaction.MouseEditMode == pmemSingleClick
-            && !(QApplication::keyboardModifiers() & Qt::ControlModifier))
+        if (d.item->planner == this && d.wasActive && interaction.MouseEditMode == pmemSingleClick &&
+            !(QApplication::keyboardModifiers() & Qt::ControlModifier))
             RunUpdateDialog(d.item);
         break;
     case DragKind::Move:
@@ -731,8 +759,8 @@ void TDayPlanner::FinishDrag(const QPoint &pos)
         }
         break;
     case DragKind::DeleteHandle:
-        if (d.item->planner == this && DeleteHandleRect(ItemRect(d.item.get())).contains(pos)
-            && RunDelete(d.item, pdmDeleteHandle) && self)
+        if (d.item->planner == this && DeleteHandleRect(ItemRect(d.item.get())).contains(pos) &&
+            RunDelete(d.item, pdmDeleteHandle) && self)
             emit AfterItemChanged(d.item.get());
         break;
     case DragKind::None:
@@ -956,7 +984,8 @@ bool TDayPlanner::eventFilter(QObject *watched, QEvent *e)
             // Its parts take the new letters too; then it is measured.
             if (!cornerFitQueued) {
                 cornerFitQueued = true;
-                QMetaObject::invokeMethod(this, [this] { FitCorner(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { FitCorner(); }, Qt::QueuedConnection);
             }
             break;
         default:
@@ -1122,9 +1151,8 @@ void TDayPlanner::keyPressEvent(QKeyEvent *e)
             }
             return;
         case Qt::Key_Escape:
-            if (drag.item && drag.item->planner == this
-                && (drag.kind == DragKind::Move || drag.kind == DragKind::ResizeTop
-                    || drag.kind == DragKind::ResizeBottom))
+            if (drag.item && drag.item->planner == this &&
+                (drag.kind == DragKind::Move || drag.kind == DragKind::ResizeTop || drag.kind == DragKind::ResizeBottom))
                 ApplySpan(drag.item.get(), drag.origS, drag.origE);
             drag = Drag();
             Redraw();
@@ -1179,8 +1207,7 @@ void TDayPlanner::changeEvent(QEvent *e)
 
 // ---------------------------------------------------------------- painting
 
-void TDayPlanner::DrawItem(QPainter &p, const QRect &r, const TPlannerItem *it, bool startsHere,
-                           bool endsHere) const
+void TDayPlanner::DrawItem(QPainter &p, const QRect &r, const TPlannerItem *it, bool startsHere, bool endsHere) const
 {
     const bool disabled = !isEnabled();
     const bool active = it == activeItem;
@@ -1218,8 +1245,12 @@ void TDayPlanner::DrawItem(QPainter &p, const QRect &r, const TPlannerItem *it, 
         return;
     // State frame: outer line in the state's fill colours, inner line in its font colours,
     // so the item's own colours stay visible.
-    const QColor tFill = disabled ? appearance.DisabledTitleFill : active ? appearance.ActiveTitleFill : appearance.SelectedTitleFill;
-    const QColor tFont = disabled ? appearance.DisabledTitleFont : active ? appearance.ActiveTitleFont : appearance.SelectedTitleFont;
+    const QColor tFill = disabled ? appearance.DisabledTitleFill
+        : active                  ? appearance.ActiveTitleFill
+                                  : appearance.SelectedTitleFill;
+    const QColor tFont = disabled ? appearance.DisabledTitleFont
+        : active                  ? appearance.ActiveTitleFont
+                                  : appearance.SelectedTitleFont;
     const QColor bFill = disabled ? appearance.DisabledFill : active ? appearance.ActiveFill : appearance.SelectedFill;
     const QColor bFont = disabled ? appearance.DisabledFont : active ? appearance.ActiveFont : appearance.SelectedFont;
     const int w = disabled ? 1 : active ? 3 : 2;
@@ -1301,8 +1332,7 @@ void TDayPlanner::paintEvent(QPaintEvent *ev)
             p.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
         }
         if (cellSelVisible && c == selCol) {
-            const QRect sel = CellRect(c, std::min(selRow0, selRow1))
-                                  .united(CellRect(c, std::max(selRow0, selRow1)));
+            const QRect sel = CellRect(c, std::min(selRow0, selRow1)).united(CellRect(c, std::max(selRow0, selRow1)));
             QColor hl = palette().highlight().color();
             hl.setAlpha(90);
             p.fillRect(sel.adjusted(0, 0, 0, -1), hl);
@@ -1352,8 +1382,7 @@ void TDayPlanner::paintEvent(QPaintEvent *ev)
         p.setPen(rulerInk);
         if (hour) {
             p.setFont(font());
-            p.drawText(QRect(0, y + 1, rw - 6, fm.height()), Qt::AlignRight | Qt::AlignTop,
-                       QTime(r / 2, 0).toString("HH:mm"));
+            p.drawText(QRect(0, y + 1, rw - 6, fm.height()), Qt::AlignRight | Qt::AlignTop, QTime(r / 2, 0).toString("HH:mm"));
         } else {
             p.setFont(small);
             p.drawText(QRect(0, y + 1, rw - 6, fm.height()), Qt::AlignRight | Qt::AlignTop, "30");

@@ -49,7 +49,7 @@ public:
     // time of day on the following day (an end of 00:00 on the start's day is 24:00).
     QDateTime EndTime() const;
     void SetEndTime(const QDateTime &v);
-    qint64 Tag() const { return tag; }            // record ID; 0 stands for no record
+    qint64 Tag() const { return tag; }   // record ID; 0 stands for no record
     void SetTag(qint64 v) { tag = v; }
     QString CloudEventId() const { return cloudEventId; }
     void SetCloudEventId(const QString &v) { cloudEventId = v; }
@@ -62,7 +62,7 @@ public:
     QColor FontColor() const { return fontColor; }
     void SetFontColor(const QColor &v);
 
-    int Index() const { return index; }           // position in Items(); -1 once removed
+    int Index() const { return index; }                // position in Items(); -1 once removed
     TDayPlanner *Planner() const { return planner; }   // nullptr once removed
 
 private:
@@ -86,10 +86,10 @@ private:
 
 class TPlannerItems {
 public:
-    void Clear();                                  // removes and frees every item
-    TPlannerItem *Add();                           // new last item, with the default item's colours
+    void Clear();          // removes and frees every item
+    TPlannerItem *Add();   // new last item, with the default item's colours
     int Count() const { return int(list.size()); }
-    TPlannerItem *Item(int index) const;           // nullptr when out of range
+    TPlannerItem *Item(int index) const;   // nullptr when out of range
     TPlannerItem *operator[](int index) const { return Item(index); }
 
 private:
@@ -144,14 +144,15 @@ class TDayPlanner : public QWidget {
     Q_OBJECT
 public:
     static constexpr int UnitMinutes = 30;
-    static constexpr int RowCount = 48;            // rows 0..47, 00:00 to 24:00
+    static constexpr int RowCount = 48;   // rows 0..47, 00:00 to 24:00
 
     class TModeSettings {
     public:
-        QDateTime StartTime() const { return startTime; }    // its date is the first day shown
+        QDateTime StartTime() const { return startTime; }   // its date is the first day shown
         void SetStartTime(const QDateTime &v);
-        int Positions() const { return positions; }          // day columns shown
+        int Positions() const { return positions; }   // day columns shown
         void SetPositions(int v);
+
     private:
         friend class TDayPlanner;
         explicit TModeSettings(TDayPlanner *p) : planner(p) {}
@@ -165,12 +166,13 @@ public:
         QDateTime ViewStart() const { return viewStart; }
         // Scrolls so that the row of the given time is at the top.
         void SetViewStart(const QDateTime &v);
-        int DisplayUnitSize() const { return unitSize; }     // height of one row
+        int DisplayUnitSize() const { return unitSize; }   // height of one row
         void SetDisplayUnitSize(int v);
-        int ActiveStart() const { return activeStart; }      // rows [ActiveStart, ActiveEnd) are active hours
+        int ActiveStart() const { return activeStart; }   // rows [ActiveStart, ActiveEnd) are active hours
         void SetActiveStart(int row);
         int ActiveEnd() const { return activeEnd; }
         void SetActiveEnd(int row);
+
     private:
         friend class TDayPlanner;
         explicit TTimeLine(TDayPlanner *p) : planner(p) {}
@@ -193,7 +195,7 @@ public:
     TPlannerItems &Items() { return items; }
     const TPlannerItems &Items() const { return items; }
     void BeginUpdate();
-    void EndUpdate();                              // redraws once when the last update ends
+    void EndUpdate();   // redraws once when the last update ends
 
     TModeSettings &ModeSettings() { return modeSettings; }
     TTimeLine &TimeLine() { return timeLine; }
@@ -202,8 +204,8 @@ public:
     const TPlannerItemsAppearance &ItemsAppearance() const { return appearance; }
     void SetItemsAppearance(const TPlannerItemsAppearance &a);
 
-    int ViewRow() const;                           // row at the top of the view
-    void SetViewRow(int row);                      // scrolls that row (at most the last) to the top
+    int ViewRow() const;        // row at the top of the view
+    void SetViewRow(int row);   // scrolls that row (at most the last) to the top
 
     TPlannerItem *ActiveItem() const { return activeItem; }
     QList<TPlannerItem *> SelectedItems() const { return selectedItems; }
@@ -236,8 +238,7 @@ public:
 
 signals:
     // Slots must not throw. APosition is the day column of the new item.
-    void AfterInsertItem(const QDateTime &AStartTime, const QDateTime &AEndTime, int APosition,
-                         TPlannerItem *AItem);
+    void AfterInsertItem(const QDateTime &AStartTime, const QDateTime &AEndTime, int APosition, TPlannerItem *AItem);
     void ItemChanged(TPlannerItem *AItem);
     void AfterItemChanged(TPlannerItem *AItem);
     void AfterSelectItem(TPlannerItem *AItem);
@@ -266,7 +267,7 @@ private:
 
     struct Laid {
         TPlannerItem *item;
-        int a, b;          // seconds of the day shown in this column, 0..86400
+        int a, b;   // seconds of the day shown in this column, 0..86400
         int lane, lanes;
     };
     enum class DragKind { None, Pending, Move, ResizeTop, ResizeBottom, Range, DeleteHandle };
@@ -287,14 +288,14 @@ private:
     void UpdateMetrics();
     int HeaderHeight() const;
     int RulerWidth() const;
-    int CornerWidth() const;                       // 0 without a corner widget shown
-    int GridLeft() const;                          // x of the first day: right of the corner widget and the ruler
+    int CornerWidth() const;   // 0 without a corner widget shown
+    int GridLeft() const;      // x of the first day: right of the corner widget and the ruler
     void CornerChanged();
     int ColumnWidth() const;
     int ColumnX(int column) const;
-    int ColumnAt(int x) const;                     // -1 outside the columns
-    int RowAt(int y) const;                        // clamped to 0..47
-    int SecondsAt(int y) const;                    // clamped to 0..86400
+    int ColumnAt(int x) const;    // -1 outside the columns
+    int RowAt(int y) const;       // clamped to 0..47
+    int SecondsAt(int y) const;   // clamped to 0..86400
     qint64 DayWall(int column) const;
     int ContentHeight() const;
     void UpdateScrollRange();
@@ -305,7 +306,7 @@ private:
     // Operations.
     void Select(TPlannerItem *item, bool toggle);
     void ClearItemSelection();
-    bool MakeActive(const ItemPtr &item);          // raises AfterSelectItem; false when the item went away
+    bool MakeActive(const ItemPtr &item);   // raises AfterSelectItem; false when the item went away
     void RunInsert(int column, int row0, int row1, bool withDialog);
     void RunUpdateDialog(const ItemPtr &item);
     bool RunDelete(const ItemPtr &item, TPlannerDeleteMode mode);
@@ -319,8 +320,7 @@ private:
     void FlushPendingRelease();
     void Redraw();
     QRect DeleteHandleRect(const QRect &itemRect) const;
-    void DrawItem(QPainter &p, const QRect &r, const TPlannerItem *item, bool startsHere,
-                  bool endsHere) const;
+    void DrawItem(QPainter &p, const QRect &r, const TPlannerItem *item, bool startsHere, bool endsHere) const;
 
     TPlannerItems items;
     TModeSettings modeSettings;
@@ -344,7 +344,7 @@ private:
     bool cellSelVisible = false;
 
     Drag drag;
-    ItemPtr pendingRelease;                        // item of a key change awaiting the key's release
+    ItemPtr pendingRelease;   // item of a key change awaiting the key's release
     int pendingKey = 0;
 
     int headerH = 0, rulerW = 0, deleteHandle = 14;

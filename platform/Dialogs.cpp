@@ -29,8 +29,7 @@ ColorPickerFn &ColorPicker()
     return picker;
 }
 
-QMessageBox *MakeBox(QMessageBox::Icon icon, const QString &title, const QString &text,
-                     QMessageBox::StandardButtons buttons)
+QMessageBox *MakeBox(QMessageBox::Icon icon, const QString &title, const QString &text, QMessageBox::StandardButtons buttons)
 {
     auto *box = new QMessageBox(icon, title, text, buttons, DialogParent());
     box->setTextFormat(Qt::PlainText);
@@ -43,8 +42,7 @@ public:
     bool Question(const QString &text) override
     {
         std::unique_ptr<QMessageBox> box(
-            MakeBox(QMessageBox::Warning, QStringLiteral("Warning"), text,
-                    QMessageBox::Yes | QMessageBox::No));
+            MakeBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Yes | QMessageBox::No));
         box->setDefaultButton(QMessageBox::No);
         box->setEscapeButton(QMessageBox::No);
         return box->exec() == QMessageBox::Yes;
@@ -52,8 +50,7 @@ public:
 
     bool Choose(const QString &text, const QString &first, const QString &second) override
     {
-        std::unique_ptr<QMessageBox> box(
-            MakeBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::NoButton));
+        std::unique_ptr<QMessageBox> box(MakeBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::NoButton));
         QPushButton *one = box->addButton(first, QMessageBox::AcceptRole);
         QPushButton *two = box->addButton(second, QMessageBox::DestructiveRole);
         box->setDefaultButton(one);
@@ -64,30 +61,24 @@ public:
 
     void Warning(const QString &text) override
     {
-        std::unique_ptr<QMessageBox> box(
-            MakeBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok));
+        std::unique_ptr<QMessageBox> box(MakeBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok));
         box->exec();
     }
 
     void ErrorBox(const QString &text) override
     {
-        std::unique_ptr<QMessageBox> box(
-            MakeBox(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok));
+        std::unique_ptr<QMessageBox> box(MakeBox(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok));
         box->exec();
     }
 
-    QString OpenFile(const QString &caption, const QString &filter,
-                     const QString &startFolder) override
+    QString OpenFile(const QString &caption, const QString &filter, const QString &startFolder) override
     {
-        return QFileDialog::getOpenFileName(DialogParent(), caption, startFolder,
-                                            ToQtFilter(filter));
+        return QFileDialog::getOpenFileName(DialogParent(), caption, startFolder, ToQtFilter(filter));
     }
 
-    QString SaveFile(const QString &caption, const QString &filter,
-                     const QString &startFolder) override
+    QString SaveFile(const QString &caption, const QString &filter, const QString &startFolder) override
     {
-        return QFileDialog::getSaveFileName(DialogParent(), caption, startFolder,
-                                            ToQtFilter(filter));
+        return QFileDialog::getSaveFileName(DialogParent(), caption, startFolder, ToQtFilter(filter));
     }
 
     QString PickFolder(const QString &caption, const QString &startFolder) override
@@ -99,8 +90,7 @@ public:
     {
         if (ColorPicker())
             return ColorPicker()(initial, caption);
-        const QColor c = QColorDialog::getColor(initial, DialogParent(), caption,
-                                                QColorDialog::ShowAlphaChannel);
+        const QColor c = QColorDialog::getColor(initial, DialogParent(), caption, QColorDialog::ShowAlphaChannel);
         if (!c.isValid())
             return std::nullopt;
         return c;
@@ -134,7 +124,7 @@ DialogService *&Current()
     return current;
 }
 
-} // namespace
+}   // namespace
 
 DialogService *RealDialogs()
 {
@@ -192,8 +182,8 @@ bool KeepDialogHistoryIn(const QString &folder, QString *why)
     const QByteArray history = QFile::encodeName(folder + QStringLiteral("/QtProject.conf"));
     const int fd = ::open(history.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *why = QStringLiteral("%1 cannot be made: %2").arg(filecheck::Quoted(QFile::decodeName(history)),
-                                                             QString::fromLocal8Bit(std::strerror(errno)));
+        *why = QStringLiteral("%1 cannot be made: %2")
+                   .arg(filecheck::Quoted(QFile::decodeName(history)), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     struct stat st {};

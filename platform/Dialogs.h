@@ -33,10 +33,8 @@ public:
     virtual void ErrorBox(const QString &text) = 0;
     // filter in the "Picture Files|*.jpg;*.bmp" form (pairs of caption and patterns,
     // all joined by '|'); empty for all files. Returns the chosen path, empty when cancelled.
-    virtual QString OpenFile(const QString &caption, const QString &filter,
-                             const QString &startFolder) = 0;
-    virtual QString SaveFile(const QString &caption, const QString &filter,
-                             const QString &startFolder) = 0;
+    virtual QString OpenFile(const QString &caption, const QString &filter, const QString &startFolder) = 0;
+    virtual QString SaveFile(const QString &caption, const QString &filter, const QString &startFolder) = 0;
     virtual QString PickFolder(const QString &caption, const QString &startFolder) = 0;
     // The chosen colour, nothing when cancelled.
     virtual std::optional<QColor> PickColor(const QColor &initial, const QString &caption) = 0;
@@ -87,8 +85,7 @@ void ShowErrorBox(const QString &text);
 
 // Runs a handler body; an error that escapes it is shown in the error box and goes no
 // further, so no exception reaches the event loop.
-template <class F>
-void Guarded(F &&body) noexcept
+template <class F> void Guarded(F &&body) noexcept
 {
     try {
         try {

@@ -27,7 +27,7 @@ std::function<void(const QString &)> &ErrorHandler()
     return handler;
 }
 
-} // namespace
+}   // namespace
 
 void FieldBinding::ReportError(const QString &text)
 {
@@ -37,10 +37,7 @@ void FieldBinding::ReportError(const QString &text)
         ShowErrorBox(text);
 }
 
-void FieldBinding::SetErrorHandler(std::function<void(const QString &)> handler)
-{
-    ErrorHandler() = std::move(handler);
-}
+void FieldBinding::SetErrorHandler(std::function<void(const QString &)> handler) { ErrorHandler() = std::move(handler); }
 
 FieldBinding::FieldBinding(Kind k, QWidget *c, TClientTable *t, const QString &field, WriteMoment m)
     : QObject(c), kind(k), control(c), table(t), fieldName(field), moment(m)
@@ -227,7 +224,10 @@ void FieldBinding::Connect()
         if (moment == WriteMoment::AtOnce)
             connect(c, &QComboBox::activated, this, &FieldBinding::WriteIfChanged);
         // A list refilled by code is no user change: show the field again.
-        auto reshow = [this] { if (!showing) ReloadFrom(true); };
+        auto reshow = [this] {
+            if (!showing)
+                ReloadFrom(true);
+        };
         connect(c->model(), &QAbstractItemModel::modelReset, this, reshow);
         connect(c->model(), &QAbstractItemModel::rowsInserted, this, reshow);
         connect(c->model(), &QAbstractItemModel::rowsRemoved, this, reshow);
@@ -379,10 +379,7 @@ void FieldBinding::SetWritable(bool on)
     }
 }
 
-void FieldBinding::Reload()
-{
-    ReloadFrom(true, true);
-}
+void FieldBinding::Reload() { ReloadFrom(true, true); }
 
 void FieldBinding::ReloadFrom(bool moved, bool force)
 {
@@ -409,8 +406,7 @@ void FieldBinding::ReloadFrom(bool moved, bool force)
     QVariant key;
     try {
         key = has ? RecordIdentity() : QVariant();
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
     // Same record, same field value: text the user is still typing stays, also when the
     // rows changed around it (a post through another cursor).
     const bool sameRecord = key.isValid() && key == lastKey;

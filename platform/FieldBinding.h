@@ -19,8 +19,8 @@ class QWidget;
 class DateEdit;
 
 enum class WriteMoment {
-    AtOnce,     // as the control changes (and on leaving)
-    OnLeaving,  // on focus out or Enter
+    AtOnce,      // as the control changes (and on leaving)
+    OnLeaving,   // on focus out or Enter
 };
 
 class FieldBinding : public QObject {
@@ -31,8 +31,7 @@ public:
                               WriteMoment moment = WriteMoment::OnLeaving);
     static FieldBinding *Bind(QPlainTextEdit *memo, TClientTable *table, const QString &field,
                               WriteMoment moment = WriteMoment::OnLeaving);
-    static FieldBinding *Bind(QComboBox *combo, TClientTable *table, const QString &field,
-                              WriteMoment moment);
+    static FieldBinding *Bind(QComboBox *combo, TClientTable *table, const QString &field, WriteMoment moment);
     static FieldBinding *Bind(QCheckBox *check, TClientTable *table, const QString &field,
                               WriteMoment moment = WriteMoment::AtOnce);
     static FieldBinding *Bind(DateEdit *date, TClientTable *table, const QString &field,
@@ -101,12 +100,11 @@ protected:
 
 private:
     enum class Kind { Line, Memo, Combo, Check, Date, Label };
-    FieldBinding(Kind kind, QWidget *control, TClientTable *table, const QString &field,
-                 WriteMoment moment);
+    FieldBinding(Kind kind, QWidget *control, TClientTable *table, const QString &field, WriteMoment moment);
     static FieldBinding *Attach(FieldBinding *b);
     void Connect();
 
-    int FieldNo() const;                 // -1 when the field or the table is missing
+    int FieldNo() const;   // -1 when the field or the table is missing
     // Which record the table's current record is (its ID; "new" while inserting).
     QVariant RecordIdentity() const;
     QVariant ControlValue() const;       // string for texts, bool for a check box
@@ -122,12 +120,12 @@ private:
     QPointer<TClientTable> table;
     QString fieldName;
     WriteMoment moment;
-    QVariant shown;             // the control's value right after it last showed the field
-    QVariant shownField;        // the field's value it showed then
-    QVariant failed;            // a value the table refused (not written again)
+    QVariant shown;        // the control's value right after it last showed the field
+    QVariant shownField;   // the field's value it showed then
+    QVariant failed;       // a value the table refused (not written again)
     bool writing = false;
     bool showing = false;
     bool disabledByBinding = false;
     int lastRow = -2;
-    QVariant lastKey;           // identity of the record shown last
+    QVariant lastKey;   // identity of the record shown last
 };

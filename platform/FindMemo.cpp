@@ -43,10 +43,7 @@ void TFindMemo::ShowText(const QString &text)
     setLineWrapMode(SoftBreaks().empty() ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
 }
 
-void TFindMemo::applyTabStops()
-{
-    setTabStopDistance(4 * QFontMetricsF(font()).horizontalAdvance(u' '));
-}
+void TFindMemo::applyTabStops() { setTabStopDistance(4 * QFontMetricsF(font()).horizontalAdvance(u' ')); }
 
 void TFindMemo::changeEvent(QEvent *event)
 {
@@ -223,9 +220,9 @@ QTextCursor TFindMemoDialog::search(const QTextCursor &from, bool backward) cons
     if (CaseSensitive->isChecked())
         flags |= QTextDocument::FindCaseSensitively;
     if (Expression->isChecked()) {
-        QRegularExpression re(FindWhat->text(), CaseSensitive->isChecked()
-                                                    ? QRegularExpression::NoPatternOption
-                                                    : QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression re(FindWhat->text(),
+                              CaseSensitive->isChecked() ? QRegularExpression::NoPatternOption
+                                                         : QRegularExpression::CaseInsensitiveOption);
         if (!re.isValid())
             return {};
         return memo->document()->find(re, from, flags);
@@ -281,8 +278,7 @@ int TFindMemoDialog::MarkAll()
             c = search(c, false);
             if (c.isNull() || c.selectionStart() == c.selectionEnd())
                 break;
-            if (Selection->isChecked() && scopeStart >= 0
-                && (c.selectionStart() < scopeStart || c.selectionEnd() > scopeEnd))
+            if (Selection->isChecked() && scopeStart >= 0 && (c.selectionStart() < scopeStart || c.selectionEnd() > scopeEnd))
                 continue;
             found << c;
         }

@@ -40,8 +40,8 @@ private:
 // Captions and messages of the find dialog (set by the window that uses it).
 struct FindDialogTexts {
     QString notFound;
-    QString title, findWhat, caseSensitive, expression, closeIfFound, wholeWord, wrapAtEnd,
-        nextFile, previous, setMarker, close, more, less, direction, up, down, selection;
+    QString title, findWhat, caseSensitive, expression, closeIfFound, wholeWord, wrapAtEnd, nextFile, previous, setMarker, close,
+        more, less, direction, up, down, selection;
 };
 
 class TFindMemoDialog : public QDialog {
@@ -62,12 +62,12 @@ public:
     int MarkAll();
 
     QLineEdit *FindWhat = nullptr;
-    QCheckBox *CaseSensitive = nullptr, *Expression = nullptr, *CloseIfFound = nullptr,
-              *WholeWord = nullptr, *WrapAtEnd = nullptr, *NextFile = nullptr, *Selection = nullptr;
+    QCheckBox *CaseSensitive = nullptr, *Expression = nullptr, *CloseIfFound = nullptr, *WholeWord = nullptr,
+              *WrapAtEnd = nullptr, *NextFile = nullptr, *Selection = nullptr;
     QGroupBox *Direction = nullptr;
     QRadioButton *Up = nullptr, *Down = nullptr;
-    QPushButton *FindButton = nullptr, *PreviousButton = nullptr, *MarkerButton = nullptr,
-                *CloseButton = nullptr, *MoreButton = nullptr;
+    QPushButton *FindButton = nullptr, *PreviousButton = nullptr, *MarkerButton = nullptr, *CloseButton = nullptr,
+                *MoreButton = nullptr;
 
 private:
     QTextCursor search(const QTextCursor &from, bool backward) const;

@@ -31,9 +31,8 @@ struct LanDefault {
     const char *value;
 };
 const LanDefault kLanDefaults[] = {
-    {LanDiscoveryPort, "28340"},   {LanStreamPort, "0"},       {LanDiscoveryTimeout, "3000"},
-    {LanHandshakeTimeout, "10000"}, {LanIdleTimeout, "30000"}, {LanMaxStreamMB, "1024"},
-    {LanMaxPaired, "16"},
+    {LanDiscoveryPort, "28340"}, {LanStreamPort, "0"},     {LanDiscoveryTimeout, "3000"}, {LanHandshakeTimeout, "10000"},
+    {LanIdleTimeout, "30000"},   {LanMaxStreamMB, "1024"}, {LanMaxPaired, "16"},
 };
 
 // The settings that are whole numbers, with the values they can take.
@@ -42,9 +41,10 @@ struct NumberRange {
     qint64 low, high;
 };
 const NumberRange kNumbers[] = {
-    {LanDiscoveryPort, 0, 65535},        {LanStreamPort, 0, 65535},       {LanDiscoveryTimeout, 50, 600000},
-    {LanHandshakeTimeout, 100, 600000},  {LanIdleTimeout, 300, 3600000},  {LanMaxStreamMB, 1, 1 << 20},
-    {LanMaxPaired, 1, 1000},             {CloudRedirectPort, 0, 65535},
+    {LanDiscoveryPort, 0, 65535},      {LanStreamPort, 0, 65535},
+    {LanDiscoveryTimeout, 50, 600000}, {LanHandshakeTimeout, 100, 600000},
+    {LanIdleTimeout, 300, 3600000},    {LanMaxStreamMB, 1, 1 << 20},
+    {LanMaxPaired, 1, 1000},           {CloudRedirectPort, 0, 65535},
 };
 
 QString DefaultFor(const QString &key)
@@ -67,42 +67,51 @@ QString DefaultFor(const QString &key)
 
 QByteArray Template()
 {
-    return QByteArray(
-        "; Larkdex Desk: settings of this installation.\n"
-        "; Secrets have no built-in value: fill them in here and keep this file owner-only.\n"
-        "; Put a value in double quotes when it holds a comma, a semicolon or outer blanks.\n"
+    return QByteArray("; Larkdex Desk: settings of this installation.\n"
+                      "; Secrets have no built-in value: fill them in here and keep this file owner-only.\n"
+                      "; Put a value in double quotes when it holds a comma, a semicolon or outer blanks.\n"
+                      "\n"
+                      "[Lan]\n"
+                      "; Pairing password of LAN sharing, the same in every instance. Empty: sharing stays off.\n"
+                      "SharePassword=\n"
+                      "; UDP port on which this instance answers the probes of others.\n"
+                      "DiscoveryPort=28340\n"
+                      "; Where probes go: address:port, comma-separated, in double quotes. Empty: the broadcast\n"
+                      "; address of every network adapter that is up, at DiscoveryPort.\n"
+                      "DiscoveryTargets=\n"
+                      "; TCP port of pairing and transfers; 0 takes any free port (the answers tell it).\n"
+                      "StreamPort=0\n"
+                      "; Time-outs in milliseconds: waiting for answers, a pairing handshake, a silent peer.\n"
+                      "DiscoveryTimeout=3000\n"
+                      "HandshakeTimeout=10000\n"
+                      "IdleTimeout=30000\n"
+                      "; Largest transfer taken from another instance, in MiB; also what all transfers being\n"
+                      "; received at once may hold together.\n"
+                      "MaxStreamMB=1024\n"
+                      "; Most other instances paired at once.\n"
+                      "MaxPaired=16\n"
+                      "\n"
+                      "[Cloud]\n"
+                      "; Application key (client id) and secret of the cloud calendar.\n"
+                      "ApplicationKey=\n"
+                      "ApplicationSecret=\n"
+                      "; End points of the cloud calendar; empty means the address shown here.\n"
+                      "AuthUrl=") +
+        kDefaultAuthUrl +
         "\n"
-        "[Lan]\n"
-        "; Pairing password of LAN sharing, the same in every instance. Empty: sharing stays off.\n"
-        "SharePassword=\n"
-        "; UDP port on which this instance answers the probes of others.\n"
-        "DiscoveryPort=28340\n"
-        "; Where probes go: address:port, comma-separated, in double quotes. Empty: the broadcast\n"
-        "; address of every network adapter that is up, at DiscoveryPort.\n"
-        "DiscoveryTargets=\n"
-        "; TCP port of pairing and transfers; 0 takes any free port (the answers tell it).\n"
-        "StreamPort=0\n"
-        "; Time-outs in milliseconds: waiting for answers, a pairing handshake, a silent peer.\n"
-        "DiscoveryTimeout=3000\n"
-        "HandshakeTimeout=10000\n"
-        "IdleTimeout=30000\n"
-        "; Largest transfer taken from another instance, in MiB; also what all transfers being\n"
-        "; received at once may hold together.\n"
-        "MaxStreamMB=1024\n"
-        "; Most other instances paired at once.\n"
-        "MaxPaired=16\n"
+        "TokenUrl=" +
+        kDefaultTokenUrl +
         "\n"
-        "[Cloud]\n"
-        "; Application key (client id) and secret of the cloud calendar.\n"
-        "ApplicationKey=\n"
-        "ApplicationSecret=\n"
-        "; End points of the cloud calendar; empty means the address shown here.\n"
-        "AuthUrl=") + kDefaultAuthUrl + "\n"
-        "TokenUrl=" + kDefaultTokenUrl + "\n"
-        "CalendarBaseUrl=" + kDefaultCalendarUrl + "\n"
-        "RevokeUrl=" + kDefaultRevokeUrl + "\n"
+        "CalendarBaseUrl=" +
+        kDefaultCalendarUrl +
+        "\n"
+        "RevokeUrl=" +
+        kDefaultRevokeUrl +
+        "\n"
         "; Loopback port the sign-in answer comes back to (0: any free port).\n"
-        "RedirectPort=" + QByteArray::number(kDefaultRedirectPort) + "\n"
+        "RedirectPort=" +
+        QByteArray::number(kDefaultRedirectPort) +
+        "\n"
         "\n"
         "[Help]\n"
         "; Address of the store page opened from the help window.\n"
@@ -113,15 +122,14 @@ constexpr qint64 MaxFileSize = 1024 * 1024;
 
 bool IsSecret(const QString &key)
 {
-    return key == QLatin1String(LanSharePassword) || key == QLatin1String(CloudAppKey)
-           || key == QLatin1String(CloudSecret);
+    return key == QLatin1String(LanSharePassword) || key == QLatin1String(CloudAppKey) || key == QLatin1String(CloudSecret);
 }
 
 struct ReadResult {
     QHash<QString, QString> values;
     QStringList problems;
-    QString withheld;          // why the secrets are not used, when the file holds one
-    QStringList withheldKeys;  // the secrets it holds, not used
+    QString withheld;           // why the secrets are not used, when the file holds one
+    QStringList withheldKeys;   // the secrets it holds, not used
 };
 
 QString Named(const QString &path) { return filecheck::Quoted(path); }
@@ -164,7 +172,7 @@ ReadResult Read(const QString &path)
         const QString shown = ShownKey(it.key());
         if (it.value().contains(QChar(0))) {
             const QString instead = DefaultFor(it.key()).isEmpty() ? QStringLiteral("it counts as empty")
-                                                                  : DefaultFor(it.key()) + QStringLiteral(" is used instead");
+                                                                   : DefaultFor(it.key()) + QStringLiteral(" is used instead");
             r.problems << QStringLiteral("The settings file %1: %2 holds a NUL character, so it is not used; %3.")
                               .arg(Named(path), shown, instead);
             it.value().clear();
@@ -177,7 +185,8 @@ ReadResult Read(const QString &path)
             const qint64 v = it.value().trimmed().toLongLong(&ok);
             if (ok && v >= n.low && v <= n.high)
                 continue;
-            r.problems << QStringLiteral("The settings file %1: %2 is \"%3\", not a whole number from %4 to %5; %6 is used instead.")
+            r.problems << QStringLiteral(
+                              "The settings file %1: %2 is \"%3\", not a whole number from %4 to %5; %6 is used instead.")
                               .arg(Named(path), shown, it.value().trimmed().left(40))
                               .arg(n.low)
                               .arg(n.high)
@@ -209,10 +218,9 @@ ReadResult Read(const QString &path)
     return r;
 }
 
-} // namespace
+}   // namespace
 
-bool Parse(const QByteArray &file, QHash<QString, QString> *values, QString *error, QStringList *repeated,
-           QStringList *keys)
+bool Parse(const QByteArray &file, QHash<QString, QString> *values, QString *error, QStringList *repeated, QStringList *keys)
 {
     values->clear();
     if (keys)
@@ -318,8 +326,7 @@ QString FilePath()
 {
     if (!OverridePath().isEmpty())
         return OverridePath();
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-           + QStringLiteral("/larkdex.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/larkdex.conf");
 }
 
 void SetFilePath(const QString &path) { OverridePath() = path; }
@@ -334,8 +341,7 @@ bool EnsureFile()
         return false;
     QFile file(path);
     // Created owner-only from the start: the secrets never sit in a readable file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return QFileInfo::exists(path);
     // The umask may have taken the owner's own bits: 0600 whatever it is.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -376,4 +382,4 @@ int RedirectPort()
     return Value(CloudRedirectPort).trimmed().toInt();
 }
 
-} // namespace installsettings
+}   // namespace installsettings

@@ -53,8 +53,8 @@ QStringList Load();
 // with ';' or '#', blank lines, a UTF-8 byte-order mark first. False with *error ("line 3: ...")
 // when the text is not that. A key given twice keeps the last value, and is listed in
 // *repeated (when given) in plain words; *keys (when given) lists the keys in file order.
-bool Parse(const QByteArray &text, QHash<QString, QString> *values, QString *error,
-           QStringList *repeated = nullptr, QStringList *keys = nullptr);
+bool Parse(const QByteArray &text, QHash<QString, QString> *values, QString *error, QStringList *repeated = nullptr,
+           QStringList *keys = nullptr);
 
 // The value of a key; the built-in default for an end point that is empty or
 // missing; empty for anything else that is not set.
@@ -75,4 +75,4 @@ QString RevokeUrl();
 // any free port.
 int RedirectPort();
 
-} // namespace installsettings
+}   // namespace installsettings

@@ -12,8 +12,7 @@ QByteArray DeriveShareKey(const QString &password)
     QByteArray key(KeyBytes, '\0');
     if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
                           int(salt.size()), KeyIterations, EVP_sha256(), KeyBytes,
-                          reinterpret_cast<unsigned char *>(key.data()))
-        != 1)
+                          reinterpret_cast<unsigned char *>(key.data())) != 1)
         throw std::runtime_error("The LAN share key could not be derived.");
     return key;
 }
@@ -46,4 +45,4 @@ QByteArray Sha256::Result()
     return out;
 }
 
-} // namespace lancrypto
+}   // namespace lancrypto

@@ -60,8 +60,7 @@ enum : quint8 { FHello = 1, FBegin = 2, FData = 3, FEnd = 4, FAck = 5, FPing = 6
 enum : quint8 { AckOk = 0, AckRefused = 1, AckTooLarge = 2, AckDamaged = 3, AckBusy = 4, AckStorage = 5 };
 enum : quint8 { ByeLeaving = 0, ByeDuplicate = 1, ByeProtocol = 2, ByeRefused = 3 };
 
-const char *const kCiphers[] = {"ECDHE-PSK-CHACHA20-POLY1305", "ECDHE-PSK-AES256-CBC-SHA384",
-                                "ECDHE-PSK-AES128-CBC-SHA256"};
+const char *const kCiphers[] = {"ECDHE-PSK-CHACHA20-POLY1305", "ECDHE-PSK-AES256-CBC-SHA384", "ECDHE-PSK-AES128-CBC-SHA256"};
 
 // ---- encoding ------------------------------------------------------------------
 
@@ -97,8 +96,7 @@ public:
     QByteArray b;
 
 private:
-    template <typename T>
-    Out &num(T v)
+    template <typename T> Out &num(T v)
     {
         char x[sizeof(T)];
         qToBigEndian(v, x);
@@ -153,8 +151,7 @@ private:
         }
         return true;
     }
-    template <typename T>
-    T num()
+    template <typename T> T num()
     {
         if (!need(sizeof(T)))
             return 0;
@@ -353,7 +350,8 @@ void RemoveStaleStreamFolders(const QString &parent)
 {
     const QDir dir(parent);
     const QString prefix = kStreamFolderPattern.left(kStreamFolderPattern.indexOf(QLatin1Char('X')));
-    for (const QString &name : dir.entryList({prefix + QStringLiteral("??????")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QString &name :
+         dir.entryList({prefix + QStringLiteral("??????")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString folder = dir.filePath(name);
         struct stat st {};
         if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
@@ -370,7 +368,7 @@ void RemoveStaleStreamFolders(const QString &parent)
     }
 }
 
-} // namespace
+}   // namespace
 
 // ---- options ---------------------------------------------------------------------
 
@@ -498,8 +496,7 @@ public:
     QList<TLanRemoteProfile> profiles;
     enum class St { Handshake, Hello, Ready, Closed } st = St::Handshake;
 
-    void Queue(int id, TLanProfile *from, const QByteArray &target, const QString &description,
-               std::unique_ptr<QIODevice> dev);
+    void Queue(int id, TLanProfile *from, const QByteArray &target, const QString &description, std::unique_ptr<QIODevice> dev);
     void SayGoodbyeAndClose(quint8 reason);
     void Close(bool report, const QString &why);
     QByteArray InitiatorId() const { return outbound ? m.id : peer.ManagerId; }
@@ -508,8 +505,8 @@ public:
     // Bytes declared by the stream being received, while it is kept.
     qint64 Holding() const { return in && !in->discard ? in->declared : 0; }
 
-    QElapsedTimer registered;    // since the session was paired
-    bool duplicateSaid = false;  // a second session claiming its manager was refused and said
+    QElapsedTimer registered;     // since the session was paired
+    bool duplicateSaid = false;   // a second session claiming its manager was refused and said
 
 private:
     struct OutStream {
@@ -532,7 +529,7 @@ private:
         qint64 got = 0;
         std::unique_ptr<QTemporaryFile> file;
         std::unique_ptr<StreamHasher> sink;   // writes the file and sums it
-        bool discard = false;   // refused or failed: its bytes are dropped until its end
+        bool discard = false;                 // refused or failed: its bytes are dropped until its end
     };
 
     void Encrypted();
@@ -567,7 +564,8 @@ LanSession::LanSession(TLanManager::Impl &impl, QSslSocket *socket, bool isOutbo
     handshakeTimer.setSingleShot(true);
     idleTimer.setSingleShot(true);
     connect(&handshakeTimer, &QTimer::timeout, this, [this] {
-        Close(true, QStringLiteral("the pairing handshake timed out (no answer within %1 ms)").arg(m.q->Options.HandshakeTimeoutMs));
+        Close(true,
+              QStringLiteral("the pairing handshake timed out (no answer within %1 ms)").arg(m.q->Options.HandshakeTimeoutMs));
     });
     connect(&idleTimer, &QTimer::timeout, this, [this] { Close(true, QStringLiteral("the other instance stopped answering")); });
     connect(&pingTimer, &QTimer::timeout, this, [this] { Write(FPing, {}); });
@@ -575,8 +573,9 @@ LanSession::LanSession(TLanManager::Impl &impl, QSslSocket *socket, bool isOutbo
     connect(sock, &QSslSocket::readyRead, this, [this] { Read(); });
     connect(sock, &QSslSocket::encryptedBytesWritten, this, [this] { Pump(); });
     connect(sock, &QSslSocket::disconnected, this, [this] {
-        Close(true, st == St::Handshake ? QStringLiteral("the other instance closed the connection during the pairing handshake")
-                                        : QStringLiteral("the connection was closed"));
+        Close(true,
+              st == St::Handshake ? QStringLiteral("the other instance closed the connection during the pairing handshake")
+                                  : QStringLiteral("the connection was closed"));
     });
     connect(sock, &QSslSocket::alertReceived, this, [this](QSsl::AlertLevel level, QSsl::AlertType type, const QString &) {
         if (level == QSsl::AlertLevel::Fatal)
@@ -712,8 +711,9 @@ void LanSession::Frame(quint8 type, QByteArrayView payload)
         In r(payload);
         const quint8 reason = r.u8();
         // A duplicate the other end dropped goes quietly, unless this end had kept it.
-        Close(true, reason == ByeRefused ? QStringLiteral("the other instance refused the link")
-                                         : QStringLiteral("the other instance closed the link"));
+        Close(true,
+              reason == ByeRefused ? QStringLiteral("the other instance refused the link")
+                                   : QStringLiteral("the other instance closed the link"));
         break;
     }
     case FBegin:
@@ -977,8 +977,14 @@ void LanSession::Pump()
         OutStream &s = *out.front();
         if (!s.begun) {
             s.begun = true;
-            Write(FBegin, Out().u32(s.id).raw(s.from ? s.from->Id() : QByteArray(kIdBytes, '\0')).raw(s.target)
-                              .text(s.description, kMaxDescription).u64(quint64(s.size)).b);
+            Write(FBegin,
+                  Out()
+                      .u32(s.id)
+                      .raw(s.from ? s.from->Id() : QByteArray(kIdBytes, '\0'))
+                      .raw(s.target)
+                      .text(s.description, kMaxDescription)
+                      .u64(quint64(s.size))
+                      .b);
             continue;
         }
         const qint64 want = std::min(kDataChunk, s.size - s.sent);
@@ -1058,7 +1064,8 @@ void LanSession::Close(bool report, const QString &why)
         s->disconnectFromHost();
     }
     in.reset();
-    const QString lost = QStringLiteral("the link to %1 was lost: %2").arg(PeerName(), why.isEmpty() ? QStringLiteral("it was closed") : why);
+    const QString lost =
+        QStringLiteral("the link to %1 was lost: %2").arg(PeerName(), why.isEmpty() ? QStringLiteral("it was closed") : why);
     std::deque<std::unique_ptr<OutStream>> pending = std::move(out);
     std::map<quint32, std::unique_ptr<OutStream>> unanswered = std::move(awaiting);
     for (auto &s : pending)
@@ -1218,9 +1225,9 @@ void TLanManager::Impl::StartListening()
 {
     const TLanOptions &o = q->Options;
     answerSocket = new QUdpSocket(q);
-    if (!answerSocket->bind(QHostAddress::AnyIPv4, o.DiscoveryPort,
-                            QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-        lastError = QStringLiteral("The discovery port %1 cannot be used: %2.").arg(o.DiscoveryPort).arg(answerSocket->errorString());
+    if (!answerSocket->bind(QHostAddress::AnyIPv4, o.DiscoveryPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+        lastError =
+            QStringLiteral("The discovery port %1 cannot be used: %2.").arg(o.DiscoveryPort).arg(answerSocket->errorString());
     QObject::connect(answerSocket, &QUdpSocket::readyRead, q, [this] { ProbeHeard(); });
     server = new LanServer(*this);
     server->setParent(q);
@@ -1264,8 +1271,8 @@ QList<QPair<QHostAddress, quint16>> TLanManager::Impl::Targets() const
     QList<QPair<QHostAddress, quint16>> out;
     for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
         const auto f = iface.flags();
-        if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) || (f & QNetworkInterface::IsLoopBack)
-            || !(f & QNetworkInterface::CanBroadcast))
+        if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) || (f & QNetworkInterface::IsLoopBack) ||
+            !(f & QNetworkInterface::CanBroadcast))
             continue;
         for (const QNetworkAddressEntry &e : iface.addressEntries()) {
             if (e.ip().protocol() != QAbstractSocket::IPv4Protocol || e.broadcast().isNull())
@@ -1332,7 +1339,8 @@ void TLanManager::Impl::StartDiscovery()
             lastError = QStringLiteral("No network adapter is up to look for other instances on.");
         for (const auto &t : targets)
             if (probeSocket->writeDatagram(o.b, t.first, t.second) < 0)
-                lastError = QStringLiteral("No probe could be sent to %1: %2.").arg(t.first.toString(), probeSocket->errorString());
+                lastError =
+                    QStringLiteral("No probe could be sent to %1: %2.").arg(t.first.toString(), probeSocket->errorString());
     }
     discoveryTimer->start(q->Options.DiscoveryTimeoutMs);
 }
@@ -1364,7 +1372,7 @@ bool ReadHeader(In &r, quint8 kind, QByteArray &nonce, QByteArray &managerId)
     return r.ok && magic == kMagic && version == kVersion && got == kind;
 }
 
-} // namespace
+}   // namespace
 
 void TLanManager::Impl::ProbeHeard()
 {
@@ -1410,8 +1418,8 @@ void TLanManager::PairManager(const TLanRemoteManager &manager)
         return;
     }
     for (LanSession *s : std::as_const(d->sessions))
-        if (s->outbound && s->st != LanSession::St::Closed
-            && (s->peer.ManagerId == manager.ManagerId || (s->peer.Address == manager.Address && s->peer.Port == manager.Port)))
+        if (s->outbound && s->st != LanSession::St::Closed &&
+            (s->peer.ManagerId == manager.ManagerId || (s->peer.Address == manager.Address && s->peer.Port == manager.Port)))
             return;   // paired or pairing already
     if (d->PairedSession(manager.ManagerId))
         return;
@@ -1467,8 +1475,8 @@ void TLanManager::Impl::Register(LanSession *s)
         // each way, from the same address, made within a few handshakes of each other: each end
         // keeps the one started by the smaller id. Any other session claiming a manager that is
         // paired already is refused, and the paired one kept.
-        const bool crossed = old->outbound != s->outbound && old->peer.Address == s->peer.Address
-                             && old->registered.isValid() && old->registered.elapsed() < 2 * qint64(q->Options.HandshakeTimeoutMs);
+        const bool crossed = old->outbound != s->outbound && old->peer.Address == s->peer.Address && old->registered.isValid() &&
+            old->registered.elapsed() < 2 * qint64(q->Options.HandshakeTimeoutMs);
         if (!crossed) {
             const bool tell = !old->duplicateSaid;
             old->duplicateSaid = true;
@@ -1622,8 +1630,7 @@ bool TLanProfile::Connect(const TLanRemoteProfile &profile)
     return true;
 }
 
-int TLanProfile::SendStream(const TLanRemoteProfile &profile, const QString &description,
-                            std::unique_ptr<QIODevice> stream)
+int TLanProfile::SendStream(const TLanRemoteProfile &profile, const QString &description, std::unique_ptr<QIODevice> stream)
 {
     if (!Connect(profile))
         return 0;

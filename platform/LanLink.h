@@ -41,7 +41,7 @@ struct TLanRemoteManager {
     QByteArray ManagerId;   // random, one per run of a manager
     QString ManagerText;
     QHostAddress Address;
-    quint16 Port = 0;       // stream port
+    quint16 Port = 0;   // stream port
 };
 
 struct TLanRemoteProfile {
@@ -53,9 +53,9 @@ struct TLanRemoteProfile {
 
 // A received stream, checked: declared and actual size agree, the checksum matches.
 struct TLanResource {
-    QString Hint;                  // the sender's description
-    TLanRemoteProfile From;        // the profile that sent it, on the session it came over
-    std::shared_ptr<QFile> Value;  // the stream's bytes, open for reading at the start
+    QString Hint;                   // the sender's description
+    TLanRemoteProfile From;         // the profile that sent it, on the session it came over
+    std::shared_ptr<QFile> Value;   // the stream's bytes, open for reading at the start
     qint64 Size = 0;
     // What the profile's check (OnCheckResource) made for the handler, kept with the resource,
     // and the bytes it holds on disk, counted with the stream's against the cap.
@@ -66,18 +66,18 @@ struct TLanResource {
 // End points, time-outs and limits (installation settings, see the README).
 struct TLanOptions {
     QList<QPair<QHostAddress, quint16>> DiscoveryTargets;   // empty: broadcast addresses
-    quint16 DiscoveryPort = 28340;   // 0: any free port (tests)
-    quint16 StreamPort = 0;          // 0: any free port
+    quint16 DiscoveryPort = 28340;                          // 0: any free port (tests)
+    quint16 StreamPort = 0;                                 // 0: any free port
     int DiscoveryTimeoutMs = 3000;
     int HandshakeTimeoutMs = 10000;
     int IdleTimeoutMs = 30000;
     qint64 MaxStreamBytes = qint64(1024) << 20;
-    int MaxHandshakes = 8;           // connections still handshaking at once; a new one takes
-                                     // the place of the oldest
-    int MaxPairedSessions = 16;      // other managers paired at once
-    int MaxQueuedResources = 8;      // received streams waiting for their handler
-    QString TempFolder;              // where received streams are held; empty: the system's
-    QStringList Problems;            // settings that could not be read, in words
+    int MaxHandshakes = 8;        // connections still handshaking at once; a new one takes
+                                  // the place of the oldest
+    int MaxPairedSessions = 16;   // other managers paired at once
+    int MaxQueuedResources = 8;   // received streams waiting for their handler
+    QString TempFolder;           // where received streams are held; empty: the system's
+    QStringList Problems;         // settings that could not be read, in words
 
     static TLanOptions FromInstallSettings();
 };
@@ -103,10 +103,10 @@ public:
     // listens once the key is there. An empty password leaves it disabled.
     void SetEnabled(bool on);
     bool Enabled() const;
-    bool Listening() const;            // the key is there and the sockets are bound
-    QString LastError() const;         // the last failure, in words
+    bool Listening() const;      // the key is there and the sockets are bound
+    QString LastError() const;   // the last failure, in words
 
-    void DiscoverManagers();           // ends with EndManagersDiscovery
+    void DiscoverManagers();   // ends with EndManagersDiscovery
     void PairManager(const TLanRemoteManager &manager);
     QList<TLanRemoteManager> PairedManagers() const;
     void UnPairManager(const TLanRemoteManager &manager);
@@ -157,8 +157,7 @@ public:
     // Queues the whole stream (read from where it stands to its end); returns the
     // stream's number, or 0 when it cannot be sent (LastError says why). StreamSent
     // tells the outcome once the receiver has checked it.
-    int SendStream(const TLanRemoteProfile &profile, const QString &description,
-                   std::unique_ptr<QIODevice> stream);
+    int SendStream(const TLanRemoteProfile &profile, const QString &description, std::unique_ptr<QIODevice> stream);
     QString LastError() const;
 
     QByteArray Id() const;

@@ -10,7 +10,7 @@ public:
     explicit TMonthCalendar(QWidget *parent = nullptr);
 
     QDate Date() const { return selectedDate(); }
-    void SetDate(const QDate &date);        // raises no DaySelected
+    void SetDate(const QDate &date);   // raises no DaySelected
     // The day the user picked last; the date shown while the user has picked none.
     QDate SelectedDay() const { return userDay.isValid() ? userDay : Date(); }
 

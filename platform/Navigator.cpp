@@ -16,17 +16,12 @@ struct ButtonText {
 };
 
 const ButtonText kButtons[Navigator::ButtonCount] = {
-    {"NavFirst", "First", "First record"},
-    {"NavPrior", "Prior", "Prior record"},
-    {"NavNext", "Next", "Next record"},
-    {"NavLast", "Last", "Last record"},
-    {"NavInsert", "Insert", "Insert record"},
-    {"NavEdit", "Edit", "Edit record"},
-    {"NavPost", "Post", "Post edit"},
-    {"NavCancel", "Cancel", "Cancel edit"},
+    {"NavFirst", "First", "First record"}, {"NavPrior", "Prior", "Prior record"},    {"NavNext", "Next", "Next record"},
+    {"NavLast", "Last", "Last record"},    {"NavInsert", "Insert", "Insert record"}, {"NavEdit", "Edit", "Edit record"},
+    {"NavPost", "Post", "Post edit"},      {"NavCancel", "Cancel", "Cancel edit"},
 };
 
-} // namespace
+}   // namespace
 
 Navigator::Navigator(QWidget *parent) : QWidget(parent)
 {
@@ -69,15 +64,32 @@ void Navigator::Click(Button b)
     FieldBinding::CommitFocused(window());
     try {
         switch (b) {
-        case First: table->First(); break;
-        case Prior: table->Prior(); break;
-        case Next: table->Next(); break;
-        case Last: table->Last(); break;
-        case Insert: table->Append(); break;
-        case Edit: table->Edit(); break;
-        case Post: table->Post(); break;
-        case Cancel: table->Cancel(); break;
-        case ButtonCount: break;
+        case First:
+            table->First();
+            break;
+        case Prior:
+            table->Prior();
+            break;
+        case Next:
+            table->Next();
+            break;
+        case Last:
+            table->Last();
+            break;
+        case Insert:
+            table->Append();
+            break;
+        case Edit:
+            table->Edit();
+            break;
+        case Post:
+            table->Post();
+            break;
+        case Cancel:
+            table->Cancel();
+            break;
+        case ButtonCount:
+            break;
         }
     } catch (const TableError &e) {
         FieldBinding::ReportError(e.text);

@@ -59,7 +59,7 @@ private:
     const QSize own;
 };
 
-} // namespace
+}   // namespace
 
 QSize Room(const QWidget *window, QRect *available, QMargins *frame)
 {
@@ -108,9 +108,6 @@ void CapLeastSize(QWidget *window, QSize own)
                            least.height() > room.height() ? room.height() : own.height());
 }
 
-void FitWhenShown(QWidget *window)
-{
-    window->installEventFilter(new ShowFilter(window));
-}
+void FitWhenShown(QWidget *window) { window->installEventFilter(new ShowFilter(window)); }
 
-} // namespace screenfit
+}   // namespace screenfit

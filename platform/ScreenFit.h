@@ -27,4 +27,4 @@ void CapLeastSize(QWidget *window, QSize own = QSize(0, 0));
 // fitted. A window never placed before is centred on its parent.
 void FitWhenShown(QWidget *window);
 
-} // namespace screenfit
+}   // namespace screenfit

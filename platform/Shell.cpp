@@ -10,7 +10,7 @@ Opener &Current()
     static Opener opener;
     return opener;
 }
-} // namespace
+}   // namespace
 
 bool OpenUrl(const QUrl &url)
 {
@@ -28,4 +28,4 @@ Opener SetOpener(Opener opener)
     return old;
 }
 
-} // namespace shell
+}   // namespace shell

@@ -14,4 +14,4 @@ bool OpenUrl(const QUrl &url);
 // Puts an opener in place (an empty one: the desktop's again); returns the previous one.
 Opener SetOpener(Opener opener);
 
-} // namespace shell
+}   // namespace shell

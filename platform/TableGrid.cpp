@@ -15,10 +15,7 @@
 
 namespace {
 
-QString DateTimeText(const QDateTime &dt)
-{
-    return datetext::DateTimeToText(dt);
-}
+QString DateTimeText(const QDateTime &dt) { return datetext::DateTimeToText(dt); }
 
 QString CellText(FieldType type, const QVariant &v)
 {
@@ -44,7 +41,7 @@ QString CellText(FieldType type, const QVariant &v)
     }
 }
 
-} // namespace
+}   // namespace
 
 TableGridModel::TableGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -79,15 +76,9 @@ void TableGridModel::SetColumnTitle(int column, const QString &title)
         emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-int TableGridModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : rows;
-}
+int TableGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows; }
 
-int TableGridModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : cols;
-}
+int TableGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : cols; }
 
 QVariant TableGridModel::data(const QModelIndex &idx, int role) const
 {
@@ -205,8 +196,7 @@ void TableGridModel::RowRemoved(int row)
     endRemoveRows();
 }
 
-TableGrid::TableGrid(QWidget *parent)
-    : QTableView(parent), gridModel(new TableGridModel(this))
+TableGrid::TableGrid(QWidget *parent) : QTableView(parent), gridModel(new TableGridModel(this))
 {
     gridModel->grid = this;
     setModel(gridModel);
@@ -216,8 +206,7 @@ TableGrid::TableGrid(QWidget *parent)
     verticalHeader()->setVisible(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    SetOptions(RowSelect | ColumnResize | ColumnMove | ColLines | RowLines | Tabs | Header | HeaderClick |
-               AutoDisplacement);
+    SetOptions(RowSelect | ColumnResize | ColumnMove | ColLines | RowLines | Tabs | Header | HeaderClick | AutoDisplacement);
 
     connect(gridModel, &TableGridModel::ColumnsReset, this, &TableGrid::ApplyWidths);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -357,10 +346,7 @@ void TableGrid::SetColumnWidth(int column, int width)
     }
 }
 
-int TableGrid::ColumnWidth(int column) const
-{
-    return isColumnHidden(column) ? 0 : columnWidth(column);
-}
+int TableGrid::ColumnWidth(int column) const { return isColumnHidden(column) ? 0 : columnWidth(column); }
 
 void TableGrid::ApplyWidths()
 {
@@ -373,10 +359,7 @@ void TableGrid::ApplyWidths()
     }
 }
 
-void TableGrid::SetColumnTitle(int column, const QString &title)
-{
-    gridModel->SetColumnTitle(column, title);
-}
+void TableGrid::SetColumnTitle(int column, const QString &title) { gridModel->SetColumnTitle(column, title); }
 
 void TableGrid::SetFontColor(const QColor &color)
 {
@@ -419,9 +402,9 @@ bool TableGrid::Bands() const { return alternatingRowColors(); }
 void TableGrid::SetOptions(Options o)
 {
     options = o;
-    setEditTriggers((o & Editing) ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                     QAbstractItemView::AnyKeyPressed)
-                                  : QAbstractItemView::NoEditTriggers);
+    setEditTriggers(
+        (o & Editing) ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed)
+                      : QAbstractItemView::NoEditTriggers);
     horizontalHeader()->setSectionResizeMode((o & ColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
     horizontalHeader()->setSectionsMovable(o & ColumnMove);
     // The view draws row and column lines together.

@@ -66,17 +66,17 @@ class TableGrid : public QTableView {
 public:
     // The grid's behaviours, as a page sets them.
     enum Option {
-        Editing = 0x1,                    // cells edited in place
-        ColumnResize = 0x2,               // the user drags column widths
-        ColumnMove = 0x4,                 // the user drags columns to other places
-        ColLines = 0x8,                   // lines between columns
-        RowLines = 0x10,                  // lines between rows
-        Tabs = 0x20,                      // Tab moves from cell to cell
-        Header = 0x40,                    // the column header is shown
-        HeaderClick = 0x80,               // header sections take clicks
-        AutoDisplacement = 0x100,         // scrolls while dragging past an edge
-        AlternatingRowBackground = 0x200, // row bands
-        RowSelect = 0x400,                // the whole row is selected
+        Editing = 0x1,                      // cells edited in place
+        ColumnResize = 0x2,                 // the user drags column widths
+        ColumnMove = 0x4,                   // the user drags columns to other places
+        ColLines = 0x8,                     // lines between columns
+        RowLines = 0x10,                    // lines between rows
+        Tabs = 0x20,                        // Tab moves from cell to cell
+        Header = 0x40,                      // the column header is shown
+        HeaderClick = 0x80,                 // header sections take clicks
+        AutoDisplacement = 0x100,           // scrolls while dragging past an edge
+        AlternatingRowBackground = 0x200,   // row bands
+        RowSelect = 0x400,                  // the whole row is selected
     };
     Q_DECLARE_FLAGS(Options, Option)
 

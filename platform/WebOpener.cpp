@@ -9,11 +9,10 @@ namespace {
 bool IsWebAddress(const QUrl &url)
 {
     const QString scheme = url.scheme();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
-} // namespace
+}   // namespace
 
 QUrl WebAddressOf(const QString &text)
 {
@@ -38,7 +37,4 @@ QUrl WebAddressOf(const QString &text)
     return url;
 }
 
-bool OpenWebAddress(const QUrl &url)
-{
-    return IsWebAddress(url) && shell::OpenUrl(url);
-}
+bool OpenWebAddress(const QUrl &url) { return IsWebAddress(url) && shell::OpenUrl(url); }

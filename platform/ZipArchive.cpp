@@ -13,10 +13,7 @@ namespace {
 
 QString Native(const QString &path) { return QDir::toNativeSeparators(path); }
 
-QString LibzipError(zip_t *za)
-{
-    return QString::fromUtf8(zip_strerror(za));
-}
+QString LibzipError(zip_t *za) { return QString::fromUtf8(zip_strerror(za)); }
 
 // Opens an archive; the reason in words when it cannot be opened.
 zip_t *OpenArchive(const QString &path, int flags, QString &why)
@@ -32,7 +29,7 @@ zip_t *OpenArchive(const QString &path, int flags, QString &why)
     return za;
 }
 
-} // namespace
+}   // namespace
 
 // ---- writer ----------------------------------------------------------------------
 
@@ -153,10 +150,12 @@ void ZipReader::Extract(const QString &name, const QString &target, qint64 maxBy
     const ZipMember &m = d->members[index];
     if (m.size < 0 || m.size > maxBytes)
         throw ZipError(QStringLiteral("\"%1\": the member \"%2\" is larger than the %3 MiB taken")
-                           .arg(Native(path), name).arg(maxBytes >> 20));
+                           .arg(Native(path), name)
+                           .arg(maxBytes >> 20));
     zip_file_t *zf = zip_fopen_index(d->za, zip_uint64_t(index), 0);
     if (!zf)
-        throw ZipError(QStringLiteral("\"%1\": the member \"%2\" cannot be read: %3").arg(Native(path), name, LibzipError(d->za)));
+        throw ZipError(
+            QStringLiteral("\"%1\": the member \"%2\" cannot be read: %3").arg(Native(path), name, LibzipError(d->za)));
     QFile out(target);
     QFile::remove(target);
     QString failure;

@@ -13,12 +13,12 @@ public:
 };
 
 struct ZipMember {
-    QString name;          // as stored, never used as a path
-    qint64 size = 0;       // uncompressed, as the directory says
-    bool deflated = false; // deflate (otherwise stored, or another method)
+    QString name;            // as stored, never used as a path
+    qint64 size = 0;         // uncompressed, as the directory says
+    bool deflated = false;   // deflate (otherwise stored, or another method)
     bool stored = false;
     bool encrypted = false;
-    bool link = false;     // a symbolic link
+    bool link = false;   // a symbolic link
 };
 
 // A new archive, written completely when Close succeeds (or the object goes; then

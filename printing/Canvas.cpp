@@ -19,12 +19,9 @@
 
 namespace {
 
-QPageLayout LetterFullPage()
-{
-    return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-}
+QPageLayout LetterFullPage() { return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)); }
 
-} // namespace
+}   // namespace
 
 QFont CanvasFont()
 {
@@ -60,8 +57,7 @@ bool TPainterCanvas::Start(QPagedPaintDevice *dev)
         device = nullptr;
         return false;
     }
-    painter->scale(double(device->logicalDpiX()) / kCanvasUnitsPerInch,
-                   double(device->logicalDpiY()) / kCanvasUnitsPerInch);
+    painter->scale(double(device->logicalDpiX()) / kCanvasUnitsPerInch, double(device->logicalDpiY()) / kCanvasUnitsPerInch);
     painter->setPen(Qt::black);
     Apply();
     return true;
@@ -110,15 +106,9 @@ void TPainterCanvas::SetFontStyle(const QFont &style)
     Apply();
 }
 
-double TPainterCanvas::TextWidth(const QString &text)
-{
-    return metrics.horizontalAdvance(text);
-}
+double TPainterCanvas::TextWidth(const QString &text) { return metrics.horizontalAdvance(text); }
 
-double TPainterCanvas::TextHeight(const QString &)
-{
-    return metrics.height();
-}
+double TPainterCanvas::TextHeight(const QString &) { return metrics.height(); }
 
 void TPainterCanvas::DrawText(int x, int y, const QString &text)
 {
@@ -171,7 +161,7 @@ QSize LetterUnits()
                  RoundHalfEven(points.height() * kCanvasUnitsPerInch / 72.0));
 }
 
-} // namespace
+}   // namespace
 
 void TPrinterCanvas::BeginDoc(const QString &t)
 {
@@ -318,15 +308,9 @@ void TPdfCanvas::BeginDoc(const QString &title)
     }
 }
 
-QRegularExpression TPdfCanvas::TemporaryName()
-{
-    return QRegularExpression(QStringLiteral("^\\..+\\.pdf\\.[A-Za-z0-9]{6}$"));
-}
+QRegularExpression TPdfCanvas::TemporaryName() { return QRegularExpression(QStringLiteral("^\\..+\\.pdf\\.[A-Za-z0-9]{6}$")); }
 
-QString TPdfCanvas::Where() const
-{
-    return QStringLiteral("No printer found: saved as %1.").arg(path);
-}
+QString TPdfCanvas::Where() const { return QStringLiteral("No printer found: saved as %1.").arg(path); }
 
 void TPdfCanvas::Discard()
 {
@@ -374,7 +358,7 @@ QString PutInPlace(const QString &tmp, const QString &path)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 void TPdfCanvas::Commit()
 {
@@ -403,8 +387,7 @@ std::unique_ptr<TCanvas> CanvasForJob(QPrinter *printer, const QString &pdfPath)
 {
     if (printer) {
         const QString name = printer->printerName();
-        if (printer->outputFormat() == QPrinter::NativeFormat && !name.isEmpty() &&
-            !QPrinterInfo::printerInfo(name).isNull())
+        if (printer->outputFormat() == QPrinter::NativeFormat && !name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull())
             return std::make_unique<TPrinterCanvas>(*printer);
         // A file chosen in "Print Setup".
         if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())

@@ -83,10 +83,9 @@ QLabel *Caption(QWidget *tab, const char *name, const QString &text, QWidget *bu
     return label;
 }
 
-} // namespace
+}   // namespace
 
-TFieldPicker::TFieldPicker(QWidget *tab, QGridLayout *grid, const Names &n, const QString &availableCaption)
-    : QObject(tab)
+TFieldPicker::TFieldPicker(QWidget *tab, QGridLayout *grid, const Names &n, const QString &availableCaption) : QObject(tab)
 {
     Available = FieldList(tab, n.available, availableCaption);
     Chosen = FieldList(tab, n.chosen, QStringLiteral("Selected Fields to Print"));
@@ -115,8 +114,8 @@ TFieldPicker::TFieldPicker(QWidget *tab, QGridLayout *grid, const Names &n, cons
     connect(ClearButton, &QToolButton::clicked, this, &TFieldPicker::Clear);
 }
 
-QToolButton *TFieldPicker::Arrow(QWidget *tab, const char *buttonName, const char *imageName, int kind,
-                                 QLabel *&image, const QString &accessibleName)
+QToolButton *TFieldPicker::Arrow(QWidget *tab, const char *buttonName, const char *imageName, int kind, QLabel *&image,
+                                 const QString &accessibleName)
 {
     auto *button = new QToolButton(tab);
     button->setObjectName(QString::fromLatin1(buttonName));
@@ -184,10 +183,7 @@ void TFieldPicker::Remove()
     delete Chosen->takeItem(Chosen->row(item));
 }
 
-void TFieldPicker::Clear()
-{
-    Chosen->clear();
-}
+void TFieldPicker::Clear() { Chosen->clear(); }
 
 QVector<int> TFieldPicker::TakeChoice()
 {

@@ -13,7 +13,7 @@ struct Spin {
     int min, max, value;
 };
 
-} // namespace
+}   // namespace
 
 TLabelSettings::TLabelSettings(QWidget *parent) : QGroupBox(parent)
 {
@@ -40,18 +40,23 @@ TLabelSettings::TLabelSettings(QWidget *parent) : QGroupBox(parent)
     // Left column.
     SPNLBLROWS = spin({"SPNLBLROWS", "Number of Label Rows  / Page:", "Select Number of Labels / Column / Page", 1, 50, 9}, 1, 0);
     SPNLBLCOLS = spin({"SPNLBLCOLS", "Number of Label Columns / Page:", "Select Number of Columns / Page", 1, 50, 3}, 2, 0);
-    SPNLBLCTOP = spin({"SPNLBLCTOP", "Label Top mms from Page Top:", "Enter millimeters first label starts on Page from Top",
-                       1, 50, 1}, 3, 0);
-    SPNLBLLTOP = spin({"SPNLBLLTOP", "Start Print mms from Label Top:",
-                       "Enter millimeters first label starts printing on Label from Top ", 1, 50, 1}, 4, 0);
-    SPNLBLCLFT = spin({"SPNLBLCLFT", "Label Left mms from Page Left:",
-                       "Enter millimeters first label starts on Page from Left ", 1, 50, 1}, 5, 0);
-    SPNLBLLLFT = spin({"SPNLBLLLFT", "Start Print mms from Label Left:",
-                       "Enter millimeters first label starts printing on Label from Left ", 1, 50, 1}, 6, 0);
+    SPNLBLCTOP = spin(
+        {"SPNLBLCTOP", "Label Top mms from Page Top:", "Enter millimeters first label starts on Page from Top", 1, 50, 1}, 3, 0);
+    SPNLBLLTOP =
+        spin({"SPNLBLLTOP", "Start Print mms from Label Top:", "Enter millimeters first label starts printing on Label from Top ",
+              1, 50, 1},
+             4, 0);
+    SPNLBLCLFT = spin(
+        {"SPNLBLCLFT", "Label Left mms from Page Left:", "Enter millimeters first label starts on Page from Left ", 1, 50, 1}, 5,
+        0);
+    SPNLBLLLFT =
+        spin({"SPNLBLLLFT",
+              "Start Print mms from Label Left:", "Enter millimeters first label starts printing on Label from Left ", 1, 50, 1},
+             6, 0);
     // Right column: the gaps, the note, and the font size lower down.
     SPNLBLROWSPC = spin({"SPNLBLROWSPC", "Space between Rows:", "Select Space in millimeters between Rows", 1, 50, 1}, 1, 2);
-    SPNLBLCOLSPC = spin({"SPNLBLCOLSPC", "Space between Columns:", "Select Space in millimeters between Columns", 1, 50, 1},
-                        2, 2);
+    SPNLBLCOLSPC =
+        spin({"SPNLBLCOLSPC", "Space between Columns:", "Select Space in millimeters between Columns", 1, 50, 1}, 2, 2);
     Label57 = new QLabel(QStringLiteral("1 inch = 25.4 mm and 1 mm = 0.0393 inches. 1"), this);
     Label57->setObjectName("Label57");
     Label57->setToolTip(Label57->text());

@@ -26,10 +26,7 @@ QString Joined(const QStringList &parts)
     return kept.join(QLatin1Char(' '));
 }
 
-QVariant Field(const TClientTable &t, int row, const char *name)
-{
-    return t.RowValue(row, t.FieldIndex(QLatin1String(name)));
-}
+QVariant Field(const TClientTable &t, int row, const char *name) { return t.RowValue(row, t.FieldIndex(QLatin1String(name))); }
 
 // The lines of text as they fit in width at their break opportunities (after a blank,
 // between ideographs, ...); a word longer than a line has a line of its own.
@@ -155,7 +152,7 @@ QList<int> FoundRows(const TClientTable &cursor, const QList<qint64> &recipients
     return rows;
 }
 
-} // namespace
+}   // namespace
 
 int RowOfId(const TClientTable &cursor, qint64 id)
 {
@@ -206,8 +203,8 @@ QStringList LabelLines(const TClientTable &t, int row)
 
 namespace mailing {
 
-TMailingCount PrintFormLetters(TReportEngine &e, TCanvas &canvas, const TClientTable &cursor,
-                               const QList<qint64> &recipients, const TLetter &letter)
+TMailingCount PrintFormLetters(TReportEngine &e, TCanvas &canvas, const TClientTable &cursor, const QList<qint64> &recipients,
+                               const TLetter &letter)
 {
     TMailingCount n;
     const QList<int> rows = FoundRows(cursor, recipients, n);
@@ -230,8 +227,8 @@ TMailingCount PrintFormLetters(TReportEngine &e, TCanvas &canvas, const TClientT
     return n;
 }
 
-TMailingCount PrintLabels(TReportEngine &e, TCanvas &canvas, const TClientTable &cursor,
-                          const QList<qint64> &recipients, const TLabelSheet &s)
+TMailingCount PrintLabels(TReportEngine &e, TCanvas &canvas, const TClientTable &cursor, const QList<qint64> &recipients,
+                          const TLabelSheet &s)
 {
     const int columns = qMax(1, s.Columns), rows = qMax(1, s.Rows);
     // The grid fits the page: the cells share what the margin and the gaps leave of it.
@@ -298,4 +295,4 @@ TMailingCount PrintLabels(TReportEngine &e, TCanvas &canvas, const TClientTable 
     return n;
 }
 
-} // namespace mailing
+}   // namespace mailing

@@ -55,7 +55,7 @@ TMailingCount PrintFormLetters(TReportEngine &engine, TCanvas &canvas, const TCl
                                const QList<qint64> &recipients, const TLetter &letter);
 // One label a recipient found, row by row on a grid of sheets, each line within its label.
 // Refuses settings whose margins and gaps leave no room for the labels.
-TMailingCount PrintLabels(TReportEngine &engine, TCanvas &canvas, const TClientTable &cursor,
-                          const QList<qint64> &recipients, const TLabelSheet &sheet);
+TMailingCount PrintLabels(TReportEngine &engine, TCanvas &canvas, const TClientTable &cursor, const QList<qint64> &recipients,
+                          const TLabelSheet &sheet);
 
-} // namespace mailing
+}   // namespace mailing

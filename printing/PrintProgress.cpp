@@ -44,7 +44,7 @@ bool IsInput(QEvent::Type type)
     }
 }
 
-} // namespace
+}   // namespace
 
 TPrintProgress::TPrintProgress(QWidget *window, const QString &title) : window(window), title(title)
 {

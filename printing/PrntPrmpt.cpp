@@ -84,11 +84,10 @@ QString Listed(const QStringList &parts)
 {
     if (parts.size() <= 1)
         return parts.value(0);
-    return QStringList(parts.mid(0, parts.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
-           parts.last();
+    return QStringList(parts.mid(0, parts.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") + parts.last();
 }
 
-} // namespace
+}   // namespace
 
 TPrntPrmpt1::TPrntPrmpt1(TWorkspace &workspace, QWidget *parent) : QWidget(parent, Qt::Window), ws(workspace)
 {
@@ -127,11 +126,10 @@ TPrntPrmpt1::TPrntPrmpt1(TWorkspace &workspace, QWidget *parent) : QWidget(paren
 
     // "Addresses"
     auto *g1 = new QGridLayout(TabItem1);
-    addresses = std::make_unique<TFieldPicker>(
-        TabItem1, g1,
-        TFieldPicker::Names{"Label1", "Label2", "ListBox1", "ListBox2", "SelBtn1", "DelBtn", "DelAllBtn", "Image1",
-                            "Image2", "Image3"},
-        QStringLiteral("Address Fields"));
+    addresses = std::make_unique<TFieldPicker>(TabItem1, g1,
+                                               TFieldPicker::Names{"Label1", "Label2", "ListBox1", "ListBox2", "SelBtn1",
+                                                                   "DelBtn", "DelAllBtn", "Image1", "Image2", "Image3"},
+                                               QStringLiteral("Address Fields"));
     auto *range = new QGridLayout;
     Edit1 = new QLineEdit(TabItem1);
     Edit1->setObjectName("Edit1");
@@ -161,23 +159,21 @@ TPrntPrmpt1::TPrntPrmpt1(TWorkspace &workspace, QWidget *parent) : QWidget(paren
 
     // "Schedules"
     auto *g2 = new QGridLayout(TabItem2);
-    schedules = std::make_unique<TFieldPicker>(
-        TabItem2, g2,
-        TFieldPicker::Names{"Label3", "Label4", "ListBox3", "ListBox4", "SelBtn2", "DelBtn2", "DelAllBtn2", "Image4",
-                            "Image5", "Image6"},
-        QStringLiteral("Schedule File"));
+    schedules = std::make_unique<TFieldPicker>(TabItem2, g2,
+                                               TFieldPicker::Names{"Label3", "Label4", "ListBox3", "ListBox4", "SelBtn2",
+                                                                   "DelBtn2", "DelAllBtn2", "Image4", "Image5", "Image6"},
+                                               QStringLiteral("Schedule File"));
 
     // "Notes"
     auto *g3 = new QGridLayout(TabItem3);
-    notes = std::make_unique<TFieldPicker>(
-        TabItem3, g3,
-        TFieldPicker::Names{"Label5", "Label6", "ListBox5", "ListBox6", "SelBtn3", "DelBtn3", "DelAllBtn3", "Image7",
-                            "Image8", "Image9"},
-        QStringLiteral("Note File Fields"));
+    notes = std::make_unique<TFieldPicker>(TabItem3, g3,
+                                           TFieldPicker::Names{"Label5", "Label6", "ListBox5", "ListBox6", "SelBtn3", "DelBtn3",
+                                                               "DelAllBtn3", "Image7", "Image8", "Image9"},
+                                           QStringLiteral("Note File Fields"));
 
     // "Letters" and "Labels": the recipients, with "Select All" on top.
-    auto recipients = [&](QWidget *tabItem, const char *listName, const char *panelName, const char *boxName,
-                          QListView *&list, TRecipientList *&model, QWidget *&panel, QCheckBox *&all) {
+    auto recipients = [&](QWidget *tabItem, const char *listName, const char *panelName, const char *boxName, QListView *&list,
+                          TRecipientList *&model, QWidget *&panel, QCheckBox *&all) {
         auto *l = new QVBoxLayout(tabItem);
         panel = new QWidget(tabItem);
         panel->setObjectName(QString::fromLatin1(panelName));
@@ -199,7 +195,8 @@ TPrntPrmpt1::TPrntPrmpt1(TWorkspace &workspace, QWidget *parent) : QWidget(paren
     recipients(TabItem5, "ListBox8", "Panel2", "CHKLBLALL", ListBox8, Recipients8, Panel2, CHKLBLALL);
 
     MakeCanvas = [this](const QString &title) {
-        return CanvasForJob(Host.Printer ? Host.Printer() : nullptr, ws.ROOTPATH + QStringLiteral("/") + title + QStringLiteral(".pdf"));
+        return CanvasForJob(Host.Printer ? Host.Printer() : nullptr,
+                            ws.ROOTPATH + QStringLiteral("/") + title + QStringLiteral(".pdf"));
     };
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
@@ -227,8 +224,8 @@ void TPrntPrmpt1::FormCreate()
     Fill(ADDR_ARR, addresses->Available->count(), {});
     Fill(SCHD_ARR, schedules->Available->count(), {});
     Fill(NOTE_ARR, notes->Available->count(), {});
-    ADDRHDR_ARR = HeaderSlots({"ID", "Last Name", "First Name", "Middle Name", "Salutation", "Address", "", "City",
-                               "State/Prov.", "Zip Code", "Telephone 1", "Telephone 2", "EMail 1", "EMail 2"});
+    ADDRHDR_ARR = HeaderSlots({"ID", "Last Name", "First Name", "Middle Name", "Salutation", "Address", "", "City", "State/Prov.",
+                               "Zip Code", "Telephone 1", "Telephone 2", "EMail 1", "EMail 2"});
     SCHDHDR_ARR = HeaderSlots({"ID", "Date", "Date", "Begin Time", "End Time", "Description", "Event"});
     NOTEHDR_ARR = HeaderSlots({"ID", "Note Name", "Description", "Note", "URL 1", "URL 2", "URL 3"});
 }
@@ -253,10 +250,7 @@ void TPrntPrmpt1::FormShow()
     }
 }
 
-void TPrntPrmpt1::CancelBtnClick()
-{
-    close();
-}
+void TPrntPrmpt1::CancelBtnClick() { close(); }
 
 void TPrntPrmpt1::HelpBtnClick()
 {
@@ -264,15 +258,9 @@ void TPrntPrmpt1::HelpBtnClick()
     emit HelpAsked();
 }
 
-void TPrntPrmpt1::CHKLTRALLChange()
-{
-    Recipients7->SetAllChecked(CHKLTRALL->isChecked());
-}
+void TPrntPrmpt1::CHKLTRALLChange() { Recipients7->SetAllChecked(CHKLTRALL->isChecked()); }
 
-void TPrntPrmpt1::CHKLBLALLChange()
-{
-    Recipients8->SetAllChecked(CHKLBLALL->isChecked());
-}
+void TPrntPrmpt1::CHKLBLALLChange() { Recipients8->SetAllChecked(CHKLBLALL->isChecked()); }
 
 void TPrntPrmpt1::OKBtnClick()
 {
@@ -418,7 +406,7 @@ QString MailingDone(const QString &title, const TMailingCount &n, const QString 
     return text + QLatin1Char('.');
 }
 
-} // namespace
+}   // namespace
 
 void TPrntPrmpt1::PrintFormLetters()
 {

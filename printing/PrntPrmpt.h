@@ -28,8 +28,8 @@ class TWorkspace;
 
 // What the print window uses of the main window beyond the shared state.
 struct TPrintHost {
-    std::function<QPrinter *()> Printer;              // the printer "Print Setup" set up (made when first asked)
-    TLabelSettings *LabelSettings = nullptr;          // "Styles/Options" tab
+    std::function<QPrinter *()> Printer;       // the printer "Print Setup" set up (made when first asked)
+    TLabelSettings *LabelSettings = nullptr;   // "Styles/Options" tab
 };
 
 class TPrntPrmpt1 : public QWidget {
@@ -43,13 +43,12 @@ signals:
     void HelpAsked();                        // the help window is wanted (FRMPRNT_FLG is set)
 
 public:
-
     QTabWidget *TabControl1 = nullptr;
-    QWidget *TabItem1 = nullptr;  // "Addresses"
-    QWidget *TabItem2 = nullptr;  // "Schedules"
-    QWidget *TabItem3 = nullptr;  // "Notes"
-    QWidget *TabItem4 = nullptr;  // "Letters"
-    QWidget *TabItem5 = nullptr;  // "Labels"
+    QWidget *TabItem1 = nullptr;   // "Addresses"
+    QWidget *TabItem2 = nullptr;   // "Schedules"
+    QWidget *TabItem3 = nullptr;   // "Notes"
+    QWidget *TabItem4 = nullptr;   // "Letters"
+    QWidget *TabItem5 = nullptr;   // "Labels"
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
     QPushButton *HelpBtn = nullptr;
@@ -62,8 +61,8 @@ public:
     // "Addresses"
     QLabel *Label7 = nullptr;
     QLabel *Label8 = nullptr;
-    QLineEdit *Edit1 = nullptr;  // "Print from Last Name:"
-    QLineEdit *Edit2 = nullptr;  // "Print to Last Name:"
+    QLineEdit *Edit1 = nullptr;   // "Print from Last Name:"
+    QLineEdit *Edit2 = nullptr;   // "Print to Last Name:"
     QCheckBox *CHKXMASCRD = nullptr;
     QCheckBox *CHKXMASGFT = nullptr;
     QCheckBox *CHKBRTHCRD = nullptr;

@@ -49,10 +49,7 @@ void TRecipientList::SetChecked(int i, bool checked)
     emit dataChanged(index(i), index(i), {Qt::CheckStateRole});
 }
 
-int TRecipientList::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : Count();
-}
+int TRecipientList::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : Count(); }
 
 QVariant TRecipientList::data(const QModelIndex &idx, int role) const
 {

@@ -27,7 +27,7 @@ int WholeOfTenThousandths(qint64 k)
 
 const TInch kHeaderLineStep = 0.2_in;
 
-} // namespace
+}   // namespace
 
 TInch TInch::Of(double inches) { return TInch{Round64(inches * 10000.0)}; }
 TInch TInch::Up(double inches) { return TInch{static_cast<qint64>(std::ceil(inches * 10000.0 - 1e-6))}; }
@@ -85,10 +85,7 @@ void TReportEngine::SetFontSize(int base)
     blank = TextWidth(QStringLiteral(" "));
 }
 
-int TReportEngine::TextWidth(const QString &s) const
-{
-    return RoundHalfEven(canvas->TextWidth(s));
-}
+int TReportEngine::TextWidth(const QString &s) const { return RoundHalfEven(canvas->TextWidth(s)); }
 
 QString TReportEngine::Fit(const QString &s, int width) const
 {
@@ -252,7 +249,4 @@ void TReportEngine::NewPage()
     ++pages;
 }
 
-void TReportEngine::EndJob()
-{
-    canvas->EndDoc();
-}
+void TReportEngine::EndJob() { canvas->EndDoc(); }

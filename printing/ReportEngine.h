@@ -34,10 +34,7 @@ struct TInch {
     static TInch Up(double inches);
 };
 
-constexpr TInch operator""_in(long double v)
-{
-    return TInch{static_cast<qint64>(v * 10000.0L + (v < 0 ? -0.5L : 0.5L))};
-}
+constexpr TInch operator""_in(long double v) { return TInch{static_cast<qint64>(v * 10000.0L + (v < 0 ? -0.5L : 0.5L))}; }
 constexpr TInch operator""_in(unsigned long long v) { return TInch{static_cast<qint64>(v) * 10000}; }
 
 // The first n characters of text: whole grapheme clusters, so a surrogate pair or a
@@ -69,16 +66,16 @@ public:
     TReportEngine();
 
     // ---- state of the current job ----
-    TInch PageX;             // virtual page, inches
+    TInch PageX;   // virtual page, inches
     TInch PageY;
-    double WkXRes = 0;       // canvas units per virtual inch across
-    double WkYRes = 0;       // and down
-    int MULTPLYFONT = 4;     // printout font multiplier
-    int PAGENO = 1;          // number the next page header prints
-    TInch PRINT_Y;           // y of the rule under the last page header
-    double WkTxtHeight = 0;  // measured page title
+    double WkXRes = 0;        // canvas units per virtual inch across
+    double WkYRes = 0;        // and down
+    int MULTPLYFONT = 4;      // printout font multiplier
+    int PAGENO = 1;           // number the next page header prints
+    TInch PRINT_Y;            // y of the rule under the last page header
+    double WkTxtHeight = 0;   // measured page title
     double WkTxtWidth = 0;
-    QString Title;           // the document's title
+    QString Title;   // the document's title
 
     // The page header's column headers (texts of the chosen fields, in order) and their step.
     QStringList Headers;

@@ -57,7 +57,7 @@ void PrintColumns(TReportEngine &e, TInch &y, TInch step, const QList<int> &fiel
     }
 }
 
-} // namespace
+}   // namespace
 
 std::optional<QString> ValueText(const TClientTable &t, int row, int field)
 {
@@ -88,7 +88,7 @@ namespace {
 // weighs more than any character.
 QString UpperBound(const QString &to) { return to + QChar(0xFFFF); }
 
-} // namespace
+}   // namespace
 
 QString LastNameRangeFilter(const QString &from, const QString &to)
 {
@@ -244,4 +244,4 @@ int PrintNotesReport(TReportEngine &e, TCanvas &canvas, TClientTable &t, const T
     return n;
 }
 
-} // namespace reports
+}   // namespace reports

@@ -46,16 +46,14 @@ namespace reports {
 
 // The contacts of the last-name range (of every address book) in name order. The contacts
 // table's filter, index and current record are those of before, also after an error.
-int PrintAddressReport(TReportEngine &engine, TCanvas &canvas, TClientTable &contacts,
-                       const TAddressReportInput &input);
+int PrintAddressReport(TReportEngine &engine, TCanvas &canvas, TClientTable &contacts, const TAddressReportInput &input);
 // Every schedule record in the table's order.
-int PrintScheduleReport(TReportEngine &engine, TCanvas &canvas, TClientTable &schedule,
-                        const TReportColumns &columns);
+int PrintScheduleReport(TReportEngine &engine, TCanvas &canvas, TClientTable &schedule, const TReportColumns &columns);
 // Every note in the table's order, the note's text line by line; a text longer than the
 // page goes on on the next page.
 int PrintNotesReport(TReportEngine &engine, TCanvas &canvas, TClientTable &notes, const TReportColumns &columns);
 
-} // namespace reports
+}   // namespace reports
 
 // Posts the table's pending edit when a field was written since it began, as a move would.
 void PostWrittenEdit(TClientTable &table);

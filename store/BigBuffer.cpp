@@ -28,7 +28,7 @@ std::vector<Kept> &kept()
 }
 size_t keptBytes = 0;
 
-} // namespace
+}   // namespace
 
 void *Allocate(size_t bytes, size_t *granted)
 {
@@ -122,4 +122,4 @@ void Buffer::release()
     cap = 0;
 }
 
-} // namespace bigbuffer
+}   // namespace bigbuffer

@@ -26,7 +26,11 @@ public:
     Buffer() = default;
     Buffer(const Buffer &) = delete;
     Buffer &operator=(const Buffer &) = delete;
-    Buffer(Buffer &&o) noexcept : p(o.p), n(o.n), cap(o.cap) { o.p = nullptr; o.n = o.cap = 0; }
+    Buffer(Buffer &&o) noexcept : p(o.p), n(o.n), cap(o.cap)
+    {
+        o.p = nullptr;
+        o.n = o.cap = 0;
+    }
     ~Buffer() { release(); }
     const char *data() const { return p; }
     char *data() { return p; }
@@ -56,4 +60,4 @@ private:
     size_t n = 0, cap = 0;
 };
 
-} // namespace bigbuffer
+}   // namespace bigbuffer

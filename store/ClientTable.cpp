@@ -94,8 +94,7 @@ int compareRefs(const CellRef &a, const CellRef &b)
 [[maybe_unused]] void put(QByteArray &out, const char *p, size_t n) { out.append(p, qsizetype(n)); }
 void put(bigbuffer::Buffer &out, const char *p, size_t n) { out.append(p, n); }
 
-template <class Out>
-void appendEscaped(Out &out, const char *p, int n)
+template <class Out> void appendEscaped(Out &out, const char *p, int n)
 {
     char buf[256];
     size_t k = 0;
@@ -116,8 +115,7 @@ void appendEscaped(Out &out, const char *p, int n)
     put(out, buf, k);
 }
 
-template <class Out>
-void appendBigEndian(Out &out, quint64 v)
+template <class Out> void appendBigEndian(Out &out, quint64 v)
 {
     char b[8];
     for (int i = 0; i < 8; ++i)
@@ -125,8 +123,7 @@ void appendBigEndian(Out &out, quint64 v)
     put(out, b, 8);
 }
 
-template <class Out>
-void appendSortKey(Out &out, const CellRef &c)
+template <class Out> void appendSortKey(Out &out, const CellRef &c)
 {
     const char kind = char(c.kind);
     put(out, &kind, 1);
@@ -154,8 +151,8 @@ struct Cond {
     Op op = Op::Eq;
     QString literal;
     int field = -1;
-    qint8 kind = 0;      // as CellRef
-    QByteArray bytes;    // UTF-8 of a text or date literal
+    qint8 kind = 0;     // as CellRef
+    QByteArray bytes;   // UTF-8 of a text or date literal
     qint64 num = 0;
     CellRef ref() const
     {
@@ -235,8 +232,8 @@ QList<Cond> parseFilter(const QString &text)
         skip();
         if (i == n)
             break;
-        if (text.mid(i, 3).compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0
-            && (i + 3 < n && (text[i + 3].isSpace() || text[i + 3] == QLatin1Char('[')))) {
+        if (text.mid(i, 3).compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0 &&
+            (i + 3 < n && (text[i + 3].isSpace() || text[i + 3] == QLatin1Char('[')))) {
             i += 3;
             continue;
         }
@@ -340,7 +337,7 @@ void resolveConds(QList<Cond> &conds, const FieldDefList &defs)
     }
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -359,8 +356,7 @@ void fetchRow(const Row *r)
 // A walk over the rows of a list in pieces, each one's finds kept apart and then joined in order:
 // on several threads when the list is long (a walk that waits on memory, which several cores
 // read in parallel).
-template <class Found, class Step>
-std::vector<Found> walkInParts(const std::vector<Row *> &rows, Step step)
+template <class Found, class Step> std::vector<Found> walkInParts(const std::vector<Row *> &rows, Step step)
 {
     const size_t n = rows.size();
     const unsigned parts = n >= 65536 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1u;
@@ -395,7 +391,7 @@ std::vector<Found> walkInParts(const std::vector<Row *> &rows, Step step)
     return all;
 }
 
-} // namespace
+}   // namespace
 
 // ---- cursor state ----------------------------------------------------------
 
@@ -442,7 +438,7 @@ struct TClientTable::Impl {
     // Set between storeRemoving and storeRemoved.
     bool removedCurrent = false;
     int removedPos = -1;
-    int removedRow = -1;     // its visible row; -1 when it was not visible
+    int removedRow = -1;   // its visible row; -1 when it was not visible
     qint64 removedKey = 0;
     bool stale = false;   // rows changed during a bulk change: sort and tell at its end
 
@@ -466,9 +462,9 @@ struct TClientTable::Impl {
             if (c.op == Op::Eq) {
                 // equal in the one comparison means the very same value
                 cmp = (p.kind != c.kind) ? 1
-                      : (p.kind == 1) ? (p.num != c.num)
-                      : (p.kind == 0) ? 0
-                                      : compareBytes(p.p, p.n, c.bytes.constData(), c.bytes.size());
+                    : (p.kind == 1)      ? (p.num != c.num)
+                    : (p.kind == 0)      ? 0
+                                         : compareBytes(p.p, p.n, c.bytes.constData(), c.bytes.size());
             } else {
                 cmp = compareRefs(p, c.ref());
             }
@@ -491,8 +487,7 @@ struct TClientTable::Impl {
     int place(const std::vector<Row *> &v, const Row *r, const Row &as) const
     {
         if (!stale) {
-            const auto it =
-                std::lower_bound(v.begin(), v.end(), &as, [this](const Row *a, const Row *b) { return less(a, b); });
+            const auto it = std::lower_bound(v.begin(), v.end(), &as, [this](const Row *a, const Row *b) { return less(a, b); });
             // The row itself, holding new values, compares either way with its old ones.
             const int p = int(it - v.begin());
             for (int k : {p, p - 1, p + 1})
@@ -573,10 +568,14 @@ QString TField::AsString() const
     if (v.isNull())
         return {};
     switch (DataType()) {
-    case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case FieldType::DateTime: return dateTimeText(v.toDateTime());
-    case FieldType::Blob: return QString::fromUtf8(AsBytes());
-    default: return v.toString();
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::DateTime:
+        return dateTimeText(v.toDateTime());
+    case FieldType::Blob:
+        return QString::fromUtf8(AsBytes());
+    default:
+        return v.toString();
     }
 }
 
@@ -841,8 +840,7 @@ TClientTable::TClientTable(QObject *parent) : QObject(parent), d(std::make_uniqu
 
 TClientTable::TClientTable(const FieldDefList &defs, QObject *parent)
     : QObject(parent), FieldDefs(defs), d(std::make_unique<Impl>())
-{
-}
+{}
 
 TClientTable::~TClientTable()
 {
@@ -981,7 +979,8 @@ void TClientTable::Open()
     std::shared_ptr<RowStore> s = RowStore::live(RowStore::canonical(fileName));
     if (s) {
         if (!FieldDefs.isEmpty() && !SameLayout(s->defs, FieldDefs))
-            throw TableError(QStringLiteral("Table file \"%1\": its layout differs from the expected layout").arg(native(fileName)));
+            throw TableError(
+                QStringLiteral("Table file \"%1\": its layout differs from the expected layout").arg(native(fileName)));
     } else {
         if (!QFileInfo::exists(fileName))
             throw TableError(QStringLiteral("Cannot open table file \"%1\": the file does not exist").arg(native(fileName)));
@@ -1019,9 +1018,9 @@ void TClientTable::ReplaceFile(const QString &target, const QString &source, con
     std::shared_ptr<RowStore> holder = RowStore::live(RowStore::canonical(target));
     const FieldDefList layout = holder ? holder->defs : expected;
     if (holder && !expected.isEmpty() && !SameLayout(expected, holder->defs))
-        throw TableError(QStringLiteral("Table file \"%1\" is open in a table with another layout: it was not replaced")
-                             .arg(native(target)),
-                         TableError::Reason::Other, target);
+        throw TableError(
+            QStringLiteral("Table file \"%1\" is open in a table with another layout: it was not replaced").arg(native(target)),
+            TableError::Reason::Other, target);
     TableFile::replaceWith(target, source, layout);
     // A table whose file was not written yet (a fresh data folder) takes the new file too, so
     // its rows never go over it later.
@@ -1058,10 +1057,7 @@ void TClientTable::Close()
     emit RecordChanged();
 }
 
-bool TClientTable::NeedsWrite() const
-{
-    return d->store && d->store->needsWriteOnClose();
-}
+bool TClientTable::NeedsWrite() const { return d->store && d->store->needsWriteOnClose(); }
 
 void TClientTable::DropUnwrittenChanges()
 {
@@ -1313,7 +1309,7 @@ void SortRows(RowStore &store, const QList<int> &index, std::vector<Row *> &orde
             quint64 prefix, prefix2;   // a text's lead, or the first bytes of a sort key
             const char *key;           // the sort key, or the text itself (fast text level)
             quint32 len;
-            qint8 kind;                // fast text level: 0 null, 2 text, 4 other
+            qint8 kind;   // fast text level: 0 null, 2 text, 4 other
             bool lead;
             const Row *row;
         };
@@ -1370,8 +1366,7 @@ void SortRows(RowStore &store, const QList<int> &index, std::vector<Row *> &orde
                         }
                     }
                 auto same = [](const Entry &x, const Entry &y) {
-                    return x.kind == y.kind
-                           && (x.kind != 2 || (x.len == y.len && std::memcmp(x.key, y.key, x.len) == 0));
+                    return x.kind == y.kind && (x.kind != 2 || (x.len == y.len && std::memcmp(x.key, y.key, x.len) == 0));
                 };
                 for (const auto &run : runs) {
                     std::sort(entries.begin() + qptrdiff(run.first), entries.begin() + qptrdiff(run.second),
@@ -1780,8 +1775,7 @@ QVariant TClientTable::KeyValue(qint64 key, int field) const
     if (guess >= 0 && guess < qint64(rows.size()) && rows[size_t(guess)]->key == key) {
         r = rows[size_t(guess)].get();
     } else {
-        const auto it = std::lower_bound(rows.begin(), rows.end(), key,
-                                         [](const RowPtr &a, qint64 k) { return a->key < k; });
+        const auto it = std::lower_bound(rows.begin(), rows.end(), key, [](const RowPtr &a, qint64 k) { return a->key < k; });
         if (it != rows.end() && (*it)->key == key)
             r = it->get();
     }

@@ -44,8 +44,7 @@ public:
     explicit TableError(const QString &msg) : std::runtime_error(msg.toStdString()), text(msg) {}
     TableError(const QString &msg, Reason why, const QString &path)
         : std::runtime_error(msg.toStdString()), text(msg), reason(why), file(path)
-    {
-    }
+    {}
     QString text;
     Reason reason = Reason::Other;
     QString file;   // the table file the error is about, when there is one
@@ -65,15 +64,15 @@ public:
     int Size() const;
 
     bool IsNull() const;
-    QVariant Value() const;          // null QVariant when null
-    QString AsString() const;        // empty when null
-    int AsInteger() const;           // 0 when null
+    QVariant Value() const;     // null QVariant when null
+    QString AsString() const;   // empty when null
+    int AsInteger() const;      // 0 when null
     qint64 AsLargeInt() const;
     bool AsBoolean() const;
-    QDateTime AsDateTime() const;    // invalid when null
-    QByteArray AsBytes() const;      // blob bytes (loaded on first use)
-    QImage AsImage() const;          // blob decoded as a picture; null image when none; TableError naming
-                                     // the file when the bytes cannot be read or are not a picture
+    QDateTime AsDateTime() const;   // invalid when null
+    QByteArray AsBytes() const;     // blob bytes (loaded on first use)
+    QImage AsImage() const;         // blob decoded as a picture; null image when none; TableError naming
+                                    // the file when the bytes cannot be read or are not a picture
     // The error of a stored picture that cannot be shown: names the file, the field and the
     // record, then why.
     TableError UnreadablePicture(const QString &why) const;
@@ -88,7 +87,7 @@ public:
     void SetAsDateTime(const QDateTime &v);
     void SetAsBytes(const QByteArray &b);
     void SetAsImage(const QImage &img);   // stored as PNG data
-    void Clear();                          // null
+    void Clear();                         // null
 
 private:
     TClientTable *t;
@@ -102,7 +101,7 @@ public:
     TClientTable(const FieldDefList &defs, QObject *parent = nullptr);
     ~TClientTable() override;   // closes (and so writes when changed)
 
-    FieldDefList FieldDefs;      // layout; set before CreateDataSet/Open
+    FieldDefList FieldDefs;   // layout; set before CreateDataSet/Open
 
     QString FileName() const { return fileName; }
     void SetFileName(const QString &path);   // an open table keeps writing its own file; the name counts at the next Open
@@ -112,8 +111,8 @@ public:
     // still starts empty; its first write replaces the file (same layout only, otherwise it is
     // refused) and the holder reloads it.
     void CreateDataSet();
-    void Open();                       // loads FileName; missing file is an error; no-op when open
-    void Close();                      // writes when changed or file-less; discards a pending edit
+    void Open();    // loads FileName; missing file is an error; no-op when open
+    void Close();   // writes when changed or file-less; discards a pending edit
     bool Active() const;
     // Opens a file that came from outside (restore folder, LAN peer): read-only check,
     // defensive, layout must equal FieldDefs. Throws TableError naming the file, and then
@@ -145,9 +144,9 @@ public:
     void Post();
     void Cancel();
     DataSetState State() const;
-    bool Modified() const;             // a field was written since Append/Edit
-    bool HasChanges() const;           // posted changes not yet written to the file
-    bool NeedsWrite() const;           // Close would write the file (changes, or no file yet)
+    bool Modified() const;     // a field was written since Append/Edit
+    bool HasChanges() const;   // posted changes not yet written to the file
+    bool NeedsWrite() const;   // Close would write the file (changes, or no file yet)
     // Gives up the changes not yet written, for every table object on the file, so no later
     // close tries again; for the end of a run whose close said they could not be written.
     void DropUnwrittenChanges();
@@ -160,23 +159,23 @@ public:
     bool Eof() const;
     bool Bof() const;
     bool IsEmpty() const { return RecordCount() == 0; }
-    int RecNo() const;                 // 1-based position among the visible rows; 0 when none
-    void SetRecNo(int recNo);          // moves (ends a pending edit like any move)
+    int RecNo() const;          // 1-based position among the visible rows; 0 when none
+    void SetRecNo(int recNo);   // moves (ends a pending edit like any move)
     bool Locate(const QString &fieldNames, const QVariantList &values);
     bool Locate(const QString &fieldName, const QVariant &value) { return Locate(fieldName, QVariantList{value}); }
 
     QString IndexFieldNames() const { return indexFieldNames; }
     void SetIndexFieldNames(const QString &names);
     QString Filter() const { return filterText; }
-    void SetFilter(const QString &text);    // grammar: [Field] = 'v' AND [F2] >= 'a' ...
+    void SetFilter(const QString &text);   // grammar: [Field] = 'v' AND [F2] >= 'a' ...
     bool Filtered() const { return filtered; }
     void SetFiltered(bool on);
     int RecordCount() const;
 
     int FieldCount() const { return FieldDefs.size(); }
     TField Fields(int index) { return TField(this, index); }
-    TField FieldByName(const QString &name);   // unknown name: TableError
-    int FieldIndex(const QString &name) const; // -1 when unknown
+    TField FieldByName(const QString &name);     // unknown name: TableError
+    int FieldIndex(const QString &name) const;   // -1 when unknown
 
     // Given path: full copy, FileName unchanged; a table object open on that path takes the new
     // contents when its layout is this table's, otherwise the copy is refused (TableError).
@@ -199,7 +198,7 @@ public:
     // The row being edited shows the pending values; an inserted record is not a row until posted.
     QVariant RowValue(int row, int field) const;
     bool RowIsNull(int row, int field) const;   // as RowValue(row, field) is null, without reading it
-    int CurrentRow() const;            // 0-based; -1 when none or while inserting
+    int CurrentRow() const;                     // 0-based; -1 when none or while inserting
     // Whether the visible row passes the table's filter now (during a TBulkChange a
     // row that left the filter keeps its place until the change ends).
     bool RowPassesFilter(int row) const;
@@ -226,19 +225,19 @@ public:
     std::function<void(TClientTable &)> AfterPost;
 
 signals:
-    void DataChanged();      // rows added, removed, reordered or refiltered (by any table object on the file); opened or closed
+    void DataChanged();   // rows added, removed, reordered or refiltered (by any table object on the file); opened or closed
     // The same changes row by row, for item models over the visible rows (row numbers 0-based,
     // in index order), each before its DataChanged: one record posted or deleted by any table
     // object on the file is one of the four; a new index order of the same rows is RowsReordered;
     // anything else (open, close, a filter, a reload, the end of a TBulkChange) is RowsReset.
-    void RowChanged(int row);                // new values, same place
-    void RowMoved(int from, int to);         // new values and a new place: from is its row before, to after
-    void RowInserted(int row);               // a row became visible there
-    void RowRemoved(int row, qint64 key);    // the row there, the record with that key, is no longer visible
+    void RowChanged(int row);               // new values, same place
+    void RowMoved(int from, int to);        // new values and a new place: from is its row before, to after
+    void RowInserted(int row);              // a row became visible there
+    void RowRemoved(int row, qint64 key);   // the row there, the record with that key, is no longer visible
     void RowsReordered();
     void RowsReset();
-    void RecordChanged();    // the current record moved, or its values changed (post, cancel, another object's post)
-    void StateChanged();     // browse / edit / insert / inactive
+    void RecordChanged();           // the current record moved, or its values changed (post, cancel, another object's post)
+    void StateChanged();            // browse / edit / insert / inactive
     void FieldWritten(int field);   // a field of the pending record was written (also by OnNewRecord)
 
 private:

@@ -16,9 +16,9 @@ namespace collation {
 namespace {
 
 std::mutex masterLock;
-UCollator *master = nullptr;          // guarded by masterLock
+UCollator *master = nullptr;   // guarded by masterLock
 QString masterName;
-std::atomic<int> generation{0};       // bumped when the locale changes
+std::atomic<int> generation{0};   // bumped when the locale changes
 
 // Primary ranks of the ASCII characters under the master collator (0: ignorable), and whether
 // they may be used (no ASCII character is tailored, so ASCII text has no contraction).
@@ -26,7 +26,7 @@ struct Leads {
     quint8 rank[128] = {};
     bool usable = false;
 };
-Leads leads;                          // guarded by masterLock while built
+Leads leads;   // guarded by masterLock while built
 std::atomic<bool> leadsUsable{false};
 
 void buildLeads(UCollator *c)
@@ -53,9 +53,8 @@ void buildLeads(UCollator *c)
         if (ucol_strcoll(primary, &ch, 1, &empty, 0) != UCOL_EQUAL)
             chars.push_back(ch);   // ignorable characters keep rank 0
     }
-    std::stable_sort(chars.begin(), chars.end(), [&](UChar a, UChar b) {
-        return ucol_strcoll(primary, &a, 1, &b, 1) == UCOL_LESS;
-    });
+    std::stable_sort(chars.begin(), chars.end(),
+                     [&](UChar a, UChar b) { return ucol_strcoll(primary, &a, 1, &b, 1) == UCOL_LESS; });
     int rank = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
         if (i == 0 || ucol_strcoll(primary, &chars[i - 1], 1, &chars[i], 1) != UCOL_EQUAL)
@@ -140,7 +139,7 @@ int compareBytes(const char *a, int la, const char *b, int lb)
     return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
-} // namespace
+}   // namespace
 
 void SetLocale(const QLocale &locale)
 {
@@ -194,7 +193,8 @@ void AppendKey(bigbuffer::Buffer &out, const char *p, int n)
     // The collation key: ends with one zero byte and holds no other.
     const size_t at = out.size();
     int32_t room = int32_t(u.size()) * 4 + 16;
-    int32_t len = ucol_getSortKey(c, u.constData(), int32_t(u.size()), reinterpret_cast<uint8_t *>(out.extend(size_t(room))), room);
+    int32_t len =
+        ucol_getSortKey(c, u.constData(), int32_t(u.size()), reinterpret_cast<uint8_t *>(out.extend(size_t(room))), room);
     if (len > room) {
         out.truncate(at);
         len = ucol_getSortKey(c, u.constData(), int32_t(u.size()), reinterpret_cast<uint8_t *>(out.extend(size_t(len))), len);
@@ -249,4 +249,4 @@ void AppendKey(QByteArray &out, const char *p, int n)
     out.append(b.data(), qsizetype(b.size()));
 }
 
-} // namespace collation
+}   // namespace collation

@@ -34,4 +34,4 @@ constexpr int LeadSize = 16;
 bool Lead(const char *p, int n, quint8 lead[LeadSize]);
 void AppendKey(QByteArray &out, const char *p, int n);
 
-} // namespace collation
+}   // namespace collation

@@ -12,10 +12,7 @@ struct Format {
     QLocale locale;
 };
 
-bool IsBlank(QChar c)
-{
-    return c.isSpace() || c.category() == QChar::Separator_Space;
-}
+bool IsBlank(QChar c) { return c.isSpace() || c.category() == QChar::Separator_Space; }
 
 // Four-digit years, no time-zone part, ASCII blanks; quoted literals kept as they are.
 QString CleanFormat(const QString &format)
@@ -169,7 +166,7 @@ QList<Group> DigitGroups(const QString &text)
     return groups;
 }
 
-} // namespace
+}   // namespace
 
 QString AsciiBlanks(const QString &text)
 {
@@ -307,4 +304,4 @@ void SplitDateTime(const QString &text, QString &datePart, QString &timePart)
     }
 }
 
-} // namespace datetext
+}   // namespace datetext

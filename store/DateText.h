@@ -21,15 +21,15 @@ namespace datetext {
 QString DateFormat();   // the date format in effect
 QString TimeFormat();   // the time format in effect
 
-QString DateToText(const QDate &date);            // empty for an invalid date
-QString TimeToText(const QTime &time);            // empty for an invalid time
+QString DateToText(const QDate &date);   // empty for an invalid date
+QString TimeToText(const QTime &time);   // empty for an invalid time
 // Date, blank, time of the local time; a local time in a clock change's gap is first moved
 // past it (wallclock::Normalized). Empty without a valid date and time.
 QString DateTimeToText(const QDateTime &dt);
-QString NowText();                                // the current local date and time
+QString NowText();   // the current local date and time
 
-QDate TextToDate(const QString &text);            // invalid when the text is no date
-QTime TextToTime(const QString &text);            // invalid when the text is no time
+QDate TextToDate(const QString &text);   // invalid when the text is no date
+QTime TextToTime(const QString &text);   // invalid when the text is no time
 // A date alone reads as midnight of that day; a time in a clock change's gap moves past it
 // (wallclock::ToInstant).
 QDateTime TextToDateTime(const QString &text);
@@ -44,4 +44,4 @@ void SplitDateTime(const QString &text, QString &datePart, QString &timePart);
 // Replaces every kind of blank (no-break, narrow no-break, thin ...) by ' '.
 QString AsciiBlanks(const QString &text);
 
-} // namespace datetext
+}   // namespace datetext

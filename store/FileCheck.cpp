@@ -35,15 +35,23 @@ Kind kindOfMode(mode_t m)
 QString noun(Kind k)
 {
     switch (k) {
-    case Kind::Regular: return QStringLiteral("a file");
-    case Kind::Directory: return QStringLiteral("a folder");
-    case Kind::Fifo: return QStringLiteral("a named pipe (FIFO)");
-    case Kind::Socket: return QStringLiteral("a socket");
-    case Kind::Device: return QStringLiteral("a device");
-    case Kind::SymLink: return QStringLiteral("a symbolic link");
-    case Kind::Missing: return QStringLiteral("nothing that exists");
+    case Kind::Regular:
+        return QStringLiteral("a file");
+    case Kind::Directory:
+        return QStringLiteral("a folder");
+    case Kind::Fifo:
+        return QStringLiteral("a named pipe (FIFO)");
+    case Kind::Socket:
+        return QStringLiteral("a socket");
+    case Kind::Device:
+        return QStringLiteral("a device");
+    case Kind::SymLink:
+        return QStringLiteral("a symbolic link");
+    case Kind::Missing:
+        return QStringLiteral("nothing that exists");
     case Kind::Unreadable:
-    case Kind::Other: break;
+    case Kind::Other:
+        break;
     }
     return QStringLiteral("a special file");
 }
@@ -51,12 +59,18 @@ QString noun(Kind k)
 QString words(Kind k)
 {
     switch (k) {
-    case Kind::Regular: return {};
-    case Kind::Missing: return QStringLiteral("the file does not exist");
-    case Kind::SymLink: return QStringLiteral("it is a symbolic link, and links are not followed: put the file itself there");
-    case Kind::Unreadable: return QStringLiteral("it cannot be looked at (no permission on its folder)");
-    case Kind::Other: return QStringLiteral("it is not a regular file");
-    default: break;
+    case Kind::Regular:
+        return {};
+    case Kind::Missing:
+        return QStringLiteral("the file does not exist");
+    case Kind::SymLink:
+        return QStringLiteral("it is a symbolic link, and links are not followed: put the file itself there");
+    case Kind::Unreadable:
+        return QStringLiteral("it cannot be looked at (no permission on its folder)");
+    case Kind::Other:
+        return QStringLiteral("it is not a regular file");
+    default:
+        break;
     }
     return QStringLiteral("it is %1, not a file").arg(noun(k));
 }
@@ -75,7 +89,7 @@ Kind kindAt(const QString &path, bool followLink)
     return kindOfMode(st.st_mode);
 }
 
-} // namespace
+}   // namespace
 
 Kind KindOf(const QString &path) { return kindAt(path, false); }
 
@@ -183,7 +197,8 @@ QString FolderProblem(const QString &path)
     if (target == Kind::Unreadable)
         return words(target);
     if (self == Kind::SymLink)
-        return QStringLiteral("it is a symbolic link to %1 (%2), not a folder").arg(noun(target), Quoted(QFile::symLinkTarget(path)));
+        return QStringLiteral("it is a symbolic link to %1 (%2), not a folder")
+            .arg(noun(target), Quoted(QFile::symLinkTarget(path)));
     return QStringLiteral("it is %1, not a folder").arg(noun(target));
 }
 
@@ -240,4 +255,4 @@ QStringList RemoveLeftovers(const QString &folder, const QList<QRegularExpressio
 
 QString Quoted(const QString &path) { return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)); }
 
-} // namespace filecheck
+}   // namespace filecheck

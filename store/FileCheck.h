@@ -60,4 +60,4 @@ QStringList RemoveLeftovers(const QString &folder, const QList<QRegularExpressio
 // The path in the form messages show it, in double quotes.
 QString Quoted(const QString &path);
 
-} // namespace filecheck
+}   // namespace filecheck

@@ -17,8 +17,7 @@ struct FieldRow {
     bool readOnly = false;
 };
 
-constexpr FieldRow F(int no, const char *name, FieldType type, int size = 0, bool required = false,
-                     bool readOnly = false)
+constexpr FieldRow F(int no, const char *name, FieldType type, int size = 0, bool required = false, bool readOnly = false)
 {
     return {no, name, type, size, required, readOnly};
 }
@@ -29,8 +28,7 @@ constexpr FieldRow Text(int no, const char *name, int size, bool required = fals
 }
 
 // The rows stand in the order of their numbers, one for each name, the ID first.
-template <std::size_t Size>
-constexpr bool InOrder(const FieldRow (&rows)[Size], int count)
+template <std::size_t Size> constexpr bool InOrder(const FieldRow (&rows)[Size], int count)
 {
     if (int(Size) != count || std::string_view(rows[0].name) != "ID")
         return false;
@@ -40,8 +38,7 @@ constexpr bool InOrder(const FieldRow (&rows)[Size], int count)
     return true;
 }
 
-template <std::size_t Size>
-FieldDefList Build(const FieldRow (&rows)[Size])
+template <std::size_t Size> FieldDefList Build(const FieldRow (&rows)[Size])
 {
     FieldDefList list;
     list.reserve(int(Size));
@@ -184,7 +181,7 @@ constexpr FieldRow OptionRows[] = {
 };
 static_assert(InOrder(OptionRows, O::Count));
 
-} // namespace
+}   // namespace
 
 FieldDefList Contacts() { return Build(ContactRows); }
 FieldDefList Schedule() { return Build(ScheduleRows); }
@@ -197,10 +194,9 @@ FieldDefList Options() { return Build(OptionRows); }
 QList<TableFile> DataFolderTables()
 {
     return {
-        {OptionsFile, &Options},   {AddrBookFile, &AddrBooks}, {AddressFile, &Contacts},
-        {ScheduleFile, &Schedule}, {NoteFile, &Notes},         {LetterFile, &Letters},
-        {TypeFile, &ContactTypes},
+        {OptionsFile, &Options}, {AddrBookFile, &AddrBooks}, {AddressFile, &Contacts},  {ScheduleFile, &Schedule},
+        {NoteFile, &Notes},      {LetterFile, &Letters},     {TypeFile, &ContactTypes},
     };
 }
 
-} // namespace layouts
+}   // namespace layouts

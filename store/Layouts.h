@@ -27,25 +27,64 @@ inline constexpr int IdField = 0;   // every layout starts with the record's ID
 
 struct ContactField {   // Addresses.cds
     enum : int {
-        ID = 0, LastName = 1, FirstName = 2, MiddleName = 3, Salutation = 4, Address = 5, Address2 = 6,
-        City = 7, StateProv = 8, ZipCode = 9, Phone1 = 10, Phone2 = 11, Email1 = 12, Email2 = 13,
-        Comments = 14, Picture = 15, LastUpdated = 16, SndBrthCrd = 17, SndBrthGft = 18, SndXMasCrd = 19,
-        SndXMasGft = 20, ADBookid = 21, ADType = 22, BirthDate = 23, Country = 24, DateCreated = 25,
+        ID = 0,
+        LastName = 1,
+        FirstName = 2,
+        MiddleName = 3,
+        Salutation = 4,
+        Address = 5,
+        Address2 = 6,
+        City = 7,
+        StateProv = 8,
+        ZipCode = 9,
+        Phone1 = 10,
+        Phone2 = 11,
+        Email1 = 12,
+        Email2 = 13,
+        Comments = 14,
+        Picture = 15,
+        LastUpdated = 16,
+        SndBrthCrd = 17,
+        SndBrthGft = 18,
+        SndXMasCrd = 19,
+        SndXMasGft = 20,
+        ADBookid = 21,
+        ADType = 22,
+        BirthDate = 23,
+        Country = 24,
+        DateCreated = 25,
         Count
     };
 };
 
 struct ScheduleField {   // Schedules.cds
     enum : int {
-        ID = 0, Date = 1, DispDate = 2, BTime = 3, ETime = 4, EventDescription = 5, Event = 6,
-        TitleBkClr = 7, TitleFntClr = 8, SchdBkClr = 9, SchdFntClr = 10, LastUpdated = 11,
+        ID = 0,
+        Date = 1,
+        DispDate = 2,
+        BTime = 3,
+        ETime = 4,
+        EventDescription = 5,
+        Event = 6,
+        TitleBkClr = 7,
+        TitleFntClr = 8,
+        SchdBkClr = 9,
+        SchdFntClr = 10,
+        LastUpdated = 11,
         Count
     };
 };
 
 struct NoteField {   // Notes.cds
     enum : int {
-        ID = 0, NoteName = 1, NoteDescription = 2, Note = 3, URL1 = 4, URL2 = 5, URL3 = 6, Picture1 = 7,
+        ID = 0,
+        NoteName = 1,
+        NoteDescription = 2,
+        Note = 3,
+        URL1 = 4,
+        URL2 = 5,
+        URL3 = 6,
+        Picture1 = 7,
         LastUpdated = 8,
         Count
     };
@@ -53,9 +92,22 @@ struct NoteField {   // Notes.cds
 
 struct LetterField {   // Letters.cds
     enum : int {
-        ID = 0, LetterName = 1, LetterDesc = 2, LetterBody = 3, FrmLtrName = 4, FrmLtrPunc = 5,
-        frmLtrSalFmt = 6, FrmLtrGrt = 7, FrmLtAName = 8, FrmLtrAddress = 9, FrmLtrCity = 10,
-        FrmLtrState = 11, FrmLtrZip = 12, FrmLtrSingtre = 13, FrmLtrClose = 14, DateCreated = 15,
+        ID = 0,
+        LetterName = 1,
+        LetterDesc = 2,
+        LetterBody = 3,
+        FrmLtrName = 4,
+        FrmLtrPunc = 5,
+        frmLtrSalFmt = 6,
+        FrmLtrGrt = 7,
+        FrmLtAName = 8,
+        FrmLtrAddress = 9,
+        FrmLtrCity = 10,
+        FrmLtrState = 11,
+        FrmLtrZip = 12,
+        FrmLtrSingtre = 13,
+        FrmLtrClose = 14,
+        DateCreated = 15,
         LastUpdated = 16,
         Count
     };
@@ -63,7 +115,12 @@ struct LetterField {   // Letters.cds
 
 struct AddrBookField {   // AddrBook.cds
     enum : int {
-        ID = 0, AddrBookName = 1, AddrBookDesc = 2, AddrBookIcon = 3, Comments = 4, DateCreated = 5,
+        ID = 0,
+        AddrBookName = 1,
+        AddrBookDesc = 2,
+        AddrBookIcon = 3,
+        Comments = 4,
+        DateCreated = 5,
         DateUpdated = 6,
         Count
     };
@@ -75,20 +132,35 @@ struct ContactTypeField {   // Type.cds
 
 struct OptionField {   // Options.cds
     enum : int {
-        ID = 0, Style = 1, UseHGrid = 2, UseVGrid = 3, LastUpdated = 4, Left = 5, Top = 6, Height = 7,
-        Width = 8, UserID = 9, SchTitleBkClr = 10, SchtitleFntClt = 11, SchItmBkClr = 12, SchItmFntClr = 13,
-        GridFontClr = 14, GridBands = 15, FmLtrAdrID = 16, QuickStart = 17,
+        ID = 0,
+        Style = 1,
+        UseHGrid = 2,
+        UseVGrid = 3,
+        LastUpdated = 4,
+        Left = 5,
+        Top = 6,
+        Height = 7,
+        Width = 8,
+        UserID = 9,
+        SchTitleBkClr = 10,
+        SchtitleFntClt = 11,
+        SchItmBkClr = 12,
+        SchItmFntClr = 13,
+        GridFontClr = 14,
+        GridBands = 15,
+        FmLtrAdrID = 16,
+        QuickStart = 17,
         Count
     };
 };
 
-FieldDefList Contacts();     // Addresses.cds
-FieldDefList Schedule();     // Schedules.cds
-FieldDefList Notes();        // Notes.cds
-FieldDefList Letters();      // Letters.cds
-FieldDefList AddrBooks();    // AddrBook.cds
-FieldDefList ContactTypes(); // Type.cds
-FieldDefList Options();      // Options.cds
+FieldDefList Contacts();       // Addresses.cds
+FieldDefList Schedule();       // Schedules.cds
+FieldDefList Notes();          // Notes.cds
+FieldDefList Letters();        // Letters.cds
+FieldDefList AddrBooks();      // AddrBook.cds
+FieldDefList ContactTypes();   // Type.cds
+FieldDefList Options();        // Options.cds
 
 // Width of the options record's Style field: wide enough for the longest style
 // file name ("MaterialOxfordBlueSE.Style", 26 characters).
@@ -101,4 +173,4 @@ struct TableFile {
 };
 QList<TableFile> DataFolderTables();
 
-} // namespace layouts
+}   // namespace layouts

@@ -42,7 +42,7 @@ quint32 readOffset(const char *p, int width)
     }
 }
 
-} // namespace
+}   // namespace
 
 Writer::Writer(int fieldCount) : n(fieldCount)
 {
@@ -208,9 +208,12 @@ QVariant value(const QByteArray &row, int field, FieldType type)
         return {};
     case Int:
         switch (type) {
-        case FieldType::Boolean: return QVariant(c.integer() != 0);
-        case FieldType::Int64: return QVariant(qlonglong(c.integer()));
-        default: return QVariant(int(c.integer()));
+        case FieldType::Boolean:
+            return QVariant(c.integer() != 0);
+        case FieldType::Int64:
+            return QVariant(qlonglong(c.integer()));
+        default:
+            return QVariant(int(c.integer()));
         }
     case Text:
         return QVariant(c.text());
@@ -272,4 +275,4 @@ QByteArray pack(const QVector<QVariant> &values, const FieldDefList &defs)
     return w.take();
 }
 
-} // namespace packed
+}   // namespace packed

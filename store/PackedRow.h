@@ -75,14 +75,14 @@ private:
         len += count;
     }
     void grow(size_t need);
-    QByteArray out;    // the buffer: room for the table, then the payload up to len
+    QByteArray out;        // the buffer: room for the table, then the payload up to len
     char *buf = nullptr;   // out's bytes
     size_t capacity = 0;
-    QByteArray view;   // row(): the row as a view on out
+    QByteArray view;                        // row(): the row as a view on out
     QVarLengthArray<quint32, 64> offsets;   // field starts, relative to the payload
-    size_t room;       // bytes before the payload
+    size_t room;                            // bytes before the payload
     size_t len = 0;
-    size_t begin = 0;  // after finish: where the row starts in out
+    size_t begin = 0;   // after finish: where the row starts in out
     int n;
     int next = 0;
     bool finished = false;
@@ -109,4 +109,4 @@ QByteArray pack(const QVector<QVariant> &values, const FieldDefList &defs);
 QString dateToText(const QDateTime &dt);
 QDateTime dateFromText(const QString &s);
 
-} // namespace packed
+}   // namespace packed

@@ -10,7 +10,7 @@
 
 namespace {
 TablePreload *current = nullptr;   // the preload of this run, on the user-interface thread
-} // namespace
+}   // namespace
 
 struct TablePreload::Impl {
     struct Entry {
@@ -114,8 +114,8 @@ std::shared_ptr<RowStore> TablePreload::Take(const QString &canonicalPath, const
         e.taken = true;
         std::shared_ptr<RowStore> s = e.rows.get();
         // Still the file that was read, with no write cut off beside it, read with this layout.
-        if (s && s->file && SameLayout(e.layout, layout) && s->file->diskState() == TableFile::DiskState::Same
-            && Impl::NoJournal(e.path))
+        if (s && s->file && SameLayout(e.layout, layout) && s->file->diskState() == TableFile::DiskState::Same &&
+            Impl::NoJournal(e.path))
             return s;
         return {};
     }

@@ -27,7 +27,7 @@ QHash<QString, std::weak_ptr<RowStore>> &registry()
     return r;
 }
 
-} // namespace
+}   // namespace
 
 QString RowStore::canonical(const QString &path)
 {
@@ -51,8 +51,8 @@ std::shared_ptr<RowStore> RowStore::live(const QString &canonicalPath)
 }
 
 struct RowArena::Ahead {
-    static constexpr size_t Step = 2 * 1024 * 1024;    // made ready at a time (a huge page)
-    static constexpr size_t Window = 4 * 1024 * 1024;  // ready ahead of the rows written
+    static constexpr size_t Step = 2 * 1024 * 1024;     // made ready at a time (a huge page)
+    static constexpr size_t Window = 4 * 1024 * 1024;   // ready ahead of the rows written
     char *base = nullptr;
     size_t size = 0;
     std::atomic<size_t> written{0};
@@ -169,8 +169,7 @@ RowStore::~RowStore()
     }
 }
 
-std::shared_ptr<RowStore> RowStore::load(const QString &filePath, const FieldDefList &expected,
-                                         TableFile::Mode mode, bool shared)
+std::shared_ptr<RowStore> RowStore::load(const QString &filePath, const FieldDefList &expected, TableFile::Mode mode, bool shared)
 {
     std::shared_ptr<RowStore> s;
     if (mode == TableFile::Mode::Own && shared)
@@ -259,8 +258,8 @@ void RowStore::presort(const QList<int> &index)
 
 bool RowStore::takePresorted(const QList<int> &index, std::vector<Row *> &order)
 {
-    if (presorted.order.empty() || presorted.order.size() != rows.size() || presorted.index != index
-        || presorted.generation != collation::Generation())
+    if (presorted.order.empty() || presorted.order.size() != rows.size() || presorted.index != index ||
+        presorted.generation != collation::Generation())
         return false;
     order = std::move(presorted.order);
     presorted = Presorted{};
@@ -306,8 +305,7 @@ void RowStore::remove(Row *row, TClientTable *origin)
     for (TClientTable *c : cs)
         if (cursors.contains(c))   // a slot may have closed it
             c->storeRemoving(row, c == origin);
-    auto it = std::lower_bound(rows.begin(), rows.end(), row->key,
-                               [](const RowPtr &a, qint64 k) { return a->key < k; });
+    auto it = std::lower_bound(rows.begin(), rows.end(), row->key, [](const RowPtr &a, qint64 k) { return a->key < k; });
     const qint64 key = row->key;
     dropKeys(row);
     if (it != rows.end() && it->get() == row)
@@ -429,7 +427,8 @@ const char *RowStore::keyOf(const Row *row, int field, int *len) const
 void RowStore::writeAllTo(TableFile &f)
 {
     for (const auto &r : rows)
-        f.writeRow(r->key, r->data, [&](int field) { return blob(r.get(), field); }, true);
+        f.writeRow(
+            r->key, r->data, [&](int field) { return blob(r.get(), field); }, true);
 }
 
 void RowStore::dropUnwritten()
@@ -453,8 +452,8 @@ bool SameLayout(const FieldDefList &a, const FieldDefList &b)
     if (a.size() != b.size())
         return false;
     for (int i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].size != b[i].size
-            || a[i].required != b[i].required || a[i].readOnly != b[i].readOnly)
+        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].size != b[i].size || a[i].required != b[i].required ||
+            a[i].readOnly != b[i].readOnly)
             return false;
     return true;
 }
@@ -507,8 +506,7 @@ void RowStore::save()
             for (qint64 k : deleted)
                 f.deleteRow(k);
             for (qint64 k : dirty) {
-                auto it = std::lower_bound(rows.begin(), rows.end(), k,
-                                           [](const RowPtr &a, qint64 key) { return a->key < key; });
+                auto it = std::lower_bound(rows.begin(), rows.end(), k, [](const RowPtr &a, qint64 key) { return a->key < key; });
                 if (it == rows.end() || (*it)->key != k)
                     continue;
                 f.writeRow(k, (*it)->data, {}, false);

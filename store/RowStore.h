@@ -20,10 +20,10 @@ void SortRows(RowStore &store, const QList<int> &index, std::vector<Row *> &orde
 
 class Row {
 public:
-    qint64 key = 0;      // row id in the file; also the stored order
-    QByteArray data;     // packed values (a row read from the file: a view into the store's arena)
-    bool pooled = false; // lives in the store's arena
-    quint32 slot = 0;    // the row's place in the store's key cache (never reused)
+    qint64 key = 0;        // row id in the file; also the stored order
+    QByteArray data;       // packed values (a row read from the file: a view into the store's arena)
+    bool pooled = false;   // lives in the store's arena
+    quint32 slot = 0;      // the row's place in the store's key cache (never reused)
 };
 
 // Frees a row made by new; a row of the arena is only destroyed (its memory goes with the arena).
@@ -76,8 +76,7 @@ public:
 
     // A store read from an existing file (registered when shared). The first load of one of the
     // program's own files takes the rows a TablePreload read of it, when it still holds them.
-    static std::shared_ptr<RowStore> load(const QString &path, const FieldDefList &expected,
-                                          TableFile::Mode mode, bool shared);
+    static std::shared_ptr<RowStore> load(const QString &path, const FieldDefList &expected, TableFile::Mode mode, bool shared);
     // A store read from one of the program's own files and registered nowhere, its file kept
     // open; for TablePreload, which reads on a thread of its own.
     static std::shared_ptr<RowStore> readOwn(const QString &path, const FieldDefList &expected);
@@ -87,16 +86,16 @@ public:
     static std::shared_ptr<RowStore> create(const FieldDefList &defs, const QString &path);
 
     FieldDefList defs;
-    std::vector<RowPtr> rows;   // stored order
+    std::vector<RowPtr> rows;                                         // stored order
     std::unique_ptr<RowArena> arena = std::make_unique<RowArena>();   // the rows read from the file live here
     qint64 nextId = 1;
     qint64 nextKey = 1;
-    bool changed = false;        // since last read or write
-    bool external = false;       // never written back
-    QString path;                // canonical; empty for a table without file
+    bool changed = false;              // since last read or write
+    bool external = false;             // never written back
+    QString path;                      // canonical; empty for a table without file
     std::unique_ptr<TableFile> file;   // open connection on path
     QList<TClientTable *> cursors;
-    int bulk = 0;                // TBulkChange objects alive on this store
+    int bulk = 0;   // TBulkChange objects alive on this store
 
     // Changes; every attached cursor is told.
     Row *insert(QByteArray &&data, TClientTable *origin);
@@ -138,8 +137,7 @@ public:
 
 private:
     RowStore() = default;
-    static std::shared_ptr<RowStore> read(const QString &path, const FieldDefList &expected, TableFile::Mode mode,
-                                          bool keepFile);
+    static std::shared_ptr<RowStore> read(const QString &path, const FieldDefList &expected, TableFile::Mode mode, bool keepFile);
     void writeAllTo(TableFile &f);
     // Written blob bytes are dropped from memory; the file serves them again.
     void leaveBlobsInFile(Row *row);

@@ -59,7 +59,7 @@ void Shutdown(void *) {}
     static const sqlite3_mem_methods methods{Malloc, Free, Realloc, Size, Roundup, Init, Shutdown, nullptr};
     return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
 }();
-} // namespace sqlmem
+}   // namespace sqlmem
 
 constexpr int MaxFields = 1000;
 constexpr int MaxNameLength = 255;
@@ -68,12 +68,10 @@ constexpr int MaxValueLength = MaxValueBytes;
 constexpr int MaxRowLength = MaxValueBytes + (1 << 20);
 
 const char *const InfoSql = "CREATE TABLE info(next_id INTEGER NOT NULL) STRICT";
-const char *const LayoutSql =
-    "CREATE TABLE layout(field_no INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, "
-    "size INTEGER NOT NULL, required INTEGER NOT NULL, read_only INTEGER NOT NULL) STRICT";
-const char *const BlobsSql =
-    "CREATE TABLE blobs(row_id INTEGER NOT NULL, field_no INTEGER NOT NULL, data BLOB NOT NULL, "
-    "PRIMARY KEY(row_id, field_no)) STRICT";
+const char *const LayoutSql = "CREATE TABLE layout(field_no INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, "
+                              "size INTEGER NOT NULL, required INTEGER NOT NULL, read_only INTEGER NOT NULL) STRICT";
+const char *const BlobsSql = "CREATE TABLE blobs(row_id INTEGER NOT NULL, field_no INTEGER NOT NULL, data BLOB NOT NULL, "
+                             "PRIMARY KEY(row_id, field_no)) STRICT";
 
 QString quoted(const QString &path) { return filecheck::Quoted(path); }
 
@@ -218,7 +216,8 @@ QString tempBeside(const QString &target)
     QString tmp;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmp = QStringLiteral("%1/.%2.%3.tmp").arg(fi.absolutePath(), fi.fileName(), randomSuffix());
-        if (filecheck::KindOf(tmp) == filecheck::Kind::Missing && filecheck::KindOf(tmp + QStringLiteral("-journal")) == filecheck::Kind::Missing)
+        if (filecheck::KindOf(tmp) == filecheck::Kind::Missing &&
+            filecheck::KindOf(tmp + QStringLiteral("-journal")) == filecheck::Kind::Missing)
             break;
     }
     return tmp;
@@ -343,9 +342,8 @@ bool validDateText(const char *t, int n)
             return true;
         };
         int y, mo, d, h, mi, s, ms;
-        if (dig(0, 4, &y) && t[4] == '-' && dig(5, 2, &mo) && t[7] == '-' && dig(8, 2, &d) && t[10] == 'T'
-            && dig(11, 2, &h) && t[13] == ':' && dig(14, 2, &mi) && t[16] == ':' && dig(17, 2, &s) && t[19] == '.'
-            && dig(20, 3, &ms))
+        if (dig(0, 4, &y) && t[4] == '-' && dig(5, 2, &mo) && t[7] == '-' && dig(8, 2, &d) && t[10] == 'T' && dig(11, 2, &h) &&
+            t[13] == ':' && dig(14, 2, &mi) && t[16] == ':' && dig(17, 2, &s) && t[19] == '.' && dig(20, 3, &ms))
             return y >= 1 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysIn(y, mo) && h <= 23 && mi <= 59 && s <= 59;
     }
     int cps = 0;
@@ -380,7 +378,7 @@ void syncPath(const QString &path, bool directory)
     }
 }
 
-} // namespace
+}   // namespace
 
 QString TableFile::columnType(FieldType t)
 {
@@ -397,23 +395,30 @@ QString TableFile::columnType(FieldType t)
 QString TableFile::typeName(FieldType t)
 {
     switch (t) {
-    case FieldType::AutoInc: return QStringLiteral("autoinc");
-    case FieldType::Text: return QStringLiteral("text");
-    case FieldType::Memo: return QStringLiteral("memo");
-    case FieldType::Blob: return QStringLiteral("blob");
-    case FieldType::Boolean: return QStringLiteral("boolean");
-    case FieldType::Int32: return QStringLiteral("int32");
-    case FieldType::Int64: return QStringLiteral("int64");
-    case FieldType::DateTime: return QStringLiteral("datetime");
+    case FieldType::AutoInc:
+        return QStringLiteral("autoinc");
+    case FieldType::Text:
+        return QStringLiteral("text");
+    case FieldType::Memo:
+        return QStringLiteral("memo");
+    case FieldType::Blob:
+        return QStringLiteral("blob");
+    case FieldType::Boolean:
+        return QStringLiteral("boolean");
+    case FieldType::Int32:
+        return QStringLiteral("int32");
+    case FieldType::Int64:
+        return QStringLiteral("int64");
+    case FieldType::DateTime:
+        return QStringLiteral("datetime");
     }
     return {};
 }
 
 bool TableFile::typeFromName(const QString &name, FieldType *t)
 {
-    static const FieldType all[] = {FieldType::AutoInc, FieldType::Text,  FieldType::Memo,
-                                    FieldType::Blob,    FieldType::Boolean, FieldType::Int32,
-                                    FieldType::Int64,   FieldType::DateTime};
+    static const FieldType all[] = {FieldType::AutoInc, FieldType::Text,  FieldType::Memo,  FieldType::Blob,
+                                    FieldType::Boolean, FieldType::Int32, FieldType::Int64, FieldType::DateTime};
     for (FieldType f : all) {
         if (typeName(f) == name) {
             *t = f;
@@ -477,7 +482,6 @@ static void configureDefensive(sqlite3 *db)
     sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 1);
 }
 
-
 void TableFile::fail(const QString &what, TableError::Reason why) const
 {
     throw TableError(QStringLiteral("Table file %1: %2").arg(quoted(filePath), what), why, filePath);
@@ -517,7 +521,7 @@ bool statStamp(const QString &path, quint64 *dev, quint64 *ino, qint64 *size, qi
     return true;
 }
 
-} // namespace
+}   // namespace
 
 void TableFile::stampNow()
 {
@@ -597,8 +601,8 @@ void TableFile::recoverJournal(const QString &journal, const FieldDefList &expec
                 const auto *o = reinterpret_cast<const unsigned char *>(orig.constData());
                 const auto *c = reinterpret_cast<const unsigned char *>(now.constData());
                 const quint32 oc = bigEndian32(o + 24), cc = bigEndian32(c + 24);
-                const bool same = std::memcmp(o, c, 24) == 0 && std::memcmp(o + 40, c + 40, 52) == 0
-                                  && std::memcmp(o + 100, c + 100, dPageSize - 100) == 0 && (cc == oc || cc == oc + 1);
+                const bool same = std::memcmp(o, c, 24) == 0 && std::memcmp(o + 40, c + 40, 52) == 0 &&
+                    std::memcmp(o + 100, c + 100, dPageSize - 100) == 0 && (cc == oc || cc == oc + 1);
                 if (!same)
                     refuse(QStringLiteral("belongs to another file"));
                 break;
@@ -712,13 +716,13 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const
     if (f->readOnly) {
         // A file from outside is read as it is: immutable, no journal looked for or played.
         rc = sqlite3_open_v2(immutableUri(path).constData(), &f->db,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE
-                                 | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE |
+                                 SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     } else {
         rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &f->db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_EXRESCODE
-                                 | SQLITE_OPEN_NOMUTEX,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_EXRESCODE |
+                                 SQLITE_OPEN_NOMUTEX,
                              nullptr);
     }
     if (rc != SQLITE_OK)
@@ -739,13 +743,15 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const
         f->fail(QStringLiteral("it is not a table file of this program"));
     const qint64 version = intPragma("PRAGMA user_version");
     if (version != FormatVersion)
-        f->fail(QStringLiteral("its format version %1 is not supported (this program reads version %2)").arg(version).arg(FormatVersion));
+        f->fail(QStringLiteral("its format version %1 is not supported (this program reads version %2)")
+                    .arg(version)
+                    .arg(FormatVersion));
 
     if (mode == Mode::External) {
         Stmt st;
         st.s = f->prepare(QStringLiteral("PRAGMA quick_check"));
-        if (sqlite3_step(st.s) != SQLITE_ROW
-            || QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0))) != QLatin1String("ok"))
+        if (sqlite3_step(st.s) != SQLITE_ROW ||
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0))) != QLatin1String("ok"))
             f->fail(QStringLiteral("the file is damaged (its integrity check failed)"));
     }
 
@@ -765,8 +771,8 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const
                 if (schema.contains(name))
                     f->fail(QStringLiteral("it is not a table file of this program (unexpected tables)"));
                 schema.insert(name, colText(st.s, 3));
-            } else if (type == QLatin1String("index") && name == QLatin1String("sqlite_autoindex_blobs_1")
-                       && table == QLatin1String("blobs") && sqlite3_column_type(st.s, 3) == SQLITE_NULL) {
+            } else if (type == QLatin1String("index") && name == QLatin1String("sqlite_autoindex_blobs_1") &&
+                       table == QLatin1String("blobs") && sqlite3_column_type(st.s, 3) == SQLITE_NULL) {
                 // the primary key of blobs
             } else if (type == QLatin1String("trigger") || type == QLatin1String("view")) {
                 f->fail(QStringLiteral("the file holds a %1, which table files never do").arg(type));
@@ -777,16 +783,15 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const
         if (rc != SQLITE_DONE)
             f->failSql(QStringLiteral("it is not a table file of this program"));
     }
-    if (schema.size() != 4 || schema.value(QStringLiteral("info")) != QLatin1String(InfoSql)
-        || schema.value(QStringLiteral("layout")) != QLatin1String(LayoutSql)
-        || schema.value(QStringLiteral("blobs")) != QLatin1String(BlobsSql) || !schema.contains(QStringLiteral("rows")))
+    if (schema.size() != 4 || schema.value(QStringLiteral("info")) != QLatin1String(InfoSql) ||
+        schema.value(QStringLiteral("layout")) != QLatin1String(LayoutSql) ||
+        schema.value(QStringLiteral("blobs")) != QLatin1String(BlobsSql) || !schema.contains(QStringLiteral("rows")))
         f->fail(QStringLiteral("it is not a table file of this program (unexpected tables)"));
 
     // Layout.
     {
         Stmt st;
-        st.s = f->prepare(QStringLiteral(
-            "SELECT field_no, name, type, size, required, read_only FROM layout ORDER BY field_no"));
+        st.s = f->prepare(QStringLiteral("SELECT field_no, name, type, size, required, read_only FROM layout ORDER BY field_no"));
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
             if (f->defs.size() >= MaxFields)
                 f->fail(QStringLiteral("its layout is damaged (too many fields)"));
@@ -795,14 +800,13 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const
             const int nameLen = sqlite3_column_bytes(st.s, 1);
             const char *nameText = reinterpret_cast<const char *>(sqlite3_column_text(st.s, 1));
             int cps = 0;
-            const bool nameOk = sqlite3_column_type(st.s, 1) == SQLITE_TEXT && nameText
-                                && validUtf8(reinterpret_cast<const unsigned char *>(nameText), nameLen, &cps);
+            const bool nameOk = sqlite3_column_type(st.s, 1) == SQLITE_TEXT && nameText &&
+                validUtf8(reinterpret_cast<const unsigned char *>(nameText), nameLen, &cps);
             d.name = nameOk ? QString::fromUtf8(nameText, nameLen) : QString();
             const QString type = colText(st.s, 2);
             const qint64 size = sqlite3_column_int64(st.s, 3);
-            if (no != f->defs.size() || d.name.isEmpty() || d.name.size() > MaxNameLength
-                || !typeFromName(type, &d.type) || size < 0 || size > MaxValueLength
-                || sqlite3_column_type(st.s, 3) != SQLITE_INTEGER)
+            if (no != f->defs.size() || d.name.isEmpty() || d.name.size() > MaxNameLength || !typeFromName(type, &d.type) ||
+                size < 0 || size > MaxValueLength || sqlite3_column_type(st.s, 3) != SQLITE_INTEGER)
                 f->fail(QStringLiteral("its layout is damaged (field number %1)").arg(f->defs.size()));
             for (const FieldDef &other : std::as_const(f->defs))
                 if (other.name.compare(d.name, Qt::CaseInsensitive) == 0)
@@ -827,8 +831,7 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const
             const FieldDef &a = expected[i], &b = f->defs[i];
             // A text field widened since the file was written still holds every stored value.
             const bool sizeFits = a.size == b.size || (a.type == FieldType::Text && b.size > 0 && b.size < a.size);
-            same = a.name == b.name && a.type == b.type && sizeFits && a.required == b.required
-                   && a.readOnly == b.readOnly;
+            same = a.name == b.name && a.type == b.type && sizeFits && a.required == b.required && a.readOnly == b.readOnly;
         }
         if (!same)
             f->fail(QStringLiteral("its layout differs from the layout this table has in the program"));
@@ -899,7 +902,7 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
     QVarLengthArray<Col, 64> colsOf(n);
     for (int i = 0; i < n; ++i)
         colsOf[i] = Col{defs[i].type, columnType(defs[i].type) == QLatin1String("TEXT") ? SQLITE_TEXT : SQLITE_INTEGER,
-                         defs[i].type == FieldType::Text ? defs[i].size : 0};
+                        defs[i].type == FieldType::Text ? defs[i].size : 0};
     packed::Writer w(n);
     qint64 rowNo = 0, lastId = 0;
     bool idsAscending = true;
@@ -1045,8 +1048,7 @@ QByteArray TableFile::readBlob(qint64 key, int field)
     QByteArray out;
     const int rc = sqlite3_step(stSelectBlob);
     if (rc == SQLITE_ROW)
-        out = QByteArray(static_cast<const char *>(sqlite3_column_blob(stSelectBlob, 0)),
-                         sqlite3_column_bytes(stSelectBlob, 0));
+        out = QByteArray(static_cast<const char *>(sqlite3_column_blob(stSelectBlob, 0)), sqlite3_column_bytes(stSelectBlob, 0));
     sqlite3_reset(stSelectBlob);
     const QString what = QStringLiteral("the picture or other stored value of field '%1' in its row %2 cannot be read")
                              .arg(field >= 0 && field < defs.size() ? defs[field].name : QString::number(field))
@@ -1079,8 +1081,7 @@ void TableFile::rollback()
     inTransaction = false;
 }
 
-void TableFile::writeRow(qint64 key, const QByteArray &row, const std::function<QByteArray(int)> &blobSource,
-                         bool blobsAreNew)
+void TableFile::writeRow(qint64 key, const QByteArray &row, const std::function<QByteArray(int)> &blobSource, bool blobsAreNew)
 {
     sqlite3_stmt *s = stWriteRow;
     // Every value is bound or the row is not written: a value the engine refuses (too long)
@@ -1090,11 +1091,10 @@ void TableFile::writeRow(qint64 key, const QByteArray &row, const std::function<
             return;
         const QString name = field < 0 ? QStringLiteral("ID") : defs[field].name;
         const QString what = rc == SQLITE_TOOBIG
-                                 ? QStringLiteral("the value of field '%1' is too long to be stored (a field holds at most %2 MiB)")
-                                       .arg(name)
-                                       .arg(MaxValueBytes >> 20)
-                                 : QStringLiteral("the value of field '%1' cannot be stored (%2)")
-                                       .arg(name, QString::fromUtf8(sqlite3_errstr(rc)));
+            ? QStringLiteral("the value of field '%1' is too long to be stored (a field holds at most %2 MiB)")
+                  .arg(name)
+                  .arg(MaxValueBytes >> 20)
+            : QStringLiteral("the value of field '%1' cannot be stored (%2)").arg(name, QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         fail(what, TableError::Reason::Other);
@@ -1211,9 +1211,9 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
         throw TableError(QStringLiteral("Table file %1 cannot be written: %2").arg(quoted(path), filecheck::Problem(path)),
                          TableError::Reason::Other, path);
     // Temporary files a killed write left behind for this target.
-    const QStringList stale = QDir(dir).entryList({QStringLiteral(".%1.*.tmp").arg(target.fileName()),
-                                                   QStringLiteral(".%1.*.tmp-journal").arg(target.fileName())},
-                                                  QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList stale = QDir(dir).entryList(
+        {QStringLiteral(".%1.*.tmp").arg(target.fileName()), QStringLiteral(".%1.*.tmp-journal").arg(target.fileName())},
+        QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : stale)
         QFile::remove(QDir(dir).filePath(name));
     const QString tmp = tempBeside(path);
@@ -1235,8 +1235,7 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
         ::close(fd);
         const QByteArray native = QFile::encodeName(tmp);
         if (sqlite3_open_v2(native.constData(), &f->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE,
-                            nullptr)
-            != SQLITE_OK)
+                            nullptr) != SQLITE_OK)
             f->failSql(QStringLiteral("it cannot be written"));
         // Nobody sees the temporary file before the rename, so it needs no journal. Set before
         // the defensive mode, which refuses to turn the journal off.
@@ -1345,14 +1344,14 @@ void moveIntoPlace(const QString &tmp, const QString &target, const QString &can
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
         const QString e = errnoText();
         QFile::remove(tmp);
-        throw TableError(QStringLiteral("Table file %1 cannot be %2: the new file cannot take its place (%3)")
-                             .arg(quoted(target), cannot, e),
-                         TableError::Reason::Other, target);
+        throw TableError(
+            QStringLiteral("Table file %1 cannot be %2: the new file cannot take its place (%3)").arg(quoted(target), cannot, e),
+            TableError::Reason::Other, target);
     }
     syncPath(QFileInfo(target).absolutePath(), true);
 }
 
-} // namespace
+}   // namespace
 
 void TableFile::replaceWith(const QString &target, const QString &source, const FieldDefList &expected)
 {
@@ -1385,9 +1384,10 @@ void TableFile::replaceWith(const QString &target, const QString &source, const 
 void TableFile::copyOver(const QString &source, const QString &target)
 {
     checkEnds(target, source, QStringLiteral("written"));
-    struct stat from {}, to {};
-    if (::stat(QFile::encodeName(source).constData(), &from) == 0 && ::stat(QFile::encodeName(target).constData(), &to) == 0
-        && from.st_dev == to.st_dev && from.st_ino == to.st_ino)
+    struct stat from {
+    }, to{};
+    if (::stat(QFile::encodeName(source).constData(), &from) == 0 && ::stat(QFile::encodeName(target).constData(), &to) == 0 &&
+        from.st_dev == to.st_dev && from.st_ino == to.st_ino)
         throw TableError(QStringLiteral("Table file %1 cannot be copied over itself").arg(quoted(target)),
                          TableError::Reason::Other, target);
     const QString tmp = tempBeside(target);

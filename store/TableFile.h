@@ -86,8 +86,7 @@ public:
     void commit();
     void rollback();
     // Writes one row (insert or replace). blobSource gives the bytes of a LazyBlob field.
-    void writeRow(qint64 key, const QByteArray &packed,
-                  const std::function<QByteArray(int field)> &blobSource, bool blobsAreNew);
+    void writeRow(qint64 key, const QByteArray &packed, const std::function<QByteArray(int field)> &blobSource, bool blobsAreNew);
     void deleteRow(qint64 key);
     void setNextId(qint64 id);
 

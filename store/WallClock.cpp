@@ -15,10 +15,7 @@ qint64 WallMs(const QDate &date, const QTime &time)
     return (date.toJulianDay() - EpochJulianDay) * DayMs + time.msecsSinceStartOfDay();
 }
 
-int OffsetAtMs(qint64 utcMs)
-{
-    return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime).offsetFromUtc();
-}
+int OffsetAtMs(qint64 utcMs) { return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime).offsetFromUtc(); }
 
 QDateTime Local(qint64 utcMs) { return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime); }
 
@@ -27,7 +24,7 @@ qint64 FloorDay(qint64 wall) { return wall - ((wall % DayMs) + DayMs) % DayMs; }
 // Marks a day whose offset changes.
 constexpr qint64 Changes = std::numeric_limits<qint64>::min();
 
-} // namespace
+}   // namespace
 
 QDateTime Converter::Point(qint64 utcMs)
 {
@@ -87,8 +84,7 @@ Span Converter::ToSpan(const QDate &startDate, const QTime &startTime, const QDa
     const bool startValid = startDate.isValid() && startTime.isValid();
     const bool endValid = endDate.isValid() && endTime.isValid();
     if (!startValid || !endValid)
-        return {startValid ? ToInstant(startDate, startTime) : QDateTime(),
-                endValid ? ToInstant(endDate, endTime) : QDateTime()};
+        return {startValid ? ToInstant(startDate, startTime) : QDateTime(), endValid ? ToInstant(endDate, endTime) : QDateTime()};
     const qint64 S = WallMs(startDate, startTime), E = WallMs(endDate, endTime);
     const Candidates cs = Lookup(S), ce = Lookup(E);
     qint64 s = cs.first, e = ce.first;
@@ -116,10 +112,7 @@ QDateTime Normalized(const QDateTime &dt)
     return ToInstant(dt.date(), dt.time());
 }
 
-int OffsetAt(const QDateTime &instant)
-{
-    return instant.isValid() ? OffsetAtMs(instant.toMSecsSinceEpoch()) : 0;
-}
+int OffsetAt(const QDateTime &instant) { return instant.isValid() ? OffsetAtMs(instant.toMSecsSinceEpoch()) : 0; }
 
 QDateTime WithOwnOffset(const QDateTime &instant)
 {
@@ -130,4 +123,4 @@ QDateTime WithOwnOffset(const QDateTime &instant)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, OffsetAtMs(ms));
 }
 
-} // namespace wallclock
+}   // namespace wallclock

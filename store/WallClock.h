@@ -41,8 +41,8 @@ private:
     Candidates Lookup(qint64 wallMs);
     QDateTime Point(qint64 utcMs);
 
-    QHash<qint64, qint64> days;           // offset of each day looked at (ms), or a change that day
-    QHash<qint64, Candidates> cache;      // times of the days of a change
+    QHash<qint64, qint64> days;        // offset of each day looked at (ms), or a change that day
+    QHash<qint64, Candidates> cache;   // times of the days of a change
     QHash<qint64, QDateTime> points;
 };
 
@@ -57,4 +57,4 @@ int OffsetAt(const QDateTime &instant);
 // The point in time with the offset that belongs to it (Qt::OffsetFromUTC), as it is sent.
 QDateTime WithOwnOffset(const QDateTime &instant);
 
-} // namespace wallclock
+}   // namespace wallclock

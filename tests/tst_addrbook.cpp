@@ -153,9 +153,8 @@ void TestAddrBook::gridColumnsAndHelp()
     OpenWindow();
     TableGrid *grid = books->StringGrid1;
     using B = layouts::AddrBookField;
-    const QHash<int, QPair<QString, int>> shown = {{B::AddrBookName, {"Book Name", 100}},
-                                                   {B::AddrBookDesc, {"Description", 150}},
-                                                   {B::DateUpdated, {"Date Updated", 100}}};
+    const QHash<int, QPair<QString, int>> shown = {
+        {B::AddrBookName, {"Book Name", 100}}, {B::AddrBookDesc, {"Description", 150}}, {B::DateUpdated, {"Date Updated", 100}}};
     for (int c = 0; c < books->ClientDataSet0.FieldCount(); ++c) {
         if (shown.contains(c)) {
             QCOMPARE(grid->ColumnWidth(c), shown[c].second);
@@ -179,11 +178,13 @@ void TestAddrBook::deleteBook_data()
     QTest::addColumn<bool>("withContacts");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<bool>("deleted");
+    // clang-format off
     QTest::newRow("holds contacts, another book shown") << "Family" << true << true << false;
     QTest::newRow("holds contacts, blanks in the name") << " Family " << true << true << false;
     QTest::newRow("empty *DEFAULT, another book left") << "*DEFAULT" << false << true << true;
     QTest::newRow("empty book, no") << "Family" << false << false << false;
     QTest::newRow("empty book, yes") << "Family" << false << true << true;
+    // clang-format on
 }
 
 void TestAddrBook::deleteBook()
@@ -226,9 +227,11 @@ void TestAddrBook::deletingTheShownBook_data()
     QTest::addColumn<QStringList>("others");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("then");
+    // clang-format off
     QTest::newRow("a book chosen") << QStringList{"Family"} << "Family" << "*DEFAULT";
     QTest::newRow("*DEFAULT, another book left") << QStringList{"Work", "Club"} << "*DEFAULT" << "Club";
     QTest::newRow("*DEFAULT, the only book") << QStringList{} << "*DEFAULT" << "*DEFAULT";
+    // clang-format on
 }
 
 void TestAddrBook::deletingTheShownBook()
@@ -291,10 +294,14 @@ void TestAddrBook::bookNeedsAFreeName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("error");
+    // clang-format off
     QTest::newRow("no name") << "" << "The address book needs a name. Type one under \"Address Book Name:\".";
     QTest::newRow("only blanks") << "   " << "The address book needs a name. Type one under \"Address Book Name:\".";
+    // clang-format on
+    // clang-format off
     QTest::newRow("another book's name")
         << "Family" << "An address book named \"Family\" exists already. Please give this one another name.";
+    // clang-format on
 }
 
 void TestAddrBook::bookNeedsAFreeName()
@@ -421,7 +428,7 @@ void TestAddrBook::closingWithAnUnnamedNewBook()
     QTRY_VERIFY(books->Edit1->hasFocus());
 
     fixture::Scripted().questions.clear();
-    fixture::Scripted().AnswerQuestion(false);  // "Close Anyway"
+    fixture::Scripted().AnswerQuestion(false);   // "Close Anyway"
     books->close();
     QCOMPARE(fixture::Scripted().questions, QStringList{said});
     QVERIFY(fixture::Scripted().errors.isEmpty());

@@ -47,9 +47,9 @@ struct Table {
 const QList<QPair<QString, Table>> &Set()
 {
     static const QList<QPair<QString, Table>> set = {
-        {"Addrbook.CDS", {"AddrBook.cds", layouts::AddrBooks}},   {"Addresses.CDS", {"Addresses.cds", layouts::Contacts}},
-        {"Schedules.CDS", {"Schedules.cds", layouts::Schedule}},  {"Notes.CDS", {"Notes.cds", layouts::Notes}},
-        {"Letters.CDS", {"Letters.cds", layouts::Letters}},       {"Type.CDS", {"Type.cds", layouts::ContactTypes}},
+        {"Addrbook.CDS", {"AddrBook.cds", layouts::AddrBooks}},  {"Addresses.CDS", {"Addresses.cds", layouts::Contacts}},
+        {"Schedules.CDS", {"Schedules.cds", layouts::Schedule}}, {"Notes.CDS", {"Notes.cds", layouts::Notes}},
+        {"Letters.CDS", {"Letters.cds", layouts::Letters}},      {"Type.CDS", {"Type.cds", layouts::ContactTypes}},
         {"Options.CDS", {"Options.cds", layouts::Options}},
     };
     return set;
@@ -136,14 +136,20 @@ public:
     }
     void Warning(const QString &t) override { fixture::Scripted().Warning(t); }
     void ErrorBox(const QString &t) override { fixture::Scripted().ErrorBox(t); }
-    QString OpenFile(const QString &c, const QString &f, const QString &s) override { return fixture::Scripted().OpenFile(c, f, s); }
-    QString SaveFile(const QString &c, const QString &f, const QString &s) override { return fixture::Scripted().SaveFile(c, f, s); }
+    QString OpenFile(const QString &c, const QString &f, const QString &s) override
+    {
+        return fixture::Scripted().OpenFile(c, f, s);
+    }
+    QString SaveFile(const QString &c, const QString &f, const QString &s) override
+    {
+        return fixture::Scripted().SaveFile(c, f, s);
+    }
     QString PickFolder(const QString &c, const QString &s) override { return fixture::Scripted().PickFolder(c, s); }
     std::optional<QColor> PickColor(const QColor &i, const QString &c) override { return fixture::Scripted().PickColor(i, c); }
     bool PrinterSetup(QPrinter *p) override { return fixture::Scripted().PrinterSetup(p); }
 };
 
-} // namespace
+}   // namespace
 
 class TestBackup : public fixture::DataFolderTest {
     Q_OBJECT
@@ -284,8 +290,8 @@ void TestBackup::backupIntoEmptyFolderWritesTheSevenCopies()
     QVERIFY(contacts->Locate("LastName", QVariant("Posted")));
 
     // Every table stays on its live file, open.
-    TClientTable *const tables[] = {&w->ClientDataSet0, &w->ClientDataSet1, &w->ClientDataSet2, &w->ClientDataSet3,
-                                    &w->ClientDataSet10, &w->ClientDataSet11};
+    TClientTable *const tables[] = {&w->ClientDataSet0, &w->ClientDataSet1,  &w->ClientDataSet2,
+                                    &w->ClientDataSet3, &w->ClientDataSet10, &w->ClientDataSet11};
     for (int i = 0; i < 6; ++i) {
         QVERIFY(tables[i]->Active());
         QCOMPARE(tables[i]->FileName(), Path(Set()[i].second.live));
@@ -325,9 +331,11 @@ void TestBackup::secondBackupReplacesOnlyWhatYesAnswered()
 void TestBackup::noEscapeOrCloseBoxKeepTheCopies_data()
 {
     QTest::addColumn<QString>("answer");
+    // clang-format off
     QTest::newRow("No") << "no";
     QTest::newRow("Escape") << "escape";
     QTest::newRow("close box") << "close";
+    // clang-format on
 }
 
 void TestBackup::noEscapeOrCloseBoxKeepTheCopies()
@@ -405,14 +413,13 @@ void TestBackup::backupErrorHalfWay()
     QCOMPARE(s.questions, QStringList{Question(backupDir->path(), "Notes.CDS")});
     QCOMPARE(s.errors.size(), 1);
     QVERIFY2(s.errors[0].contains("Notes.CDS"), qPrintable(s.errors[0]));
-    QCOMPARE(w->Label32->text(),
-             QStringLiteral(" 3 Files Copied. Not Copied: Notes.CDS, Letters.CDS, Type.CDS, Options.CDS."));
+    QCOMPARE(w->Label32->text(), QStringLiteral(" 3 Files Copied. Not Copied: Notes.CDS, Letters.CDS, Type.CDS, Options.CDS."));
     QCOMPARE(Entries(backupDir->path()), (QStringList{"Addrbook.CDS", "Addresses.CDS", "Notes.CDS", "Schedules.CDS"}));
     QVERIFY(QFileInfo(Copy("Notes.CDS")).isDir());
 
     // Every table is open on its live file and takes new work.
-    TClientTable *const tables[] = {&w->ClientDataSet0, &w->ClientDataSet1, &w->ClientDataSet2, &w->ClientDataSet3,
-                                    &w->ClientDataSet10, &w->ClientDataSet11};
+    TClientTable *const tables[] = {&w->ClientDataSet0, &w->ClientDataSet1,  &w->ClientDataSet2,
+                                    &w->ClientDataSet3, &w->ClientDataSet10, &w->ClientDataSet11};
     for (int i = 0; i < 6; ++i) {
         QVERIFY(tables[i]->Active());
         QCOMPARE(tables[i]->FileName(), Path(Set()[i].second.live));
@@ -425,7 +432,7 @@ void TestBackup::backupErrorHalfWay()
 
 // Writes to any file stop at limit bytes while it stands, as on a full disk.
 struct FileSizeLimit {
-    rlimit old {};
+    rlimit old{};
     void (*oldHandler)(int) = nullptr;
     explicit FileSizeLimit(rlim_t limit)
     {
@@ -468,8 +475,8 @@ void TestBackup::copiesCutShortLeaveNothingHalfWritten()
 
     // Live files unlike the copies, written out before the disk fills.
     ChangeEveryTable("2");
-    for (TClientTable *t : {&w->ClientDataSet0, &w->ClientDataSet1, &w->ClientDataSet2, &w->ClientDataSet3,
-                            &w->ClientDataSet10, &w->ClientDataSet11})
+    for (TClientTable *t : {&w->ClientDataSet0, &w->ClientDataSet1, &w->ClientDataSet2, &w->ClientDataSet3, &w->ClientDataSet10,
+                            &w->ClientDataSet11})
         t->SaveToFile();
     const QMap<QString, QByteArray> live = Bytes(folder->Path(), LiveNames());
     const QStringList dataEntries = Entries(folder->Path());
@@ -485,8 +492,9 @@ void TestBackup::copiesCutShortLeaveNothingHalfWritten()
     }
     QCOMPARE(s.errors.size(), 1);
     QVERIFY2(s.errors[0].contains("Addresses.CDS"), qPrintable(s.errors[0]));
-    QCOMPARE(w->Label32->text(), QStringLiteral(" 1 File Copied. Not Copied: Addresses.CDS, Schedules.CDS, Notes.CDS, "
-                                                "Letters.CDS, Type.CDS, Options.CDS."));
+    QCOMPARE(w->Label32->text(),
+             QStringLiteral(" 1 File Copied. Not Copied: Addresses.CDS, Schedules.CDS, Notes.CDS, "
+                            "Letters.CDS, Type.CDS, Options.CDS."));
     QCOMPARE(FileBytes(Copy("Addresses.CDS")), copies.value("Addresses.CDS"));
     QCOMPARE(FileBytes(Copy("Addrbook.CDS")), live.value("AddrBook.cds"));
     QStringList names = TBackup::CopyNames();
@@ -608,8 +616,8 @@ void TestBackup::restoreOfOneFile()
 void TestBackup::restoreRefusesBadCopies_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind : {"truncated", "damaged page", "foreign database", "notes layout", "photo missing", "text",
-                             "pipe", "link"})
+    for (const char *kind :
+         {"truncated", "damaged page", "foreign database", "notes layout", "photo missing", "text", "pipe", "link"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 

@@ -74,19 +74,18 @@ struct Form {
     QWidget window;
     QLineEdit *line = new QLineEdit;
     QPlainTextEdit *memo = new QPlainTextEdit;
-    QComboBox *combo = new QComboBox;          // fixed list, at once
-    QComboBox *typed = new QComboBox;          // editable, on leaving
+    QComboBox *combo = new QComboBox;   // fixed list, at once
+    QComboBox *typed = new QComboBox;   // editable, on leaving
     QCheckBox *check = new QCheckBox(QStringLiteral("Flag"));
     DateEdit *date = new DateEdit;
     QLabel *label = new QLabel;
-    QLineEdit *other = new QLineEdit;          // unbound, takes the focus
+    QLineEdit *other = new QLineEdit;   // unbound, takes the focus
 
     Form()
     {
         auto *lay = new QVBoxLayout(&window);
-        for (QWidget *w : {static_cast<QWidget *>(line), static_cast<QWidget *>(memo),
-                           static_cast<QWidget *>(combo), static_cast<QWidget *>(typed),
-                           static_cast<QWidget *>(check), static_cast<QWidget *>(date),
+        for (QWidget *w : {static_cast<QWidget *>(line), static_cast<QWidget *>(memo), static_cast<QWidget *>(combo),
+                           static_cast<QWidget *>(typed), static_cast<QWidget *>(check), static_cast<QWidget *>(date),
                            static_cast<QWidget *>(label), static_cast<QWidget *>(other)})
             lay->addWidget(w);
         combo->addItems({QStringLiteral("Mr."), QStringLiteral("Mrs."), QStringLiteral("Ms.")});
@@ -115,23 +114,35 @@ struct Form {
 
     QWidget *Control(const QString &kind) const
     {
-        if (kind == QLatin1String("line")) return line;
-        if (kind == QLatin1String("memo")) return memo;
-        if (kind == QLatin1String("combo")) return combo;
-        if (kind == QLatin1String("typed")) return typed;
-        if (kind == QLatin1String("check")) return check;
-        if (kind == QLatin1String("date")) return date;
+        if (kind == QLatin1String("line"))
+            return line;
+        if (kind == QLatin1String("memo"))
+            return memo;
+        if (kind == QLatin1String("combo"))
+            return combo;
+        if (kind == QLatin1String("typed"))
+            return typed;
+        if (kind == QLatin1String("check"))
+            return check;
+        if (kind == QLatin1String("date"))
+            return date;
         return label;
     }
 
     QString Shown(const QString &kind) const
     {
-        if (kind == QLatin1String("line")) return line->text();
-        if (kind == QLatin1String("memo")) return memo->toPlainText();
-        if (kind == QLatin1String("combo")) return combo->currentText();
-        if (kind == QLatin1String("typed")) return typed->currentText();
-        if (kind == QLatin1String("check")) return check->isChecked() ? QStringLiteral("1") : QString();
-        if (kind == QLatin1String("date")) return date->Text();
+        if (kind == QLatin1String("line"))
+            return line->text();
+        if (kind == QLatin1String("memo"))
+            return memo->toPlainText();
+        if (kind == QLatin1String("combo"))
+            return combo->currentText();
+        if (kind == QLatin1String("typed"))
+            return typed->currentText();
+        if (kind == QLatin1String("check"))
+            return check->isChecked() ? QStringLiteral("1") : QString();
+        if (kind == QLatin1String("date"))
+            return date->Text();
         return label->text();
     }
 };
@@ -147,7 +158,7 @@ void TypeInto(QWidget *w, const QString &text)
     QTest::keyClicks(target, text);
 }
 
-} // namespace
+}   // namespace
 
 class TestBindings : public QObject {
     Q_OBJECT
@@ -162,6 +173,7 @@ private slots:
     void showingNeverWrites_data()
     {
         QTest::addColumn<QString>("kind");
+        // clang-format off
         QTest::addColumn<QStringList>("expected");   // shown at Adams, Brown, Clark
         QTest::newRow("line") << "line" << QStringList{"Adams", "Brown", "Clark"};
         QTest::newRow("memo") << "memo" << QStringList{"line one\nline two", "", "memo"};
@@ -170,6 +182,7 @@ private slots:
         QTest::newRow("check box") << "check" << QStringList{"1", "", ""};
         QTest::newRow("date") << "date" << QStringList{"3/15/1980", "", ""};
         QTest::newRow("label") << "label" << QStringList{"Adams", "Brown", "Clark"};
+        // clang-format on
     }
     void showingNeverWrites()
     {
@@ -233,12 +246,14 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
+        // clang-format off
         QTest::newRow("line") << "line" << "Name" << "Zed" << "Zed";
         QTest::newRow("line cut to size") << "line" << "Name" << "Abcdefghijklm" << "Abcdefghij";
         QTest::newRow("memo") << "memo" << "Note" << "new text" << "new text";
         QTest::newRow("combo editable") << "typed" << "Kind" << "Dr." << "Dr.";
         QTest::newRow("date") << "date" << "Birth" << "7/4/1976" << "7/4/1976";
         QTest::newRow("date normalised") << "date" << "Birth" << "07/04/1976" << "7/4/1976";
+        // clang-format on
     }
     void typingThenLeavingWrites()
     {
@@ -284,10 +299,12 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
+        // clang-format off
         QTest::newRow("line") << "line" << "Name" << "Typed";
         QTest::newRow("memo") << "memo" << "Note" << "typed memo";
         QTest::newRow("combo editable") << "typed" << "Kind" << "Prof.";
         QTest::newRow("date") << "date" << "Birth" << "1/2/2003";
+        // clang-format on
     }
     void commitFocusedWritesWithoutFocusChange()
     {
@@ -323,6 +340,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("recNo");
+        // clang-format off
         QTest::addColumn<QString>("typed");   // typed and then typed back, or nothing
         QTest::newRow("line untouched") << "line" << 1 << QString();
         QTest::newRow("line typed back") << "line" << 1 << "Adams";
@@ -334,6 +352,7 @@ private slots:
         QTest::newRow("date untouched") << "date" << 1 << QString();
         QTest::newRow("date same date") << "date" << 1 << "03/15/1980";
         QTest::newRow("date empty") << "date" << 2 << QString();
+        // clang-format on
     }
     void unchangedValueKeepsBrowsing()
     {
@@ -642,6 +661,7 @@ private slots:
     void navigatorButtons_data()
     {
         QTest::addColumn<QString>("step");
+        // clang-format off
         QTest::addColumn<QString>("enabled");   // F P N L I E S C: 1 on, 0 off
         QTest::newRow("first") << "first" << "00111100";
         QTest::newRow("middle") << "middle" << "11111100";
@@ -649,6 +669,7 @@ private slots:
         QTest::newRow("editing") << "edit" << "00110011";
         QTest::newRow("inserting") << "insert" << "11110011";
         QTest::newRow("closed") << "close" << "00000000";
+        // clang-format on
     }
     void navigatorButtons()
     {
@@ -657,11 +678,16 @@ private slots:
         auto t = MakeTable(dir->Path(), kPeople);
         Navigator nav;
         nav.SetTable(t.get());
-        if (step == QLatin1String("middle")) t->Next();
-        if (step == QLatin1String("last")) t->Last();
-        if (step == QLatin1String("edit")) t->Edit();
-        if (step == QLatin1String("insert")) t->Append();
-        if (step == QLatin1String("close")) t->Close();
+        if (step == QLatin1String("middle"))
+            t->Next();
+        if (step == QLatin1String("last"))
+            t->Last();
+        if (step == QLatin1String("edit"))
+            t->Edit();
+        if (step == QLatin1String("insert"))
+            t->Append();
+        if (step == QLatin1String("close"))
+            t->Close();
         QString got;
         for (int b = 0; b < Navigator::ButtonCount; ++b)
             got += nav.ButtonAt(Navigator::Button(b))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');

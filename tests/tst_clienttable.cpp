@@ -43,7 +43,7 @@ QStringList names(TClientTable &t)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 class TestClientTable : public QObject {
     Q_OBJECT
@@ -94,13 +94,12 @@ void TestClientTable::implicitEndOfPendingEdit_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("inserting");
     QTest::addColumn<bool>("written");
-    const QStringList actions{"First", "Next", "Prior", "Last", "Locate", "SetRecNo", "Append",
-                              "Index", "Filter", "Filtered", "Save"};
+    const QStringList actions{"First",  "Next",  "Prior",  "Last",     "Locate", "SetRecNo",
+                              "Append", "Index", "Filter", "Filtered", "Save"};
     for (const QString &a : actions) {
         for (bool ins : {false, true}) {
             for (bool w : {true, false}) {
-                QTest::addRow("%s %s %s", qPrintable(a), ins ? "insert" : "edit", w ? "written" : "untouched")
-                    << a << ins << w;
+                QTest::addRow("%s %s %s", qPrintable(a), ins ? "insert" : "edit", w ? "written" : "untouched") << a << ins << w;
             }
         }
     }
@@ -125,17 +124,28 @@ void TestClientTable::implicitEndOfPendingEdit()
         t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("zz"));
     QCOMPARE(t.Modified(), written);
 
-    if (action == "First") t.First();
-    else if (action == "Next") t.Next();
-    else if (action == "Prior") t.Prior();
-    else if (action == "Last") t.Last();
-    else if (action == "Locate") t.Locate(QStringLiteral("Name"), QStringLiteral("a"));
-    else if (action == "SetRecNo") t.SetRecNo(1);
-    else if (action == "Append") t.Append();
-    else if (action == "Index") t.SetIndexFieldNames(QStringLiteral("Name"));
-    else if (action == "Filter") t.SetFilter(QStringLiteral("[Name] >= 'a'"));
-    else if (action == "Filtered") t.SetFiltered(true);
-    else if (action == "Save") t.SaveToFile();
+    if (action == "First")
+        t.First();
+    else if (action == "Next")
+        t.Next();
+    else if (action == "Prior")
+        t.Prior();
+    else if (action == "Last")
+        t.Last();
+    else if (action == "Locate")
+        t.Locate(QStringLiteral("Name"), QStringLiteral("a"));
+    else if (action == "SetRecNo")
+        t.SetRecNo(1);
+    else if (action == "Append")
+        t.Append();
+    else if (action == "Index")
+        t.SetIndexFieldNames(QStringLiteral("Name"));
+    else if (action == "Filter")
+        t.SetFilter(QStringLiteral("[Name] >= 'a'"));
+    else if (action == "Filtered")
+        t.SetFiltered(true);
+    else if (action == "Save")
+        t.SaveToFile();
 
     QCOMPARE(t.State(), action == "Append" ? DataSetState::Insert : DataSetState::Browse);
     t.Cancel();
@@ -294,18 +304,22 @@ void TestClientTable::filterGrammar_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
+    // clang-format off
     QTest::newRow("equals") << "[Name] = 'b'" << QStringList{"b"};
     QTest::newRow("no brackets") << "Name = 'b'" << QStringList{"b"};
     QTest::newRow("equals is case-sensitive") << "[Name] = 'C'" << QStringList{};
     QTest::newRow("quote doubled") << "[Name] = 'o''k'" << QStringList{"o'k"};
     QTest::newRow("at least, case-insensitive") << "[Name] >= 'c'" << QStringList{"c", "D", "o'k"};
     QTest::newRow("at most, case-insensitive") << "[Name] <= 'c'" << QStringList{"a", "B", "b", "c"};
+    // clang-format on
     // the case-sensitive tie-break puts "B" before "b", so it is below the range
+    // clang-format off
     QTest::newRow("range with AND") << "[Name] >= 'b' AND [Name] <= 'c'" << QStringList{"b", "c"};
     QTest::newRow("and lower case") << "[Name]>='b' and [Name]<='b'" << QStringList{"b"};
     QTest::newRow("upper case is the tie's lower end") << "[Name] >= 'B'" << QStringList{"B", "b", "c", "D", "o'k"};
     QTest::newRow("number field") << "[N32] >= '2' AND [N32] <= '3'" << QStringList{"a", "B"};
     QTest::newRow("empty filter") << "" << QStringList{"a", "B", "b", "c", "D", "o'k"};
+    // clang-format on
 }
 
 void TestClientTable::filterGrammar()
@@ -334,12 +348,14 @@ void TestClientTable::filterGrammar()
 void TestClientTable::badFilterIsRefused_data()
 {
     QTest::addColumn<QString>("filter");
+    // clang-format off
     QTest::newRow("unclosed quote") << "[Name] = 'a";
     QTest::newRow("no quotes") << "[Name] = a";
     QTest::newRow("other operator") << "[Name] <> 'a'";
     QTest::newRow("OR") << "[Name] = 'a' OR [Name] = 'b'";
     QTest::newRow("unknown field") << "[Nope] = 'a'";
     QTest::newRow("trailing text") << "[Name] = 'a' x";
+    // clang-format on
 }
 
 void TestClientTable::badFilterIsRefused()
@@ -374,9 +390,11 @@ void TestClientTable::indexOrder_data()
     // Stored: "b", "B", "a", null, "A", "b" (second), numbers 5, 1, 3, 2, 4, 1
     QTest::newRow("text: case-insensitive, case tie-break, stable, null first")
         << "Name" << QStringList{"", "A", "a", "B", "b", "b"};
+    // clang-format off
     QTest::newRow("number, stable") << "N32" << QStringList{"B", "b", "", "a", "A", "b"};
     QTest::newRow("two fields") << "Name;N32" << QStringList{"", "A", "a", "B", "b", "b"};
     QTest::newRow("stored order") << "" << QStringList{"b", "B", "a", "", "A", "b"};
+    // clang-format on
 }
 
 void TestClientTable::indexOrder()
@@ -418,8 +436,8 @@ void TestClientTable::nonAsciiOrder()
     t.SetFiltered(true);
     t.CreateDataSet();
     addNames(t, {QString::fromUtf8("éa"), QString::fromUtf8("Éa"), "eb", "Eb", "ea", QString::fromUtf8("Ébc")});
-    QCOMPARE(names(t), (QStringList{"ea", QString::fromUtf8("Éa"), QString::fromUtf8("éa"), "Eb", "eb",
-                                    QString::fromUtf8("Ébc")}));
+    QCOMPARE(names(t),
+             (QStringList{"ea", QString::fromUtf8("Éa"), QString::fromUtf8("éa"), "Eb", "eb", QString::fromUtf8("Ébc")}));
     t.SetFilter(QString::fromUtf8("[Name] >= 'éa' AND [Name] <= 'ÉB'"));
     QCOMPARE(names(t), (QStringList{QString::fromUtf8("éa"), "Eb", "eb"}));
     t.SetFilter(QString::fromUtf8("[Name] >= 'Éa'"));
@@ -429,10 +447,21 @@ void TestClientTable::nonAsciiOrder()
 void TestClientTable::collationOfNames()
 {
     // Accented names sort among their letters and fall inside the report's range "" to "z".
-    const QStringList stored{QString::fromUtf8("Østergaard"), "Zimmer", "Peters", QString::fromUtf8("Éluard"), "Olsen",
-                             "adams", QString::fromUtf8("Ärger"), "Baker", "Evans", "Oz", "Abel", "zz"};
-    const QStringList sorted{"Abel", "adams", QString::fromUtf8("Ärger"), "Baker", QString::fromUtf8("Éluard"), "Evans",
-                             "Olsen", QString::fromUtf8("Østergaard"), "Oz", "Peters", "Zimmer", "zz"};
+    const QStringList stored{QString::fromUtf8("Østergaard"),
+                             "Zimmer",
+                             "Peters",
+                             QString::fromUtf8("Éluard"),
+                             "Olsen",
+                             "adams",
+                             QString::fromUtf8("Ärger"),
+                             "Baker",
+                             "Evans",
+                             "Oz",
+                             "Abel",
+                             "zz"};
+    const QStringList sorted{"Abel",   "adams", QString::fromUtf8("Ärger"),      "Baker", QString::fromUtf8("Éluard"),
+                             "Evans",  "Olsen", QString::fromUtf8("Østergaard"), "Oz",    "Peters",
+                             "Zimmer", "zz"};
     for (bool index : {true, false}) {
         TClientTable t(layout());
         t.SetFileName(path(QStringLiteral("collation.cds")));
@@ -476,7 +505,7 @@ void TestClientTable::collationLeadAgreesWithCollation()
             else if (pick < 3)
                 t += char(0x20 + rng.bounded(95));   // punctuation, digits, letters
             else if (pick == 3)
-                t += char(rng.bounded(32));          // control characters (ignorable)
+                t += char(rng.bounded(32));   // control characters (ignorable)
             else
                 t += char((rng.bounded(2) ? 'a' : 'A') + rng.bounded(3));
         }
@@ -490,7 +519,8 @@ void TestClientTable::collationLeadAgreesWithCollation()
         const int lead = std::memcmp(la, lb, collation::LeadSize);
         const int full = collation::Compare(a.constData(), int(a.size()), b.constData(), int(b.size()));
         if (lead != 0)
-            QVERIFY2((lead < 0) == (full < 0), qPrintable(QStringLiteral("%1 | %2").arg(QString::fromLatin1(a.toHex()), QString::fromLatin1(b.toHex()))));
+            QVERIFY2((lead < 0) == (full < 0),
+                     qPrintable(QStringLiteral("%1 | %2").arg(QString::fromLatin1(a.toHex()), QString::fromLatin1(b.toHex()))));
     }
     TClientTable t(layout());
     t.CreateDataSet();
@@ -525,8 +555,20 @@ void TestClientTable::incrementalOrderEqualsFullSort()
     t.SetIndexFieldNames(QStringLiteral("Name;N32"));
     t.CreateDataSet();
     QRandomGenerator rng(7);
-    const QStringList parts{"a", "A", "b", "B", QString::fromUtf8("é"), QString::fromUtf8("É"), QString::fromUtf8("ß"),
-                            "ss", "SS", QString(QChar(1)), QString::fromUcs4(U"\U0001F600"), QString::fromUtf8("\uE000"), " ", "z"};
+    const QStringList parts{"a",
+                            "A",
+                            "b",
+                            "B",
+                            QString::fromUtf8("é"),
+                            QString::fromUtf8("É"),
+                            QString::fromUtf8("ß"),
+                            "ss",
+                            "SS",
+                            QString(QChar(1)),
+                            QString::fromUcs4(U"\U0001F600"),
+                            QString::fromUtf8("\uE000"),
+                            " ",
+                            "z"};
     for (int i = 0; i < 300; ++i) {
         QString name;
         const int len = int(rng.bounded(4));
@@ -554,6 +596,7 @@ void TestClientTable::locate_data()
 {
     QTest::addColumn<QString>("fields");
     QTest::addColumn<QVariantList>("values");
+    // clang-format off
     QTest::addColumn<int>("foundId");   // 0: not found
     QTest::newRow("text exact") << "Name" << QVariantList{"Smith"} << 2;
     QTest::newRow("text other case") << "Name" << QVariantList{"smith"} << 0;
@@ -562,6 +605,7 @@ void TestClientTable::locate_data()
     QTest::newRow("id") << "ID" << QVariantList{1} << 1;
     QTest::newRow("id as text") << "ID" << QVariantList{"3"} << 3;
     QTest::newRow("missing id") << "ID" << QVariantList{99} << 0;
+    // clang-format on
 }
 
 void TestClientTable::locate()
@@ -696,9 +740,11 @@ void TestClientTable::textCut_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("stored");
     const QString clef = QString::fromUcs4(U"\U0001D11E");
+    // clang-format off
     QTest::newRow("short") << "abc" << 5 << "abc";
     QTest::newRow("exact") << "abcde" << 5 << "abcde";
     QTest::newRow("long") << "abcdefgh" << 5 << "abcde";
+    // clang-format on
     QTest::newRow("pair at the cut") << (QStringLiteral("abcd") + clef + "x") << 5 << (QStringLiteral("abcd") + clef);
     QTest::newRow("pairs count one each") << (clef + clef + clef) << 2 << (clef + clef);
     QTest::newRow("accented") << QString::fromUtf8("ééééé") << 3 << QString::fromUtf8("ééé");
@@ -783,10 +829,22 @@ void TestClientTable::roundTripEveryType()
 // in memory and from the file, and order by value.
 void TestClientTable::valuesOfEveryStoredWidth()
 {
-    const QList<qint64> numbers{0,          -1,          127,         -128,        128,
-                                -129,       32767,       -32768,      32768,       -32769,
-                                2147483647, -2147483647 - 1, 2147483648LL, 4278190080LL,
-                                std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
+    const QList<qint64> numbers{0,
+                                -1,
+                                127,
+                                -128,
+                                128,
+                                -129,
+                                32767,
+                                -32768,
+                                32768,
+                                -32769,
+                                2147483647,
+                                -2147483647 - 1,
+                                2147483648LL,
+                                4278190080LL,
+                                std::numeric_limits<qint64>::max(),
+                                std::numeric_limits<qint64>::min()};
     const QList<int> memoLengths{0, 1, 200, 300, 65400, 65600, 200000};
     const QString file = path(QStringLiteral("widths.cds"));
     auto check = [&](TClientTable &t) {
@@ -1067,8 +1125,14 @@ public:
             if (ok)
                 keys.remove(row);
         });
-        QObject::connect(&t, &TClientTable::RowsReordered, &alive, [this] { ++resets; Read(); });
-        QObject::connect(&t, &TClientTable::RowsReset, &alive, [this] { ++resets; Read(); });
+        QObject::connect(&t, &TClientTable::RowsReordered, &alive, [this] {
+            ++resets;
+            Read();
+        });
+        QObject::connect(&t, &TClientTable::RowsReset, &alive, [this] {
+            ++resets;
+            Read();
+        });
     }
     void Read()
     {
@@ -1091,7 +1155,7 @@ public:
     int changed = 0, moved = 0, inserted = 0, removed = 0, resets = 0;
 };
 
-} // namespace
+}   // namespace
 
 void TestClientTable::rowSignalsTellEveryChange()
 {

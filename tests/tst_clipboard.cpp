@@ -130,13 +130,12 @@ void TestClipboard::enteringAFieldMakesItThePasteTarget()
     QStringList names;
     for (QWidget *f : fields)
         names << f->objectName();
-    QCOMPARE(names, (QStringList{"Edit1",  "Edit2",  "Edit3",  "Edit4",  "Edit5",  "Edit6",  "Edit7",
-                                 "Edit8",  "Edit9",  "Edit10", "Edit11", "Edit12", "Edit13", "Edit14",
-                                 "Edit42", "Edit43", "Edit44", "Edit45", "Edit46", "Edit47", "Edit48",
-                                 "Edit33", "Edit51", "Memo1",  "Memo2",  "Memo3"}));
+    QCOMPARE(names, (QStringList{"Edit1",  "Edit2",  "Edit3",  "Edit4",  "Edit5",  "Edit6",  "Edit7",  "Edit8",  "Edit9",
+                                 "Edit10", "Edit11", "Edit12", "Edit13", "Edit14", "Edit42", "Edit43", "Edit44", "Edit45",
+                                 "Edit46", "Edit47", "Edit48", "Edit33", "Edit51", "Memo1",  "Memo2",  "Memo3"}));
     for (QWidget *f : fields) {
-        for (QWidget *page : {static_cast<QWidget *>(w->Contacts), static_cast<QWidget *>(w->Notes),
-                              static_cast<QWidget *>(w->Letters)})
+        for (QWidget *page :
+             {static_cast<QWidget *>(w->Contacts), static_cast<QWidget *>(w->Notes), static_cast<QWidget *>(w->Letters)})
             if (page->isAncestorOf(f))
                 ShowPage(page);
         Enter(f);
@@ -243,8 +242,9 @@ void TestClipboard::menusOfferTheCommands()
     for (QAction *a : w->Contacts->PopupMenu1->actions())
         if (!a->isSeparator())
             photo << a->text();
-    QCOMPARE(photo, (QStringList{"Open Picture for Name and Address", "Delete Picture from Name and Address",
-                                 "-------------------------------------------------", "Help", "Copy", "Cut", "Paste"}));
+    QCOMPARE(photo,
+             (QStringList{"Open Picture for Name and Address", "Delete Picture from Name and Address",
+                          "-------------------------------------------------", "Help", "Copy", "Cut", "Paste"}));
 }
 
 void TestClipboard::fieldsKeepTheirOwnShortcuts()
@@ -317,11 +317,13 @@ void TestClipboard::aSelectionOnAHiddenPageIsLeftAlone()
 void TestClipboard::shortcutsWorkWhileTheMenuIsOpen_data()
 {
     QTest::addColumn<int>("key");
+    // clang-format off
     QTest::addColumn<QString>("clipboard");   // afterwards
     QTest::addColumn<QString>("field");       // the last name afterwards
     QTest::newRow("Ctrl+C") << int(Qt::Key_C) << "Jones" << "Jones";
     QTest::newRow("Ctrl+X") << int(Qt::Key_X) << "Jones" << "";
     QTest::newRow("Ctrl+V") << int(Qt::Key_V) << "clip" << "clip";
+    // clang-format on
 }
 
 // The keys the menu shows next to its items do what the items do, with the menu open.

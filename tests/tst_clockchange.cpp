@@ -35,7 +35,7 @@ const QDate Autumn(2026, 10, 25);
 QString Sent(const QDateTime &dt) { return wallclock::WithOwnOffset(dt).toString(Qt::ISODate); }
 QString T(int h, int m = 0) { return datetext::TimeToText(QTime(h, m)); }
 
-} // namespace
+}   // namespace
 
 class TestClockChange : public fixture::DataFolderTest {
     Q_OBJECT
@@ -145,30 +145,52 @@ void TestClockChange::conversion_data()
     QTest::addColumn<QString>("sentStart");
     QTest::addColumn<QString>("sentEnd");
     const QDate normal(2026, 3, 30);
+    // clang-format off
     QTest::newRow("ordinary") << normal << QTime(9, 0) << QTime(10, 0) << "2026-03-30T09:00:00+02:00"
                               << "2026-03-30T09:00:00+02:00" << "2026-03-30T10:00:00+02:00";
+    // clang-format on
+    // clang-format off
     QTest::newRow("start in the gap") << Spring << QTime(2, 30) << QTime(4, 0) << "2026-03-29T03:30:00+02:00"
                                       << "2026-03-29T03:30:00+02:00" << "2026-03-29T04:00:00+02:00";
+    // clang-format on
+    // clang-format off
     QTest::newRow("start at the gap") << Spring << QTime(2, 0) << QTime(4, 0) << "2026-03-29T03:00:00+02:00"
                                       << "2026-03-29T03:00:00+02:00" << "2026-03-29T04:00:00+02:00";
+    // clang-format on
+    // clang-format off
     QTest::newRow("both in the gap") << Spring << QTime(2, 15) << QTime(2, 45) << "2026-03-29T03:15:00+02:00"
                                      << "2026-03-29T03:15:00+02:00" << "2026-03-29T03:45:00+02:00";
+    // clang-format on
+    // clang-format off
     QTest::newRow("end at the gap") << Spring << QTime(1, 30) << QTime(2, 0) << "2026-03-29T01:30:00+01:00"
                                     << "2026-03-29T01:30:00+01:00" << "2026-03-29T03:00:00+02:00";
+    // clang-format on
+    // clang-format off
     QTest::newRow("end not after the moved start") << Spring << QTime(2, 30) << QTime(3, 0)
                                                    << "2026-03-29T03:30:00+02:00" << "2026-03-29T03:30:00+02:00"
                                                    << "2026-03-29T04:00:00+02:00";
+    // clang-format on
+    // clang-format off
     QTest::newRow("gap end of the day") << Spring << QTime(3, 0) << QTime(0, 0) << "2026-03-29T03:00:00+02:00"
                                         << "2026-03-29T03:00:00+02:00" << "2026-03-30T00:00:00+02:00";
+    // clang-format on
+    // clang-format off
     QTest::newRow("both in the doubled hour") << Autumn << QTime(2, 15) << QTime(2, 45) << "2026-10-25T02:15:00+02:00"
                                               << "2026-10-25T02:15:00+02:00" << "2026-10-25T02:45:00+02:00";
+    // clang-format on
+    // clang-format off
     QTest::newRow("doubled start, end after") << Autumn << QTime(2, 30) << QTime(3, 15) << "2026-10-25T02:30:00+02:00"
                                               << "2026-10-25T02:30:00+01:00" << "2026-10-25T03:15:00+01:00";
+    // clang-format on
+    // clang-format off
     QTest::newRow("doubled end, start before") << Autumn << QTime(1, 30) << QTime(2, 30)
                                                << "2026-10-25T01:30:00+02:00" << "2026-10-25T01:30:00+02:00"
                                                << "2026-10-25T02:30:00+02:00";
+    // clang-format on
+    // clang-format off
     QTest::newRow("across the doubled hour") << Autumn << QTime(1, 30) << QTime(3, 15) << "2026-10-25T01:30:00+02:00"
                                              << "2026-10-25T01:30:00+02:00" << "2026-10-25T03:15:00+01:00";
+    // clang-format on
 }
 
 void TestClockChange::conversion()
@@ -202,6 +224,7 @@ void TestClockChange::plannerChanges_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QTime>("shownStart");
     QTest::addColumn<QTime>("shownEnd");
+    // clang-format off
     QTest::newRow("insert in the gap") << Spring << "" << "insert 4 4" << QTime(3, 0) << QTime(3, 30);
     QTest::newRow("insert ending at the gap") << Spring << "" << "insert 2 3" << QTime(1, 0) << QTime(3, 0);
     QTest::newRow("move into the gap") << Spring << "0:30-1:30" << "down 3" << QTime(3, 0) << QTime(4, 0);
@@ -209,6 +232,7 @@ void TestClockChange::plannerChanges_data()
     QTest::newRow("move up over the gap") << Spring << "3:00-4:00" << "up 1" << QTime(1, 30) << QTime(3, 30);
     QTest::newRow("insert in the doubled hour") << Autumn << "" << "insert 4 4" << QTime(2, 0) << QTime(2, 30);
     QTest::newRow("move through the doubled hour") << Autumn << "1:30-2:30" << "down 2" << QTime(2, 30) << QTime(3, 30);
+    // clang-format on
 }
 
 void TestClockChange::plannerChanges()
@@ -239,8 +263,9 @@ void TestClockChange::plannerChanges()
         QTest::mouseMove(P(), P()->CellRect(0, words[2].toInt()).center());
         QTest::mouseRelease(P(), Qt::LeftButton, {}, P()->CellRect(0, words[2].toInt()).center());
         const QLocale loc;
-        QCOMPARE(shownInDialog, loc.toString(QDateTime(day, shownStart), QLocale::ShortFormat) + " - " +
-                                    loc.toString(QDateTime(day, shownEnd), QLocale::ShortFormat));
+        QCOMPARE(shownInDialog,
+                 loc.toString(QDateTime(day, shownStart), QLocale::ShortFormat) + " - " +
+                     loc.toString(QDateTime(day, shownEnd), QLocale::ShortFormat));
         QCOMPARE(w->BEG_TIME, T(shownStart.hour(), shownStart.minute()));
         QCOMPARE(w->END_TIME, T(shownEnd.hour(), shownEnd.minute()));
     } else {
@@ -332,11 +357,11 @@ void TestClockChange::cloudMoveIntoTheGap()
     const QJsonObject start = patches[0].Json().value("start").toObject();
     QCOMPARE(start.value("dateTime").toString(), QStringLiteral("2026-03-29T03:00:00+02:00"));
     QCOMPARE(start.value("timeZone").toString(), QStringLiteral("Europe/Berlin"));
-    QCOMPARE(patches[0].Json().value("end").toObject().value("dateTime").toString(),
-             QStringLiteral("2026-03-29T04:00:00+02:00"));
+    QCOMPARE(patches[0].Json().value("end").toObject().value("dateTime").toString(), QStringLiteral("2026-03-29T04:00:00+02:00"));
     QCOMPARE(walk->StartTime(), QDateTime(Spring, QTime(3, 0)));
-    QCOMPARE(w->Label11->text(), datetext::DateTimeToText(QDateTime(Spring, QTime(3, 0))) + " - Walk - " +
-                                     datetext::DateTimeToText(QDateTime(Spring, QTime(4, 0))));
+    QCOMPARE(w->Label11->text(),
+             datetext::DateTimeToText(QDateTime(Spring, QTime(3, 0))) + " - Walk - " +
+                 datetext::DateTimeToText(QDateTime(Spring, QTime(4, 0))));
 
     // And again: it starts before it ends.
     QTest::keyClick(P(), Qt::Key_Down, Qt::ControlModifier);
@@ -344,8 +369,7 @@ void TestClockChange::cloudMoveIntoTheGap()
     QCOMPARE(patches.size(), 2);
     QCOMPARE(patches[1].Json().value("start").toObject().value("dateTime").toString(),
              QStringLiteral("2026-03-29T03:30:00+02:00"));
-    QCOMPARE(patches[1].Json().value("end").toObject().value("dateTime").toString(),
-             QStringLiteral("2026-03-29T04:30:00+02:00"));
+    QCOMPARE(patches[1].Json().value("end").toObject().value("dateTime").toString(), QStringLiteral("2026-03-29T04:30:00+02:00"));
     Stop(w);
 }
 
@@ -370,8 +394,9 @@ void TestClockChange::exportAcrossChanges()
     QHash<QString, QPair<QString, QString>> sent;
     for (const HttpRequest &r : server.Requests("POST", "primary/events")) {
         const QJsonObject o = r.Json();
-        sent.insert(o.value("summary").toString(), {o.value("start").toObject().value("dateTime").toString(),
-                                                    o.value("end").toObject().value("dateTime").toString()});
+        sent.insert(
+            o.value("summary").toString(),
+            {o.value("start").toObject().value("dateTime").toString(), o.value("end").toObject().value("dateTime").toString()});
     }
     QCOMPARE(sent.size(), 3);
     using Pair = QPair<QString, QString>;

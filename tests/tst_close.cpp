@@ -85,7 +85,7 @@ QMap<QString, QByteArray> FolderBytes(const QString &folder)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 class TestClose : public fixture::DataFolderTest {
     Q_OBJECT
@@ -119,10 +119,7 @@ private:
     QList<QProcess *> programs;
 };
 
-void TestClose::init()
-{
-    BeginCase();
-}
+void TestClose::init() { BeginCase(); }
 
 void TestClose::cleanup()
 {
@@ -137,7 +134,6 @@ void TestClose::cleanup()
     programs.clear();
     EndCase();
 }
-
 
 void TestClose::TypeInto(QWidget *field, const QString &text, bool replace)
 {
@@ -271,7 +267,8 @@ void TestClose::requiredFieldRefusesTheClose()
     QVERIFY(w->isVisible());
     QCOMPARE(fixture::Scripted().errors.size(), 1);
     const QString box = fixture::Scripted().errors.first();
-    QVERIFY2(box.contains(QLatin1String("on the \"Notes\" page")) && box.contains(QLatin1String("\"Note Name\" must have a value")),
+    QVERIFY2(box.contains(QLatin1String("on the \"Notes\" page")) &&
+                 box.contains(QLatin1String("\"Note Name\" must have a value")),
              qPrintable(box));
     QCOMPARE(w->TabControl1->currentWidget(), w->Notes);
     QCOMPARE(w->focusWidget(), w->Notes->Edit12);
@@ -357,7 +354,8 @@ void TestClose::fileSwappedUnderTheWindow()
     TypeInto(w->Contacts->Edit5, "Oslo");
     ClickTool("TSaveBtn");
     QCOMPARE(fixture::Scripted().errors.size(), 1);
-    QVERIFY2(fixture::Scripted().errors.first().contains(QLatin1String("Addresses.cds")), qPrintable(fixture::Scripted().errors.first()));
+    QVERIFY2(fixture::Scripted().errors.first().contains(QLatin1String("Addresses.cds")),
+             qPrintable(fixture::Scripted().errors.first()));
     QCOMPARE(FileBytes(Path("Addresses.cds")), swapped);
     fixture::Scripted().errors.clear();
 

@@ -88,7 +88,7 @@ private:
     QByteArray text;
 };
 
-} // namespace
+}   // namespace
 
 class TestCloud : public fixture::DataFolderTest {
     Q_OBJECT
@@ -158,8 +158,7 @@ void TestCloud::init()
     server->eventPageSize = 2;      // and the events of "Home" in two
     server->AddCalendar("primary", "Home", "#9fe1e7");
     server->AddCalendar("team#1@group/x y", "Team");
-    server->AddEvent("primary", "ev-dentist", "Dentist", "2026-03-03T08:35:00Z", "2026-03-03T10:00:00Z",
-                     "Bring the card")
+    server->AddEvent("primary", "ev-dentist", "Dentist", "2026-03-03T08:35:00Z", "2026-03-03T10:00:00Z", "Bring the card")
         .insert("colorId", "11");
     server->AddAllDayEvent("primary", "ev-holiday", "Holiday", "2026-03-05", "2026-03-06");
     server->AddEvent("primary", "ev-late", "Late show", "2026-03-04T23:00:00+05:30", "2026-03-05T01:00:00+05:30");
@@ -275,6 +274,7 @@ void TestCloud::timeTextRule_data()
     QTest::addColumn<bool>("readable");
     QTest::addColumn<int>("hour");
     QTest::addColumn<int>("minute");
+    // clang-format off
     QTest::newRow("9:05:00 AM") << "9:05:00 AM" << true << 9 << 5;
     QTest::newRow("12:40:00 AM") << "12:40:00 AM" << true << 0 << 40;
     QTest::newRow("12:15:00 PM") << "12:15:00 PM" << true << 12 << 15;
@@ -282,6 +282,7 @@ void TestCloud::timeTextRule_data()
     QTest::newRow("14:30:00") << "14:30:00" << true << 14 << 30;
     QTest::newRow("no colon") << "noon" << false << 0 << 0;
     QTest::newRow("no hour") << ":30:00" << false << 0 << 0;
+    // clang-format on
 }
 
 void TestCloud::timeTextRule()
@@ -381,6 +382,7 @@ void TestCloud::signInRefused_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("tokenAsked");
+    // clang-format off
     QTest::newRow("access denied") << "denied" << "did not give access to the calendar (access_denied)" << false;
     QTest::newRow("token refused") << "token 400" << "The Google sign-in failed: Google refused it (400, invalid_grant)"
                                    << true;
@@ -388,6 +390,7 @@ void TestCloud::signInRefused_data()
     QTest::newRow("no browser") << "no browser" << "No web browser could be opened" << false;
     QTest::newRow("no key") << "no key" << "Fill in ApplicationKey and ApplicationSecret under [Cloud] in" << false;
     QTest::newRow("plain http end point") << "http" << "must be an https address" << false;
+    // clang-format on
 }
 
 void TestCloud::signInRefused()
@@ -425,10 +428,9 @@ void TestCloud::signInRefused()
         QVERIFY(!b->isEnabled());
     if (!browser->opened.isEmpty()) {
         QTcpSocket late;
-        late.connectToHost(QHostAddress::LocalHost,
-                           quint16(QUrl(QUrlQuery(browser->opened[0]).queryItemValue("redirect_uri",
-                                                                                      QUrl::FullyDecoded))
-                                       .port()));
+        late.connectToHost(
+            QHostAddress::LocalHost,
+            quint16(QUrl(QUrlQuery(browser->opened[0]).queryItemValue("redirect_uri", QUrl::FullyDecoded)).port()));
         QVERIFY(!late.waitForConnected(2000));
     }
 }
@@ -437,8 +439,8 @@ void TestCloud::strayRequestsDuringSignIn()
 {
     // While the token is on its way the browser asks for the page's icon and loads the
     // answer page again: neither ends the sign-in nor asks for a second token.
-    HttpAnswer slow = HttpAnswer::Json(
-        200, QJsonObject{{"access_token", server->AccessToken}, {"expires_in", 3599}, {"token_type", "Bearer"}});
+    HttpAnswer slow =
+        HttpAnswer::Json(200, QJsonObject{{"access_token", server->AccessToken}, {"expires_in", 3599}, {"token_type", "Bearer"}});
     slow.delayMs = 800;
     server->Script("POST", "token", slow);
     browser->alsoAsk = {"/favicon.ico", ""};
@@ -541,12 +543,14 @@ void TestCloud::eventsInLocalTime_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("starts");
     QTest::addColumn<QStringList>("ends");
+    // clang-format off
     QTest::newRow("C") << "C" << QStringList{"03/03/2026 14:05", "04/03/2026 23:00", "05/03/2026 00:00"}
                        << QStringList{"03/03/2026 15:30", "05/03/2026 01:00", "06/03/2026 00:00"};
     QTest::newRow("German") << "de_DE" << QStringList{"03.03.2026 14:05", "04.03.2026 23:00", "05.03.2026 00:00"}
                             << QStringList{"03.03.2026 15:30", "05.03.2026 01:00", "06.03.2026 00:00"};
     QTest::newRow("Finnish") << "fi_FI" << QStringList{"03.03.2026 14.05", "04.03.2026 23.00", "05.03.2026 00.00"}
                              << QStringList{"03.03.2026 15.30", "05.03.2026 01.00", "06.03.2026 00.00"};
+    // clang-format on
 }
 
 void TestCloud::eventsInLocalTime()
@@ -597,8 +601,7 @@ void TestCloud::importSelectedEvents()
     SelectRows({0, 1, 2});
     fixture::Scripted().AnswerQuestion(true);
     fixture::Click(w.get(), "ImportFileBtn");
-    QCOMPARE(fixture::Scripted().questions,
-             QStringList{"Do you want to Add Google Calendar Events to Larkdex Schedular ?"});
+    QCOMPARE(fixture::Scripted().questions, QStringList{"Do you want to Add Google Calendar Events to Larkdex Schedular ?"});
     QVERIFY(fixture::Scripted().warnings.isEmpty());
 
     FileCopy file(folder->File("Schedules.cds"), layouts::Schedule());
@@ -671,13 +674,10 @@ void TestCloud::exportCheckedEntries()
     QCOMPARE(morning.value("summary").toString(), QStringLiteral("Morning"));
     QCOMPARE(morning.value("description").toString(), QString());
     QCOMPARE(morning.value("visibility").toString(), QStringLiteral("default"));
-    QCOMPARE(morning.value("start").toObject(),
-             QJsonObject({{"dateTime", "2026-03-03T09:05:00+05:30"}, {"timeZone", Zone}}));
-    QCOMPARE(morning.value("end").toObject(),
-             QJsonObject({{"dateTime", "2026-03-03T10:30:00+05:30"}, {"timeZone", Zone}}));
+    QCOMPARE(morning.value("start").toObject(), QJsonObject({{"dateTime", "2026-03-03T09:05:00+05:30"}, {"timeZone", Zone}}));
+    QCOMPARE(morning.value("end").toObject(), QJsonObject({{"dateTime", "2026-03-03T10:30:00+05:30"}, {"timeZone", Zone}}));
     // An end before the start is on the next day.
-    QCOMPARE(posts[2].Json().value("end").toObject().value("dateTime").toString(),
-             QStringLiteral("2026-03-05T01:00:00+05:30"));
+    QCOMPARE(posts[2].Json().value("end").toObject().value("dateTime").toString(), QStringLiteral("2026-03-05T01:00:00+05:30"));
 
     // The refused entry is reported and not shown as sent; the sent ones follow the fetched events.
     QCOMPARE(fixture::Scripted().warnings.size(), 1);
@@ -712,9 +712,11 @@ void TestCloud::exportStopsAtUnreadableTime()
 static void AnswerRows()
 {
     QTest::addColumn<QString>("answer");
+    // clang-format off
     QTest::newRow("no") << "no";
     QTest::newRow("yes") << "yes";
     QTest::newRow("refused") << "refused";
+    // clang-format on
 }
 
 void TestCloud::deleteSelectedRow_data() { AnswerRows(); }
@@ -782,8 +784,7 @@ void TestCloud::plannerEditsReachTheirEvent()
     QCOMPARE(patches[1].segments.last(), QStringLiteral("ev-dentist"));
     QCOMPARE(patches[1].Json().value("start").toObject().value("dateTime").toString(),
              QStringLiteral("2026-03-04T14:05:00+05:30"));
-    QCOMPARE(patches[1].Json().value("end").toObject().value("dateTime").toString(),
-             QStringLiteral("2026-03-04T15:30:00+05:30"));
+    QCOMPARE(patches[1].Json().value("end").toObject().value("dateTime").toString(), QStringLiteral("2026-03-04T15:30:00+05:30"));
 
     // Made half an hour longer: the end changes, the start stays.
     QTest::keyClick(P(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
@@ -792,8 +793,7 @@ void TestCloud::plannerEditsReachTheirEvent()
     QCOMPARE(patches[2].segments.last(), QStringLiteral("ev-dentist"));
     QCOMPARE(patches[2].Json().value("start").toObject().value("dateTime").toString(),
              QStringLiteral("2026-03-04T14:05:00+05:30"));
-    QCOMPARE(patches[2].Json().value("end").toObject().value("dateTime").toString(),
-             QStringLiteral("2026-03-04T16:00:00+05:30"));
+    QCOMPARE(patches[2].Json().value("end").toObject().value("dateTime").toString(), QStringLiteral("2026-03-04T16:00:00+05:30"));
 
     // A colour stays the planner's own: nothing is sent or stored.
     const qsizetype requests = server->requests.size();
@@ -923,8 +923,7 @@ void TestCloud::refusalsReported_data()
     QTest::addColumn<int>("rows");
     const QByteArray error = HttpAnswer::Error(0).body;
     QTest::newRow("401") << 401 << error << 0 << "no longer accepts the sign-in (401)" << 0;
-    QTest::newRow("403") << 403 << HttpAnswer::Error(403).body << 0 << "refused access (403). Scripted refusal 403"
-                         << 0;
+    QTest::newRow("403") << 403 << HttpAnswer::Error(403).body << 0 << "refused access (403). Scripted refusal 403" << 0;
     QTest::newRow("404") << 404 << error << 0 << "was not found (404)" << 0;
     QTest::newRow("409") << 409 << error << 0 << "conflict with an event that exists (409)" << 0;
     QTest::newRow("429") << 429 << error << 0 << "asks for fewer requests (429)" << 0;
@@ -1030,9 +1029,9 @@ void TestCloud::nothingSecretInOutput()
         text = out.Stop();
     }
     QCOMPARE(fixture::Scripted().warnings.size(), 2);
-    const QList<QByteArray> secrets{server->AccessToken.toUtf8(), server->ClientSecret.toUtf8(),
-                                    QUrl::toPercentEncoding(server->ClientSecret), server->Code.toUtf8(),
-                                    QUrl::toPercentEncoding(server->Code), "0Abc"};
+    const QList<QByteArray> secrets{
+        server->AccessToken.toUtf8(), server->ClientSecret.toUtf8(),         QUrl::toPercentEncoding(server->ClientSecret),
+        server->Code.toUtf8(),        QUrl::toPercentEncoding(server->Code), "0Abc"};
     for (const QByteArray &s : secrets)
         QVERIFY2(!text.contains(s), s.constData());
     for (const QString &message : fixture::Scripted().warnings)

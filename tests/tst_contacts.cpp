@@ -50,7 +50,7 @@ const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x
                               0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00,
                               0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
 
-} // namespace
+}   // namespace
 
 class TestContacts : public fixture::DataFolderTest {
     Q_OBJECT
@@ -117,15 +117,9 @@ void TestContacts::RestartWindow()
     StartWindow();
 }
 
-void TestContacts::ShowPage(const char *name)
-{
-    w->TabControl1->setCurrentWidget(w->TabControl1->findChild<QWidget *>(name));
-}
+void TestContacts::ShowPage(const char *name) { w->TabControl1->setCurrentWidget(w->TabControl1->findChild<QWidget *>(name)); }
 
-void TestContacts::ClickSave()
-{
-    QTest::mouseClick(w->TSaveBtn, Qt::LeftButton);
-}
+void TestContacts::ClickSave() { QTest::mouseClick(w->TSaveBtn, Qt::LeftButton); }
 
 void TestContacts::AddBook(const QString &name)
 {
@@ -186,6 +180,7 @@ void TestContacts::sortOrders_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QStringList>("lastNames");
+    // clang-format off
     QTest::newRow("last name") << "mnuSortLName" << "Sort By Last Name" << "LastName"
                                << QStringList{"Adams", "Baker", "Cole", "Dunn"};
     QTest::newRow("first name") << "mnuSortFName" << "Sort by First Name" << "FirstName"
@@ -196,6 +191,7 @@ void TestContacts::sortOrders_data()
     QTest::newRow("zip") << "mnuSortZip" << "Sort by Zip" << "ZipCode" << QStringList{"Adams", "Cole", "Dunn", "Baker"};
     QTest::newRow("date") << "mnuSortDate" << "Sort by Date" << "ID" << QStringList{"Dunn", "Adams", "Baker", "Cole"};
     QTest::newRow("type") << "mnuType" << "Sort by Type" << "ADType" << QStringList{"Adams", "Cole", "Baker", "Dunn"};
+    // clang-format on
 }
 
 void TestContacts::sortOrders()
@@ -260,9 +256,11 @@ void TestContacts::bookSelection_data()
     QTest::addColumn<QString>("book");
     QTest::addColumn<bool>("chosen");
     QTest::addColumn<QString>("filter");
+    // clang-format off
     QTest::newRow("quote") << "O'Brien's" << true << "[ADBookid] = 'O''Brien''s'";
     QTest::newRow("blanks kept") << " Work " << true << "[ADBookid] = ' Work '";
     QTest::newRow("only blanks") << "   " << false << "[ADBookid] = '*DEFAULT'";
+    // clang-format on
 }
 
 void TestContacts::bookSelection()
@@ -273,7 +271,7 @@ void TestContacts::bookSelection()
 
     AddContact("Default", "One");
     AddBook(book);
-    QCOMPARE(w->CMBADDRBOOK->currentText(), QStringLiteral("*DEFAULT"));  // refilled, it shows the book shown
+    QCOMPARE(w->CMBADDRBOOK->currentText(), QStringLiteral("*DEFAULT"));   // refilled, it shows the book shown
     SelectBook(book);
     TClientTable &t = w->ClientDataSet1;
     QCOMPARE(w->SCBOOKID, chosen ? book : QStringLiteral("*DEFAULT"));
@@ -320,7 +318,7 @@ void TestContacts::typeTracksPickedAndShownType()
 {
     QComboBox *types = w->Contacts->CMBTYPE;
     AddContact("Shown", "Son", "Son");
-    QCOMPARE(w->HLDTYPE, QStringLiteral("Son"));  // the type shown last
+    QCOMPARE(w->HLDTYPE, QStringLiteral("Son"));   // the type shown last
     types->setCurrentIndex(types->findText("Doctor"));
     QCOMPARE(w->HLDTYPE, QStringLiteral("Doctor"));
     TClientTable &t = w->ClientDataSet1;
@@ -335,6 +333,7 @@ void TestContacts::typeAdd_data()
     QTest::addColumn<bool>("byDoubleClick");
     QTest::addColumn<bool>("added");
     QTest::addColumn<QString>("listed");
+    // clang-format off
     QTest::newRow("new by Enter") << "Friend" << false << true << "Friend";
     QTest::newRow("new by double click") << "Neighbour" << true << true << "Neighbour";
     QTest::newRow("same letters and case") << "Father" << false << false << "";
@@ -343,6 +342,7 @@ void TestContacts::typeAdd_data()
     QTest::newRow("longer than stored") << "Acquaintances From Abroad!" << false << true
                                         << "Acquaintances From Abroad";
     QTest::newRow("empty") << "" << false << false << "";
+    // clang-format on
 }
 
 void TestContacts::typeAdd()
@@ -366,7 +366,7 @@ void TestContacts::typeAdd()
         QTest::mouseDClick(edit, Qt::LeftButton);
     else
         QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(edit->text(), text);  // kept for another add
+    QCOMPARE(edit->text(), text);   // kept for another add
     if (!added) {
         QCOMPARE(types->count(), before.size());
         QCOMPARE(w->ClientDataSet11.RecordCount(), rows);
@@ -385,18 +385,22 @@ void TestContacts::typeAdd()
 
 void TestContacts::typeDelete_data()
 {
-    QTest::addColumn<QString>("type");       // the type to delete (added first when not seeded)
-    QTest::addColumn<QString>("usedIn");     // book of a contact of that type; empty: unused
-    QTest::addColumn<bool>("select");        // an entry is selected
+    QTest::addColumn<QString>("type");     // the type to delete (added first when not seeded)
+    QTest::addColumn<QString>("usedIn");   // book of a contact of that type; empty: unused
+    QTest::addColumn<bool>("select");      // an entry is selected
     QTest::addColumn<bool>("answer");
     QTest::addColumn<bool>("deleted");
+    // clang-format off
     QTest::newRow("unused, yes") << "Lawyer" << "" << true << true << true;
     QTest::newRow("unused, no") << "Lawyer" << "" << true << false << false;
     QTest::newRow("used in this book") << "Uncle" << "*DEFAULT" << true << true << false;
     QTest::newRow("used only in another book") << "Cousin" << "Family" << true << true << false;
+    // clang-format on
+    // clang-format off
     QTest::newRow("longer than the contact's type field")
         << "Acquaintances Abroad!" << "Family" << true << true << false;
     QTest::newRow("nothing selected") << "Lawyer" << "" << false << true << false;
+    // clang-format on
 }
 
 void TestContacts::typeDelete()
@@ -456,9 +460,11 @@ void TestContacts::typeDelete()
 
 void TestContacts::restartKeepsTheNextContactsType_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("picked");   // before the restart; empty: no type picked
     QTest::newRow("nothing picked") << "";
     QTest::newRow("a type picked") << "Cousin";
+    // clang-format on
 }
 
 // Filling the type list at start is no pick: "Add" after a restart gives the new contact
@@ -573,7 +579,7 @@ void TestContacts::photoLoad()
     QTRY_VERIFY(!pic.IsNull());
     QCOMPARE(t.State(), DataSetState::Edit);
     QVERIFY(pic.AsBytes().startsWith("\x89PNG"));
-    QCOMPARE(pic.AsImage().size(), size);  // stored at its own size
+    QCOMPARE(pic.AsImage().size(), size);   // stored at its own size
     QVERIFY(w->Contacts->ImageControl1->isVisible());
 }
 
@@ -680,8 +686,10 @@ void TestContacts::unreadablePictureIsSaid_data()
 {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("file");
+    // clang-format off
     QTest::newRow("contact photo") << "Contacts" << "Addresses.cds";
     QTest::newRow("address-book icon") << "Address Books" << "AddrBook.cds";
+    // clang-format on
 }
 
 // A stored picture that cannot be read is said once, naming the file and the record, never

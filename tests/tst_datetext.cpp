@@ -6,10 +6,7 @@
 
 namespace {
 
-QLocale LocaleNamed(const QString &name)
-{
-    return name == QLatin1String("C") ? QLocale::c() : QLocale(name);
-}
+QLocale LocaleNamed(const QString &name) { return name == QLatin1String("C") ? QLocale::c() : QLocale(name); }
 
 bool OnlyAsciiBlanks(const QString &text)
 {
@@ -19,7 +16,7 @@ bool OnlyAsciiBlanks(const QString &text)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 class TestDateText : public QObject {
     Q_OBJECT
@@ -31,6 +28,7 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("dateFormat");
         QTest::addColumn<QString>("timeFormat");
+        // clang-format off
         QTest::newRow("C: month names fall back") << "C" << "M/d/yyyy" << "HH:mm:ss";
         QTest::newRow("en_US: two-digit year widened") << "en_US" << "M/d/yyyy" << "h:mm:ss AP";
         QTest::newRow("en_GB") << "en_GB" << "dd/MM/yyyy" << "HH:mm:ss";
@@ -41,6 +39,7 @@ private slots:
         QTest::newRow("bg_BG: letters in date") << "bg_BG" << "M/d/yyyy" << "H:mm:ss 'ч'.";
         QTest::newRow("sq_AL: long time text") << "sq_AL" << "d.M.yyyy" << "h:mm:ss AP";
         QTest::newRow("fr_CA: long time text") << "fr_CA" << "yyyy-MM-dd" << "h:mm:ss AP";
+        // clang-format on
     }
 
     void formats()
@@ -60,6 +59,7 @@ private slots:
         QTest::addColumn<QString>("dateText");
         QTest::addColumn<QString>("timeText");
         const QDate d(2024, 3, 5);
+        // clang-format off
         QTest::newRow("C afternoon") << "C" << QDateTime(d, QTime(13, 4, 5)) << "3/5/2024" << "13:04:05";
         QTest::newRow("C midnight") << "C" << QDateTime(d, QTime(0, 0)) << "3/5/2024" << "00:00:00";
         QTest::newRow("C last century") << "C" << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))
@@ -71,6 +71,7 @@ private slots:
                                             << "12/31/1999" << "9:00:00 AM";
         QTest::newRow("en_GB") << "en_GB" << QDateTime(d, QTime(13, 4, 5)) << "05/03/2024" << "13:04:05";
         QTest::newRow("de_DE") << "de_DE" << QDateTime(d, QTime(7, 8, 9)) << "05.03.2024" << "07:08:09";
+        // clang-format on
     }
 
     void write()
@@ -100,6 +101,7 @@ private slots:
         QTest::addColumn<QDateTime>("expected");   // invalid: refused
         const QDate d(2024, 3, 5);
         const QDateTime none;
+        // clang-format off
         QTest::newRow("full") << "C" << "3/5/2024 13:04:05" << QDateTime(d, QTime(13, 4, 5));
         QTest::newRow("leading zeros, no seconds") << "C" << "03/05/2024 13:04" << QDateTime(d, QTime(13, 4));
         QTest::newRow("date alone is midnight") << "C" << "3/5/2024" << QDateTime(d, QTime(0, 0));
@@ -119,6 +121,7 @@ private slots:
         QTest::newRow("13 PM") << "C" << "3/5/2024 13:04:05 PM" << none;
         QTest::newRow("month name") << "C" << "5 Mar 2024" << none;
         QTest::newRow("empty") << "C" << "" << none;
+        // clang-format on
     }
 
     void read()
@@ -137,12 +140,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QTime>("expected");
+        // clang-format off
         QTest::newRow("24-hour") << "23:59:59" << QTime(23, 59, 59);
         QTest::newRow("no seconds") << "7:05" << QTime(7, 5);
         QTest::newRow("am") << "7:05:01 am" << QTime(7, 5, 1);
         QTest::newRow("date is no time") << "3/5/2024" << QTime();
         QTest::newRow("hour only") << "7" << QTime();
         QTest::newRow("zero hour with PM") << "0:30 PM" << QTime();
+        // clang-format on
     }
 
     void timeAlone()
@@ -157,11 +162,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("datePart");
         QTest::addColumn<QString>("timePart");
+        // clang-format off
         QTest::newRow("time with day half") << "3/5/2024 1:04:05 PM" << "3/5/2024" << "1:04:05 PM";
         QTest::newRow("date only") << "3/5/2024" << "3/5/2024" << "";
         QTest::newRow("first blank wins") << "a b c" << "a" << "b c";
         QTest::newRow("no-break blank") << QString::fromUtf8("3/5/2024\u00a013:00:00") << "3/5/2024" << "13:00:00";
         QTest::newRow("empty") << "" << "" << "";
+        // clang-format on
     }
 
     void split()
@@ -194,8 +201,7 @@ private slots:
             QDateTime(QDate(2031, 11, 30), QTime(1, 2, 3)),
         };
         QStringList failures;
-        const auto all = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
-                                                  QLocale::AnyTerritory);
+        const auto all = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
         for (const QLocale &loc : all) {
             QLocale::setDefault(loc);
             for (const QDateTime &v : values) {

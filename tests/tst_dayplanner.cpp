@@ -55,7 +55,7 @@ struct Records {
     }
 };
 
-} // namespace
+}   // namespace
 
 class TestDayPlanner : public QObject {
     Q_OBJECT
@@ -81,10 +81,7 @@ class TestDayPlanner : public QObject {
         QTest::mouseMove(p.get(), to);
         QTest::mouseRelease(p.get(), Qt::LeftButton, mods, to);
     }
-    void Click(const QPoint &at, Qt::MouseButton b = Qt::LeftButton)
-    {
-        QTest::mouseClick(p.get(), b, {}, at);
-    }
+    void Click(const QPoint &at, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseClick(p.get(), b, {}, at); }
     // The planner shows rows 16.. at the top, so the rows the tests use are in view.
     void ScrollTo(int row) { p->SetViewRow(row); }
     void CheckConsistent()
@@ -118,11 +115,10 @@ private slots:
         connect(p.get(), &TDayPlanner::ItemChanged, this, [this](TPlannerItem *it) { log << "changed:" + it->Title(); });
         connect(p.get(), &TDayPlanner::AfterItemChanged, this, [this](TPlannerItem *it) { log << "after:" + it->Title(); });
         connect(p.get(), &TDayPlanner::AfterSelectItem, this, [this](TPlannerItem *it) { log << "select:" + it->Title(); });
-        connect(p.get(), &TDayPlanner::BeforeDeleteItem, this,
-                [this](TPlannerItem *it, TPlannerDeleteMode, bool &can) {
-                    log << "delete:" + it->Title();
-                    can = canDelete;
-                });
+        connect(p.get(), &TDayPlanner::BeforeDeleteItem, this, [this](TPlannerItem *it, TPlannerDeleteMode, bool &can) {
+            log << "delete:" + it->Title();
+            can = canDelete;
+        });
         ScrollTo(16);
     }
     void cleanup() { p.reset(); }
@@ -276,7 +272,7 @@ private slots:
     void resizeByMouse_data()
     {
         QTest::addColumn<bool>("bottom");
-        QTest::addColumn<int>("toRow");     // row whose top edge the mouse goes to
+        QTest::addColumn<int>("toRow");   // row whose top edge the mouse goes to
         QTest::addColumn<int>("viewRow");
         QTest::addColumn<QDateTime>("start");
         QTest::addColumn<QDateTime>("end");
@@ -421,7 +417,10 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, title);
         p->Interaction().KeyboardInsertMode = TPlannerKeyboardInsertMode(mode);
-        p->InsertDialog = [](TPlannerDialogData &d) { d.Title = "Typed"; return true; };
+        p->InsertDialog = [](TPlannerDialogData &d) {
+            d.Title = "Typed";
+            return true;
+        };
         Click(CellCenter(0, 20), Qt::RightButton);   // puts the cell cursor at 10:00 of day 0
         QTest::keyClick(p.get(), Qt::Key_Right);
         QTest::keyClick(p.get(), Qt::Key_Down);
@@ -527,6 +526,7 @@ private slots:
     void rebuildInsideEvent_data()
     {
         QTest::addColumn<QString>("event");
+        // clang-format off
         QTest::newRow("AfterInsertItem") << "insert";
         QTest::newRow("ItemChanged by mouse") << "changed";
         QTest::newRow("AfterItemChanged") << "after";
@@ -537,6 +537,7 @@ private slots:
         QTest::newRow("ItemChanged from update dialog") << "changed-dialog";
         QTest::newRow("inside the update dialog") << "dialog";
         QTest::newRow("inside the insert dialog") << "insert-dialog";
+        // clang-format on
     }
     void rebuildInsideEvent()
     {
@@ -584,13 +585,12 @@ private slots:
                 afterRebuild(it);
             });
         if (event == "delete")
-            connect(p.get(), &TDayPlanner::BeforeDeleteItem, this,
-                    [&](TPlannerItem *it, TPlannerDeleteMode, bool &can) {
-                        db.recs.removeIf([&](const Records::Rec &r) { return r.id == it->Tag(); });
-                        db.Load();
-                        afterRebuild(it);
-                        can = true;
-                    });
+            connect(p.get(), &TDayPlanner::BeforeDeleteItem, this, [&](TPlannerItem *it, TPlannerDeleteMode, bool &can) {
+                db.recs.removeIf([&](const Records::Rec &r) { return r.id == it->Tag(); });
+                db.Load();
+                afterRebuild(it);
+                can = true;
+            });
         p->UpdateDialog = [&](TPlannerItem *it, TPlannerDialogData &d) {
             d.Title = "Edited";
             if (event == "dialog") {
@@ -755,8 +755,7 @@ private slots:
     {
         p->BeginUpdate();
         for (int i = 0; i < 2000; ++i)
-            AddItem(At(i % 3, 8 + (i % 20) / 2, (i % 2) * 30), At(i % 3, 9 + (i % 20) / 2, (i % 2) * 30),
-                    QString::number(i));
+            AddItem(At(i % 3, 8 + (i % 20) / 2, (i % 2) * 30), At(i % 3, 9 + (i % 20) / 2, (i % 2) * 30), QString::number(i));
         p->EndUpdate();
         QVERIFY(!p->grab().isNull());
         for (int i = 0; i < p->Items().Count(); i += 97) {

@@ -28,10 +28,12 @@ private slots:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("one pair") << "Picture Files|*.jpg;*.bmp" << "Picture Files (*.jpg *.bmp)";
         QTest::newRow("two pairs") << "Text|*.txt|All|*.*" << "Text (*.txt);;All (*.*)";
         QTest::newRow("no patterns") << "Anything" << "Anything (*)";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
 
     void filterConversion()
@@ -54,8 +56,7 @@ private slots:
         QVERIFY(Dialogs().Question(QStringLiteral("First?")));
         QVERIFY(!Dialogs().Question(QStringLiteral("Second?")));
         Dialogs().Warning(QStringLiteral("Refused."));
-        QCOMPARE(Dialogs().OpenFile(QStringLiteral("Open"), QStringLiteral("Picture Files|*.jpg"),
-                                    QStringLiteral("/tmp")),
+        QCOMPARE(Dialogs().OpenFile(QStringLiteral("Open"), QStringLiteral("Picture Files|*.jpg"), QStringLiteral("/tmp")),
                  QStringLiteral("/tmp/a.jpg"));
         QCOMPARE(Dialogs().PickColor(QColor(Qt::white), QString()), std::optional<QColor>(QColor(Qt::red)));
         QCOMPARE(Dialogs().PickColor(QColor(Qt::red), QString()), std::optional<QColor>());
@@ -159,9 +160,11 @@ private slots:
     {
         QTest::addColumn<QString>("press");
         QTest::addColumn<bool>("expected");
+        // clang-format off
         QTest::newRow("Yes") << "Yes" << true;
         QTest::newRow("No") << "No" << false;
         QTest::newRow("Escape") << "Escape" << false;
+        // clang-format on
     }
 
     void realQuestion()
@@ -307,8 +310,7 @@ private slots:
             fixture::Find<QLineEdit>(dialog, QStringLiteral("fileNameEdit"))->setText(target);
             static_cast<QDialog *>(dialog)->accept();
         });
-        QCOMPARE(QDir(Dialogs().PickFolder(QStringLiteral("Folder"), folder.Path())).absolutePath(),
-                 QDir(target).absolutePath());
+        QCOMPARE(QDir(Dialogs().PickFolder(QStringLiteral("Folder"), folder.Path())).absolutePath(), QDir(target).absolutePath());
     }
 
     void realPickColor_data()

@@ -97,9 +97,8 @@ void TestGrids::cleanup()
 
 void TestGrids::optionsFollowTheBandsBox()
 {
-    const TableGrid::Options base = TableGrid::Editing | TableGrid::ColumnResize | TableGrid::ColumnMove |
-                                    TableGrid::ColLines | TableGrid::RowLines | TableGrid::Tabs |
-                                    TableGrid::Header | TableGrid::HeaderClick | TableGrid::AutoDisplacement;
+    const TableGrid::Options base = TableGrid::Editing | TableGrid::ColumnResize | TableGrid::ColumnMove | TableGrid::ColLines |
+        TableGrid::RowLines | TableGrid::Tabs | TableGrid::Header | TableGrid::HeaderClick | TableGrid::AutoDisplacement;
     for (TableGrid *g : Grids()) {
         QCOMPARE(g->GridOptions(), base | TableGrid::AlternatingRowBackground);
         QCOMPARE(g->editTriggers() & QAbstractItemView::DoubleClicked, QAbstractItemView::DoubleClicked);
@@ -155,6 +154,7 @@ void TestGrids::editCell_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("taken");
+    // clang-format off
     QTest::addColumn<QString>("control");   // the page's field that shows it
     QTest::newRow("last name") << "LastName" << "Dunn" << true << "Edit1";
     QTest::newRow("city") << "City" << "Bergen" << true << "Edit5";
@@ -162,6 +162,7 @@ void TestGrids::editCell_data()
     QTest::newRow("salutation not in the list") << "Salutation" << "Dr." << false << "CMBSALT";
     QTest::newRow("contact type typed") << "ADType" << "Cousin" << true << "CMBTYPE";
     QTest::newRow("emptied") << "Phone1" << "" << true << "Edit8";
+    // clang-format on
 }
 
 // A cell of another row: the table moves there first, then the page's field writes it,
@@ -234,6 +235,7 @@ void TestGrids::columnsWithoutAFieldAreReadOnly_data()
 {
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("field");
+    // clang-format off
     QTest::newRow("contact ID") << "StringGrid1" << "ID";
     QTest::newRow("comments (a memo)") << "StringGrid1" << "Comments";
     QTest::newRow("photo") << "StringGrid1" << "Picture";
@@ -241,6 +243,7 @@ void TestGrids::columnsWithoutAFieldAreReadOnly_data()
     QTest::newRow("address book") << "StringGrid1" << "ADBookid";
     QTest::newRow("note text (a memo)") << "StringGrid4" << "Note";
     QTest::newRow("letter body (a memo)") << "StringGrid2" << "LetterBody";
+    // clang-format on
 }
 
 // A cell is edited only where the page has a one-line field for it: memo text would lose
@@ -332,8 +335,7 @@ void TestGrids::openCellEditorIsKept()
     if (w) {
         QVERIFY(t.Locate("ID", id));
         QCOMPARE(t.FieldByName(field).AsString(), QStringLiteral("Annabel"));
-        QCOMPARE((contacts ? static_cast<QLineEdit *>(w->Contacts->Edit1) : w->Notes->Edit12)->text(),
-                 QStringLiteral("Annabel"));
+        QCOMPARE((contacts ? static_cast<QLineEdit *>(w->Contacts->Edit1) : w->Notes->Edit12)->text(), QStringLiteral("Annabel"));
     }
     FileCopy copy(folder->File(file), layout);
     QVERIFY(copy->Locate("ID", id));

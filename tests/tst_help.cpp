@@ -89,11 +89,13 @@ void TestHelp::topicByPage_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<int>("topic");
     QTest::addColumn<int>("firstLine");
+    // clang-format off
     QTest::newRow("Contacts") << "TabAddress" << 1 << 0;
     QTest::newRow("Schedule") << "TabSchedule" << 3 << 22;
     QTest::newRow("Notes") << "TabNotes" << 4 << 32;
     QTest::newRow("Letters") << "TabLetters" << 8 << 104;
     QTest::newRow("Options") << "TabOptions" << 5 << 40;
+    // clang-format on
 }
 
 void TestHelp::topicByPage()
@@ -114,11 +116,13 @@ void TestHelp::topicByAskingWindow_data()
 {
     QTest::addColumn<QString>("asker");
     QTest::addColumn<int>("topic");
+    // clang-format off
     QTest::newRow("print window") << "print" << 6;
     QTest::newRow("address-book window") << "books" << 2;
     QTest::newRow("comments close-up") << "closeup" << 11;
     QTest::newRow("address book and close-up flags") << "books+memo" << 11;
     QTest::newRow("print and address book flags") << "print+books" << 2;
+    // clang-format on
 }
 
 // The asking window's flag wins over the page; the later flag over the earlier; every
@@ -231,8 +235,10 @@ void TestHelp::nextAndPreviousStayInBounds()
 void TestHelp::storePageRow_data()
 {
     QTest::addColumn<QString>("address");
+    // clang-format off
     QTest::newRow("setting empty") << "";
     QTest::newRow("setting given") << "https://store.example.org/larkdex";
+    // clang-format on
 }
 
 // "About Larkdex" shows its topic and opens the store page of the installation settings.

@@ -105,7 +105,7 @@ QString openError(const QString &path, bool external)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 class TestHostileFiles : public QObject {
     Q_OBJECT
@@ -136,6 +136,7 @@ void TestHostileFiles::hostileFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("words");
+    // clang-format off
     QTest::newRow("fifo") << "fifo" << "named pipe";
     QTest::newRow("socket") << "socket" << "socket";
     QTest::newRow("device") << "device" << "device";
@@ -158,6 +159,7 @@ void TestHostileFiles::hostileFiles_data()
     QTest::newRow("negative blob length") << "UPDATE rows SET c2 = -1 WHERE id = 1" << "gives the length -1";
     QTest::newRow("blob missing") << "DELETE FROM blobs WHERE row_id = 2" << "missing from the file";
     QTest::newRow("damaged page") << "damaged page" << "damaged";
+    // clang-format on
 }
 
 void TestHostileFiles::hostileFiles()
@@ -175,7 +177,7 @@ void TestHostileFiles::hostileFiles()
         plain = false;
     } else if (kind == "socket") {
         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         qstrncpy(addr.sun_path, native.constData(), sizeof addr.sun_path);
         QCOMPARE(::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
@@ -200,7 +202,8 @@ void TestHostileFiles::hostileFiles()
         // a value STRICT would refuse, put there by a program that ignores the schema
         sql(file, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = replace(sql, ') STRICT', ')') WHERE name = 'rows';");
         sql(file, "UPDATE rows SET c4 = 'seven' WHERE id = 2;");
-        const QString strict = QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = sql || ' STRICT' WHERE name = 'rows';");
+        const QString strict =
+            QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = sql || ' STRICT' WHERE name = 'rows';");
         sql(file, strict.toUtf8().constData());
     } else if (kind == "damaged page") {
         makeTable(file, 40, 3000);
@@ -230,8 +233,8 @@ void TestHostileFiles::hostileFiles()
     }
     QVERIFY_THROWS_EXCEPTION(TableError, TClientTable::CheckFile(file, layout()));
     // the start-up check of an own file reads no rows: it finds what is wrong with the file itself
-    if (!kind.contains(QStringLiteral("rows")) && !kind.contains(QStringLiteral("blobs")) && kind != "wrong type"
-        && kind != "damaged page")
+    if (!kind.contains(QStringLiteral("rows")) && !kind.contains(QStringLiteral("blobs")) && kind != "wrong type" &&
+        kind != "damaged page")
         QVERIFY_THROWS_EXCEPTION(TableError, TClientTable::CheckOwnFile(file, layout()));
     QVERIFY(timer.elapsed() < 5000);   // no wait on a pipe
     if (plain)
@@ -247,7 +250,9 @@ void TestHostileFiles::textLongerThanItsFieldIsCut()
 {
     const QString file = path(QStringLiteral("long.cds"));
     makeTable(file, 2);
-    sql(file, "UPDATE rows SET c1 = 'abcdefghij\xc3\xa9xyz' WHERE id = 1; UPDATE rows SET c1 = '\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9' WHERE id = 2;");
+    sql(file,
+        "UPDATE rows SET c1 = 'abcdefghij\xc3\xa9xyz' WHERE id = 1; UPDATE rows SET c1 = "
+        "'\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9' WHERE id = 2;");
     TClientTable t(layout());
     t.SetFileName(file);
     t.Open();
@@ -298,8 +303,8 @@ void TestHostileFiles::journalOfAnotherFileIsNotPlayed()
     QVERIFY(QFile::rename(path(QStringLiteral("crashed.cds-journal")), file + "-journal"));
     const QByteArray before = fixture::FileBytes(file), journal = fixture::FileBytes(file + "-journal");
     const QString text = openError(file, false);
-    QVERIFY2(text.contains(QStringLiteral("Stray.cds")) && text.contains(QStringLiteral("Stray.cds-journal"))
-                 && text.contains(QStringLiteral("not played")),
+    QVERIFY2(text.contains(QStringLiteral("Stray.cds")) && text.contains(QStringLiteral("Stray.cds-journal")) &&
+                 text.contains(QStringLiteral("not played")),
              qPrintable(text));
     QCOMPARE(fixture::FileBytes(file), before);
     QCOMPARE(fixture::FileBytes(file + "-journal"), journal);
@@ -531,8 +536,8 @@ void TestHostileFiles::temporaryFileHasNoJournal()
             f.writeRow(i, w.take(), {}, true);
             if (i % 50 == 0) {
                 ++checks;
-                journalSeen = journalSeen
-                              || !QDir(dir.path()).entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden).isEmpty();
+                journalSeen = journalSeen ||
+                    !QDir(dir.path()).entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden).isEmpty();
             }
         }
         f.setNextId(201);
@@ -676,8 +681,8 @@ void TestHostileFiles::pictureThatCannotBeReadNamesTheFile()
         t.Fields(2).AsImage();
         QFAIL("a picture");
     } catch (const TableError &e) {
-        QVERIFY2(e.text.contains(QStringLiteral("Pictures.cds")) && e.text.contains(QStringLiteral("record 1"))
-                     && e.text.contains(QStringLiteral("Pic")),
+        QVERIFY2(e.text.contains(QStringLiteral("Pictures.cds")) && e.text.contains(QStringLiteral("record 1")) &&
+                     e.text.contains(QStringLiteral("Pic")),
                  qPrintable(e.text));
     }
     t.Edit();

@@ -24,7 +24,7 @@ void writeFile(const QString &path, const QByteArray &content, int mode)
     ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
 }
 
-} // namespace
+}   // namespace
 
 namespace is = installsettings;
 
@@ -44,8 +44,7 @@ private slots:
     {
         is::SetFilePath(QString());   // only looked at, never created here
         QCOMPARE(is::FilePath(),
-                 QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-                     + QStringLiteral("/larkdex.conf"));
+                 QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/larkdex.conf"));
     }
 
     void missingFileIsCreatedOwnerOnly()
@@ -66,9 +65,9 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
-        for (const char *line : {"SharePassword=\n", "ApplicationKey=\n", "ApplicationSecret=\n",
-                                 "StorePageAddress=\n", "RedirectPort=8880\n", "AuthUrl=https://",
-                                 "TokenUrl=https://", "CalendarBaseUrl=https://", "RevokeUrl=https://"})
+        for (const char *line :
+             {"SharePassword=\n", "ApplicationKey=\n", "ApplicationSecret=\n", "StorePageAddress=\n", "RedirectPort=8880\n",
+              "AuthUrl=https://", "TokenUrl=https://", "CalendarBaseUrl=https://", "RevokeUrl=https://"})
             QVERIFY2(text.contains(QLatin1String(line)), line);
     }
 
@@ -93,10 +92,10 @@ private slots:
             << QByteArray("[Lan]\nSharePassword=\"a,b;c \"\n") << is::LanSharePassword << "a,b;c ";
         QTest::newRow("comment is no value")
             << QByteArray("[Cloud]\n; ApplicationKey=nope\nApplicationKey=key-1\n") << is::CloudAppKey << "key-1";
-        QTest::newRow("end point set") << QByteArray("[Cloud]\nTokenUrl=http://127.0.0.1:9/token\n")
-                                       << is::CloudTokenUrl << "http://127.0.0.1:9/token";
-        QTest::newRow("empty end point means default") << QByteArray("[Cloud]\nAuthUrl=\n")
-                                                       << is::CloudAuthUrl << "https://accounts.google.com/o/oauth2/v2/auth";
+        QTest::newRow("end point set") << QByteArray("[Cloud]\nTokenUrl=http://127.0.0.1:9/token\n") << is::CloudTokenUrl
+                                       << "http://127.0.0.1:9/token";
+        QTest::newRow("empty end point means default")
+            << QByteArray("[Cloud]\nAuthUrl=\n") << is::CloudAuthUrl << "https://accounts.google.com/o/oauth2/v2/auth";
         QTest::newRow("store page") << QByteArray("[Help]\nStorePageAddress=https://shop.example/larkdex\n")
                                     << is::StorePageAddress << "https://shop.example/larkdex";
         QTest::newRow("missing secret") << QByteArray("[Lan]\n") << is::CloudSecret << "";
@@ -138,6 +137,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("words");
+        // clang-format off
         QTest::newRow("fifo") << "fifo" << "named pipe";
         QTest::newRow("folder") << "folder" << "folder";
         QTest::newRow("socket") << "socket" << "socket";
@@ -145,6 +145,7 @@ private slots:
         QTest::newRow("not parseable") << "garbage" << "line 3 is not understood";
         QTest::newRow("unclosed quote") << "quote" << "no closing quote";
         QTest::newRow("not UTF-8") << "latin1" << "not valid UTF-8";
+        // clang-format on
     }
 
     void unusableFiles()
@@ -160,7 +161,7 @@ private slots:
             QVERIFY(QDir().mkpath(path));
         } else if (kind == "socket") {
             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un addr {};
+            sockaddr_un addr{};
             addr.sun_family = AF_UNIX;
             qstrncpy(addr.sun_path, native.constData(), sizeof addr.sun_path);
             QCOMPARE(::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
@@ -184,7 +185,8 @@ private slots:
         QCOMPARE(is::LanPassword(), QString());   // empty settings
         QCOMPARE(is::AuthUrl(), QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"));
         QVERIFY(timer.elapsed() < 3000);
-        QCOMPARE(filecheck::KindOf(path) == filecheck::Kind::Regular, false || kind == "garbage" || kind == "quote" || kind == "latin1");
+        QCOMPARE(filecheck::KindOf(path) == filecheck::Kind::Regular,
+                 false || kind == "garbage" || kind == "quote" || kind == "latin1");
     }
 
     void secretsNeedAnOwnerOnlyFile()
@@ -195,8 +197,8 @@ private slots:
         is::SetFilePath(path);
         const QStringList problems = is::Load();
         QCOMPARE(problems.size(), 1);
-        QVERIFY2(problems.first().contains(path) && problems.first().contains(QStringLiteral("0644"))
-                     && problems.first().contains(QStringLiteral("0600")),
+        QVERIFY2(problems.first().contains(path) && problems.first().contains(QStringLiteral("0644")) &&
+                     problems.first().contains(QStringLiteral("0600")),
                  qPrintable(problems.first()));
         QVERIFY(!problems.first().contains(QStringLiteral("s3cret")));
         QCOMPARE(is::LanPassword(), QString());
@@ -224,24 +226,30 @@ private slots:
     void unusableValuesAreNamed_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("key");        // as the message names it
-        QTest::addColumn<QString>("instead");    // what the message says is used
+        QTest::addColumn<QString>("key");       // as the message names it
+        QTest::addColumn<QString>("instead");   // what the message says is used
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("used");
+        // clang-format off
         QTest::newRow("negative size") << QByteArray("[Lan]\nMaxStreamMB=-5\n") << "MaxStreamMB under [Lan]"
                                        << "1024 is used instead" << is::LanMaxStreamMB << "1024";
         QTest::newRow("zero size") << QByteArray("[Lan]\nMaxStreamMB=0\n") << "MaxStreamMB under [Lan]"
                                    << "1024 is used instead" << is::LanMaxStreamMB << "1024";
         QTest::newRow("size in letters") << QByteArray("[Lan]\nMaxStreamMB=abc\n") << "MaxStreamMB under [Lan]"
                                          << "1024 is used instead" << is::LanMaxStreamMB << "1024";
+        // clang-format on
+        // clang-format off
         QTest::newRow("port beyond any number") << QByteArray("[Lan]\nDiscoveryPort=99999999999\n")
                                                 << "DiscoveryPort under [Lan]" << "28340 is used instead"
                                                 << is::LanDiscoveryPort << "28340";
+        // clang-format on
+        // clang-format off
         QTest::newRow("time-out in letters") << QByteArray("[Lan]\nHandshakeTimeout=abc\n")
                                              << "HandshakeTimeout under [Lan]" << "10000 is used instead"
                                              << is::LanHandshakeTimeout << "10000";
         QTest::newRow("port one too high") << QByteArray("[Cloud]\nRedirectPort=65536\n") << "RedirectPort under [Cloud]"
                                            << "8880 is used instead" << is::CloudRedirectPort << "8880";
+        // clang-format on
         QTest::newRow("key given twice") << QByteArray("[Lan]\nSharePassword=pass-one\n; again\nSharePassword=pass-two\n")
                                          << "SharePassword under [Lan] is given twice (lines 2 and 4)"
                                          << "the value of line 4 is used" << is::LanSharePassword << "pass-two";

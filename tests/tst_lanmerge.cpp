@@ -37,7 +37,7 @@ QStringList Values(TClientTable &t, const QString &field)
 
 const QList<int> kContactKey{1, 2, 10};
 
-} // namespace
+}   // namespace
 
 class TestLanMerge : public QObject {
     Q_OBJECT
@@ -45,7 +45,11 @@ private slots:
     void contactsByKeyInTheBookShown()
     {
         auto live = Table(layouts::Contacts(),
-                          {{{"LastName", "Smith"}, {"FirstName", "Ann"}, {"Phone1", "1"}, {"City", "Oslo"}, {"ADBookid", "Home"},
+                          {{{"LastName", "Smith"},
+                            {"FirstName", "Ann"},
+                            {"Phone1", "1"},
+                            {"City", "Oslo"},
+                            {"ADBookid", "Home"},
                             {"Email1", "ann@home"}},
                            {{"LastName", "Smith"}, {"FirstName", "Ann"}, {"Phone1", "1"}, {"ADBookid", "Work"}},
                            {{"LastName", "Lund"}, {"FirstName", "Bo"}, {"ADBookid", "Home"}}},
@@ -82,8 +86,9 @@ private slots:
     void foundLeftAloneAndRequiredSkipped()
     {
         auto books = Table(layouts::AddrBooks(), {{{"AddrBookName", "Home"}, {"AddrBookDesc", "mine"}}});
-        auto inBooks = Table(layouts::AddrBooks(), {{{"AddrBookName", "Home"}, {"AddrBookDesc", "theirs"}},
-                                                   {{"AddrBookName", "Club"}, {"AddrBookDesc", "new"}}});
+        auto inBooks =
+            Table(layouts::AddrBooks(),
+                  {{{"AddrBookName", "Home"}, {"AddrBookDesc", "theirs"}}, {{"AddrBookName", "Club"}, {"AddrBookDesc", "new"}}});
         lanmerge::Rule keep{{1}, false, {}};
         const lanmerge::Outcome b = lanmerge::Merge(*books, *inBooks, keep);
         QCOMPARE(b.merged, 1);
@@ -101,8 +106,7 @@ private slots:
             inNotes = std::move(raw);
         }
         int stamped = 0;
-        const lanmerge::Outcome n =
-            lanmerge::Merge(*notes, *inNotes, {{1}, true, [&](TClientTable &, int) { ++stamped; }});
+        const lanmerge::Outcome n = lanmerge::Merge(*notes, *inNotes, {{1}, true, [&](TClientTable &, int) { ++stamped; }});
         QCOMPARE(n.skipped, 1);
         QCOMPARE(n.merged, 1);
         QCOMPARE(stamped, 1);

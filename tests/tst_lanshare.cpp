@@ -127,8 +127,7 @@ int FilesOpenIn(const QString &folder)
     return n;
 }
 
-
-} // namespace
+}   // namespace
 
 class TestLanShare : public QObject {
     Q_OBJECT
@@ -164,8 +163,8 @@ class TestLanShare : public QObject {
         TargetPorts({a->Manager().BoundDiscoveryPort(), b->Manager().BoundDiscoveryPort()});
         fixture::Click(a->w.get(), "ConnectBtn");
         QCOMPARE(a->Progress(), QStringLiteral("Searching for other Devices"));
-        QVERIFY(QTest::qWaitFor([&] { return a->w->Share->CMBUSERS->count() == 1 && b->w->Share->CMBUSERS->count() == 1; },
-                                10000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return a->w->Share->CMBUSERS->count() == 1 && b->w->Share->CMBUSERS->count() == 1; }, 10000));
         QCOMPARE(a->w->Share->CMBUSERS->currentText(), b->w->Lan->LanProfileText);
         QCOMPARE(b->w->Share->CMBUSERS->currentText(), a->w->Lan->LanProfileText);
         QCOMPARE(a->Progress(), QStringLiteral("Sucessfully Connected to Mobile Device"));
@@ -182,15 +181,18 @@ class TestLanShare : public QObject {
 
     bool WaitSent()
     {
-        return QTest::qWaitFor([&] { return a->Result() == QStringLiteral("Data Sent to Mobile or Desktop Device on LAN.")
-                                            || a->Result().contains(QStringLiteral("not Sent")); },
-                               10000);
+        return QTest::qWaitFor(
+            [&] {
+                return a->Result() == QStringLiteral("Data Sent to Mobile or Desktop Device on LAN.") ||
+                    a->Result().contains(QStringLiteral("not Sent"));
+            },
+            10000);
     }
 
     QString AskedOfB(const QString &file) const
     {
         return QStringLiteral("Do You want to Add this File - ") + b->w->ROOTPATH + QStringLiteral("/") + file +
-               QStringLiteral(" just Sent from ") + a->w->Lan->LanProfileText;
+            QStringLiteral(" just Sent from ") + a->w->Lan->LanProfileText;
     }
 
 private slots:
@@ -289,16 +291,22 @@ private slots:
     void notesEndToEnd()
     {
         WriteTable(a->File(layouts::NoteFile), layouts::Notes(),
-                   {{{"NoteName", "Alpha"}, {"NoteDescription", "from a - with a dash"}, {"Note", "alpha text"},
+                   {{{"NoteName", "Alpha"},
+                     {"NoteDescription", "from a - with a dash"},
+                     {"Note", "alpha text"},
                      {"LastUpdated", "1/1/2020 1:00:00 AM"}},
-                    {{"NoteName", "Beta"}, {"NoteDescription", "second"}, {"LastUpdated", "1/2/2020 1:00:00 AM"},
+                    {{"NoteName", "Beta"},
+                     {"NoteDescription", "second"},
+                     {"LastUpdated", "1/2/2020 1:00:00 AM"},
                      {"Picture1", QByteArray(3000, 'p')}},
                     {{"NoteName", "Gamma"}, {"NoteDescription", "not checked"}, {"LastUpdated", "1/3/2020 1:00:00 AM"}}});
         // b knows Alpha already, with a web address a does not have; IDs run higher there.
         WriteTable(b->File(layouts::NoteFile), layouts::Notes(),
                    {{{"NoteName", "Zulu"}, {"NoteDescription", "z"}, {"LastUpdated", "1/1/2019 1:00:00 AM"}},
                     {{"NoteName", "Yankee"}, {"NoteDescription", "y"}, {"LastUpdated", "1/1/2019 1:00:00 AM"}},
-                    {{"NoteName", "Alpha"}, {"NoteDescription", "old"}, {"URL1", "www.b.example"},
+                    {{"NoteName", "Alpha"},
+                     {"NoteDescription", "old"},
+                     {"URL1", "www.b.example"},
                      {"LastUpdated", "1/1/2019 1:00:00 AM"}}});
         StartAndPair();
         // b's user is typing into another note when the notes arrive.
@@ -315,7 +323,9 @@ private slots:
         QCOMPARE(CheckedCount(a->w->Share->TreeView3), 0);
         QVERIFY(WaitSent());
         QCOMPARE(a->Result(), QStringLiteral("Data Sent to Mobile or Desktop Device on LAN."));
-        QVERIFY(QTest::qWaitFor([&] { return b->Result() == QStringLiteral("Notes Data Completely Received from Mobile Device or PC on LAN."); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return b->Result() == QStringLiteral("Notes Data Completely Received from Mobile Device or PC on LAN."); },
+            5000));
         QCOMPARE(fixture::Scripted().questions, QStringList{AskedOfB(layouts::TranNoteFile)});
         QCOMPARE(b->w->TabControl1->currentWidget(), static_cast<QWidget *>(b->w->Notes));
 
@@ -327,7 +337,8 @@ private slots:
         QCOMPARE(n.FieldByName("Note").AsString(), QStringLiteral("alpha text"));
         QCOMPARE(n.FieldByName("URL1").AsString(), QStringLiteral("www.b.example"));
         const QDateTime stamped = datetext::TextToDateTime(n.FieldByName("LastUpdated").AsString());
-        QVERIFY2(stamped >= before && stamped <= QDateTime::currentDateTime().addSecs(1), qPrintable(n.FieldByName("LastUpdated").AsString()));
+        QVERIFY2(stamped >= before && stamped <= QDateTime::currentDateTime().addSecs(1),
+                 qPrintable(n.FieldByName("LastUpdated").AsString()));
         QVERIFY(n.Locate("NoteName", "Beta"));
         QCOMPARE(n.FieldByName("ID").AsInteger(), 4);
         QCOMPARE(n.FieldByName("Picture1").AsBytes(), QByteArray(3000, 'p'));
@@ -353,15 +364,24 @@ private slots:
                    {{{"AddrBookName", "*DEFAULT"}, {"AddrBookDesc", "Default Address Book"}},
                     {{"AddrBookName", "Family"}, {"AddrBookDesc", "a's family"}},
                     {{"AddrBookName", "Club"}, {"AddrBookDesc", "a's club"}, {"Comments", "only a has it"}}});
-        WriteTable(a->File(layouts::AddressFile), layouts::Contacts(),
-                   {{{"LastName", "Lee - Chan"}, {"FirstName", "Ann"}, {"Phone1", "555-1"}, {"City", "Oslo"},
-                     {"ADBookid", "Family"}, {"ADType", "Neighbour"}, {"Picture", photo}},
-                    {{"LastName", "Smith"}, {"FirstName", "John"}, {"City", "Rome"}, {"ADBookid", "Family"},
-                     {"ADType", "Friend"}},
-                    {{"LastName", "Stray"}, {"FirstName", "Club member"}, {"ADBookid", "Club"}, {"ADType", "Friend"}}});
+        WriteTable(
+            a->File(layouts::AddressFile), layouts::Contacts(),
+            {{{"LastName", "Lee - Chan"},
+              {"FirstName", "Ann"},
+              {"Phone1", "555-1"},
+              {"City", "Oslo"},
+              {"ADBookid", "Family"},
+              {"ADType", "Neighbour"},
+              {"Picture", photo}},
+             {{"LastName", "Smith"}, {"FirstName", "John"}, {"City", "Rome"}, {"ADBookid", "Family"}, {"ADType", "Friend"}},
+             {{"LastName", "Stray"}, {"FirstName", "Club member"}, {"ADBookid", "Club"}, {"ADType", "Friend"}}});
         WriteTable(b->File(layouts::AddressFile), layouts::Contacts(),
-                   {{{"LastName", "Smith"}, {"FirstName", "John"}, {"Email1", "john@b->example"}, {"ADBookid", "Family"},
-                     {"ADType", "Friend"}, {"Salutation", "Dr."}},
+                   {{{"LastName", "Smith"},
+                     {"FirstName", "John"},
+                     {"Email1", "john@b->example"},
+                     {"ADBookid", "Family"},
+                     {"ADType", "Friend"},
+                     {"Salutation", "Dr."}},
                     {{"LastName", "Smith"}, {"FirstName", "John"}, {"ADBookid", "*DEFAULT"}, {"City", "Paris"}}});
         StartAndPair();
         for (Instance *i : {a, b}) {
@@ -392,7 +412,11 @@ private slots:
         QVERIFY(!a->w->Share->CHKALL->isChecked());
         QVERIFY(WaitSent());
         QCOMPARE(a->Progress(), QStringLiteral("Address Data Sent to PC on LAN or Mobile Device"));
-        QVERIFY(QTest::qWaitFor([&] { return b->Result() == QStringLiteral("Address Book Data Completely Received from Mobile Device or PC on LAN."); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return b->Result() == QStringLiteral("Address Book Data Completely Received from Mobile Device or PC on LAN.");
+            },
+            5000));
         QCOMPARE(fixture::Scripted().questions, QStringList{AskedOfB("TranAddr.zip")});
 
         // The files of the send are gone once it has ended.
@@ -465,9 +489,13 @@ private slots:
     {
         // A contacts archive small enough to be taken that unpacks to more than b takes.
         WriteTable(a->File(layouts::AddressFile), layouts::Contacts(),
-                   {{{"LastName", "Long"}, {"FirstName", "One"}, {"ADBookid", "*DEFAULT"},
+                   {{{"LastName", "Long"},
+                     {"FirstName", "One"},
+                     {"ADBookid", "*DEFAULT"},
                      {"Comments", QString(700 * 1024, QLatin1Char('a'))}},
-                    {{"LastName", "Long"}, {"FirstName", "Two"}, {"ADBookid", "*DEFAULT"},
+                    {{"LastName", "Long"},
+                     {"FirstName", "Two"},
+                     {"ADBookid", "*DEFAULT"},
                      {"Comments", QString(700 * 1024, QLatin1Char('b'))}}});
         StartAndPair();
         b->Manager().Options.MaxStreamBytes = 1 << 20;
@@ -477,8 +505,8 @@ private slots:
         QCOMPARE(CheckedCount(a->w->Share->TreeView1), 2);
         SendFromA(0);
         QVERIFY(WaitSent());
-        QVERIFY2(a->Result().startsWith(QStringLiteral("Address Data was not Sent: "))
-                     && a->Result().contains(QStringLiteral("the archive unpacks to more than 1 MiB")),
+        QVERIFY2(a->Result().startsWith(QStringLiteral("Address Data was not Sent: ")) &&
+                     a->Result().contains(QStringLiteral("the archive unpacks to more than 1 MiB")),
                  qPrintable(a->Result()));
         QCOMPARE(a->Progress(), a->Result());
         QVERIFY(QTest::qWaitFor([&] { return b->Progress().contains(QStringLiteral("unpacks to more than 1 MiB")); }, 5000));
@@ -505,7 +533,8 @@ private slots:
             QVERIFY(impostor.WaitClosed(5000));
             QTest::qWait(50);
             if (attempt == 0)
-                QVERIFY2(b->Progress().startsWith(QStringLiteral("A second link claiming to be Larkdex1")), qPrintable(b->Progress()));
+                QVERIFY2(b->Progress().startsWith(QStringLiteral("A second link claiming to be Larkdex1")),
+                         qPrintable(b->Progress()));
             else
                 QCOMPARE(b->Progress(), QString());   // said once
         }
@@ -516,8 +545,11 @@ private slots:
         CheckEntries(b->w->Share->TreeView3);
         fixture::Scripted().AnswerQuestion(true);
         fixture::Click(b->w.get(), "SendBtn");
-        QVERIFY(QTest::qWaitFor([&] { return b->Result() == QStringLiteral("Data Sent to Mobile or Desktop Device on LAN."); }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return a->Result() == QStringLiteral("Notes Data Completely Received from Mobile Device or PC on LAN."); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return b->Result() == QStringLiteral("Data Sent to Mobile or Desktop Device on LAN."); },
+                                10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return a->Result() == QStringLiteral("Notes Data Completely Received from Mobile Device or PC on LAN."); },
+            5000));
         QVERIFY(a->w->ClientDataSet3.Locate("NoteName", "From b"));
     }
 
@@ -543,7 +575,8 @@ private slots:
         QVERIFY(file->open(QIODevice::ReadOnly));
         fixture::Scripted().AnswerQuestion(true);
         QVERIFY(a->w->Lan->TetheringAppProfile1->SendStream(a->w->Lan->Users[0], "Addr", std::move(file)));
-        QVERIFY(QTest::qWaitFor([&] { return b->Result().startsWith(QStringLiteral("Address Book Data Completely Received")); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return b->Result().startsWith(QStringLiteral("Address Book Data Completely Received")); },
+                                10000));
         QVERIFY2(b->Result().contains(QStringLiteral(" 3 received records could not be added")), qPrintable(b->Result()));
         const QString contacts = b->File(layouts::AddressFile);
         QCOMPARE(Column(contacts, layouts::Contacts(), "LastName", "ID"), QStringLiteral("Kept"));
@@ -554,7 +587,10 @@ private slots:
     void answerNoWritesNothing()
     {
         WriteTable(a->File(layouts::ScheduleFile), layouts::Schedule(),
-                   {{{"Date", "3/4/2024"}, {"DispDate", "3/4/2024"}, {"BTime", "9:00:00 AM"}, {"ETime", "10:00:00 AM"},
+                   {{{"Date", "3/4/2024"},
+                     {"DispDate", "3/4/2024"},
+                     {"BTime", "9:00:00 AM"},
+                     {"ETime", "10:00:00 AM"},
                      {"EventDescription", "Dentist"}}});
         StartAndPair();
         WriteTable(b->File(layouts::TranSchdFile), layouts::Schedule(), {});
@@ -596,9 +632,11 @@ private slots:
     void linkCases_data()
     {
         QTest::addColumn<QString>("kind");
+        // clang-format off
         QTest::newRow("wrong password") << "password";
         QTest::newRow("foreign manager text") << "manager";
         QTest::newRow("profile prefixes") << "profiles";
+        // clang-format on
     }
 
     void linkCases()
@@ -613,7 +651,8 @@ private slots:
         } else if (kind == "manager") {
             m.Text = QStringLiteral("Larkdex1 ");
         } else {
-            for (const char *text : {"Larkdex2", "larkdex2:lower", " Larkdex2:blank", "Larkdex2:Twin 1", "Larkdex2:Twin 1", "Larkdex"}) {
+            for (const char *text :
+                 {"Larkdex2", "larkdex2:lower", " Larkdex2:blank", "Larkdex2:Twin 1", "Larkdex2:Twin 1", "Larkdex"}) {
                 auto p = std::make_shared<TLanProfile>(m);
                 p->Text = QString::fromLatin1(text);
                 p->SetEnabled(true);
@@ -637,7 +676,8 @@ private slots:
             QCOMPARE(b->w->Share->CMBUSERS->count(), 0);
         } else if (kind == "manager") {
             QVERIFY(QTest::qWaitFor([&] { return a->Progress().startsWith(QStringLiteral("No other Larkdex Desk")); }, 5000));
-            QVERIFY2(a->Progress().contains(QStringLiteral("\"nonsense\" is not an IPv4 address:port")), qPrintable(a->Progress()));
+            QVERIFY2(a->Progress().contains(QStringLiteral("\"nonsense\" is not an IPv4 address:port")),
+                     qPrintable(a->Progress()));
             QCOMPARE(users->count(), 0);
             QVERIFY(m.RemoteProfiles().isEmpty());
         } else {
@@ -658,10 +698,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("pattern");
+        // clang-format off
         QTest::newRow("a name") << "Anna" << "^Larkdex2:Anna (\\d+)$";
         QTest::newRow("blanks around kept") << "  Bo " << "^Larkdex2:  Bo  (\\d+)$";
         QTest::newRow("empty") << "" << "^Larkdex2:(\\d+)$";
         QTest::newRow("only blanks") << "   " << "^Larkdex2:(\\d+)$";
+        // clang-format on
     }
 
     void displayNameInProfileText()
@@ -820,8 +862,12 @@ private slots:
             } else {
                 // Refused before it is acknowledged: the sender hears why.
                 QVERIFY2(!ok && error.contains(QLatin1String(c.why)), qPrintable(error));
-                QVERIFY2(QTest::qWaitFor([&] { return b->Progress().startsWith(QStringLiteral("The data sent from ")
-                                                                             + a->w->Lan->LanProfileText + ' '); }, 10000),
+                QVERIFY2(QTest::qWaitFor(
+                             [&] {
+                                 return b->Progress().startsWith(QStringLiteral("The data sent from ") +
+                                                                 a->w->Lan->LanProfileText + ' ');
+                             },
+                             10000),
                          c.name);
                 QVERIFY2(b->Progress().contains(QLatin1String(c.why)), qPrintable(b->Progress()));
                 QCOMPARE(b->Result(), b->Progress());

@@ -50,7 +50,10 @@ struct Node {
             setUp(manager->Options);
         manager->SetEnabled(true);
     }
-    bool WaitListening() { return QTest::qWaitFor([this] { return manager->Listening(); }, 10000); }
+    bool WaitListening()
+    {
+        return QTest::qWaitFor([this] { return manager->Listening(); }, 10000);
+    }
     TLanRemoteManager Target() const
     {
         TLanRemoteManager m;
@@ -111,7 +114,7 @@ Sent SendAndWait(Node &a, const QString &description, const QByteArray &bytes)
     return s;
 }
 
-} // namespace
+}   // namespace
 
 class TestLanTransport : public QObject {
     Q_OBJECT
@@ -189,7 +192,8 @@ private slots:
         QSignalSpy failed(a.manager.get(), &TLanManager::PairingFailed);
         a.manager->PairManager(b.Target());
         QVERIFY(failed.wait(5000));
-        QVERIFY2(failed.first().at(1).toString().contains(QStringLiteral("wrong key")), qPrintable(failed.first().at(1).toString()));
+        QVERIFY2(failed.first().at(1).toString().contains(QStringLiteral("wrong key")),
+                 qPrintable(failed.first().at(1).toString()));
         QTest::qWait(100);
         QVERIFY(a.manager->RemoteProfiles().isEmpty());
         QVERIFY(b.manager->RemoteProfiles().isEmpty());
@@ -235,8 +239,10 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::addColumn<int>("size");
         QTest::addColumn<QString>("why");
+        // clang-format off
         QTest::newRow("description not taken") << "Picture" << 100000 << "not taken";
         QTest::newRow("larger than the limit") << "Addr" << (2 << 20) + 1 << "MiB";
+        // clang-format on
     }
 
     void refusedStreamsKeepNothing()
@@ -280,8 +286,10 @@ private slots:
                 QTest::qWait(500);
             --depth;
         });
-        const int first = a.profile->SendStream(a.manager->RemoteProfiles()[0], QStringLiteral("Note"), Buffer(RandomBytes(1000)));
-        const int second = a.profile->SendStream(a.manager->RemoteProfiles()[0], QStringLiteral("Schd"), Buffer(RandomBytes(1000)));
+        const int first =
+            a.profile->SendStream(a.manager->RemoteProfiles()[0], QStringLiteral("Note"), Buffer(RandomBytes(1000)));
+        const int second =
+            a.profile->SendStream(a.manager->RemoteProfiles()[0], QStringLiteral("Schd"), Buffer(RandomBytes(1000)));
         QVERIFY(first && second);
         QVERIFY(QTest::qWaitFor([&] { return calls == 2 && depth == 0; }, 5000));
         QCOMPARE(maxDepth, 1);
@@ -329,7 +337,12 @@ private slots:
             raw.Frame(4, RawPeer::U32(1) + h.Result());
             // The acknowledgement refuses the stream; the link stays.
             QByteArray answer;
-            QVERIFY(QTest::qWaitFor([&] { answer += raw.sock.readAll(); return answer.contains(char(5)); }, 5000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    answer += raw.sock.readAll();
+                    return answer.contains(char(5));
+                },
+                5000));
             QTest::qWait(100);
             QCOMPARE(received, 0);
             QCOMPARE(b.manager->RemoteProfiles().size(), 1);
@@ -356,8 +369,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return s1.state() == QAbstractSocket::UnconnectedState; }, 300));
         QVERIFY(s2.state() == QAbstractSocket::ConnectedState);
         QVERIFY(s3.state() == QAbstractSocket::ConnectedState);
-        QVERIFY(QTest::qWaitFor([&] { return s2.state() == QAbstractSocket::UnconnectedState
-                                             && s3.state() == QAbstractSocket::UnconnectedState; }, 3000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return s2.state() == QAbstractSocket::UnconnectedState && s3.state() == QAbstractSocket::UnconnectedState; },
+            3000));
     }
 
     void idleStrangersCannotBlockPairing()
@@ -383,9 +397,11 @@ private slots:
     {
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("why");
+        // clang-format off
         QTest::newRow("wrong key") << "password" << "wrong key: the share passwords differ";
         QTest::newRow("closed by the other side") << "closing" << "closed the connection during the pairing handshake";
         QTest::newRow("no answer") << "silent" << "timed out";
+        // clang-format on
     }
 
     void pairingFailureSaysWhat()
@@ -456,7 +472,12 @@ private slots:
         peers[0]->Frame(3, RawPeer::U32(1) + QByteArray(1000, 'x'));
         peers[1]->Begin(2, to, "Note", 400 * 1024);
         QByteArray answer;
-        QVERIFY(QTest::qWaitFor([&] { answer += peers[1]->sock.readAll(); return answer.contains("already hold"); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                answer += peers[1]->sock.readAll();
+                return answer.contains("already hold");
+            },
+            5000));
         QVERIFY2(answer.contains("0.7 MiB of the 1 MiB taken at once"), answer.constData());
         // What is left under the cap is still taken.
         peers[2]->Begin(3, to, "Note", 300 * 1024);
@@ -540,8 +561,16 @@ private slots:
             QTcpSocket *in = relay.nextPendingConnection();
             auto *out = new QTcpSocket(in);
             out->connectToHost(QHostAddress::LocalHost, b.manager->BoundStreamPort());
-            connect(in, &QTcpSocket::readyRead, out, [&wire, in, out] { const QByteArray x = in->readAll(); wire += x; out->write(x); });
-            connect(out, &QTcpSocket::readyRead, in, [&wire, in, out] { const QByteArray x = out->readAll(); wire += x; in->write(x); });
+            connect(in, &QTcpSocket::readyRead, out, [&wire, in, out] {
+                const QByteArray x = in->readAll();
+                wire += x;
+                out->write(x);
+            });
+            connect(out, &QTcpSocket::readyRead, in, [&wire, in, out] {
+                const QByteArray x = out->readAll();
+                wire += x;
+                in->write(x);
+            });
         });
         TLanRemoteManager via;
         via.Address = QHostAddress::LocalHost;
@@ -549,7 +578,8 @@ private slots:
         a.manager->PairManager(via);
         QVERIFY(QTest::qWaitFor([&] { return a.manager->RemoteProfiles().size() == 1; }, 10000));
         QByteArray received;
-        connect(b.profile.get(), &TLanProfile::ResourceReceived, this, [&](const TLanResource &r) { received = r.Value->readAll(); });
+        connect(b.profile.get(), &TLanProfile::ResourceReceived, this,
+                [&](const TLanResource &r) { received = r.Value->readAll(); });
         const QByteArray record = QByteArray("Zebediah Quartermaine - private note text ").repeated(200);
         const Sent s = SendAndWait(a, QStringLiteral("Note"), record);
         QVERIFY2(s.ok, qPrintable(s.error));

@@ -33,7 +33,6 @@
 
 using namespace mainfixture;
 
-
 class TestLayout : public fixture::DataFolderTest {
     Q_OBJECT
 private slots:
@@ -79,24 +78,24 @@ void TestLayout::checkerFindsFaults()
     a->setGeometry(10, 10, 100, 24);
     auto *b = new QLineEdit(&window);
     b->setObjectName("B");
-    b->setGeometry(100, 20, 100, 24);               // overlaps A
+    b->setGeometry(100, 20, 100, 24);   // overlaps A
     auto *c = new QLabel("A caption much longer than its place", &window);
     c->setObjectName("C");
-    c->setGeometry(10, 60, 40, 20);                 // text cut
+    c->setGeometry(10, 60, 40, 20);   // text cut
     auto *d = new QLineEdit(&window);
     d->setObjectName("D");
-    d->setGeometry(250, 150, 100, 24);              // sticks out
+    d->setGeometry(250, 150, 100, 24);   // sticks out
     auto *tabs = new QTabWidget(&window);
     tabs->setGeometry(10, 90, 200, 50);
     auto *page = new QWidget;
     page->setObjectName("Page2");
     auto *e = new QLineEdit(page);
     e->setObjectName("E");
-    e->setGeometry(0, 0, 100, 8);                   // too low for its text, on the second tab
+    e->setGeometry(0, 0, 100, 8);   // too low for its text, on the second tab
     tabs->addTab(new QWidget, "one");
     tabs->addTab(page, "two");
     auto *hidden = new QLineEdit(&window);
-    hidden->setGeometry(10, 10, 100, 24);           // on top of A, but hidden
+    hidden->setGeometry(10, 10, 100, 24);   // on top of A, but hidden
     hidden->hide();
     window.show();
     const QStringList found = layoutcheck::LayoutProblemsOnEveryTab(&window);
@@ -111,9 +110,9 @@ void TestLayout::checkerFindsFaults()
 
 void TestLayout::everyPageAtEverySize_data()
 {
-    QTest::addColumn<QString>("style");   // empty: no style file
-    QTest::addColumn<QString>("screen");  // the window is moved onto it and fitted to it
-    QTest::addColumn<QSize>("size");      // empty: the window's minimum; 0 x 0: as fitted
+    QTest::addColumn<QString>("style");    // empty: no style file
+    QTest::addColumn<QString>("screen");   // the window is moved onto it and fitted to it
+    QTest::addColumn<QSize>("size");       // empty: the window's minimum; 0 x 0: as fitted
     for (const char *style : {"", "Light", "BlackLarge"}) {
         const QString s = QString::fromLatin1(style);
         const QString tag = s.isEmpty() ? QStringLiteral("no style") : s;
@@ -135,8 +134,7 @@ void TestLayout::everyPageAtEverySize()
     QFETCH(QString, screen);
     QFETCH(QSize, size);
     if (!style.isEmpty())
-        QVERIFY(QFile::copy(QStringLiteral(LARKDEX_STYLES "/") + style + ".Style",
-                            folder->File("Styles/" + style + ".Style")));
+        QVERIFY(QFile::copy(QStringLiteral(LARKDEX_STYLES "/") + style + ".Style", folder->File("Styles/" + style + ".Style")));
     auto w = Start();
     if (!style.isEmpty()) {
         QListWidgetItem *item = w->ListBox1->findItems(style, Qt::MatchExactly).value(0);
@@ -159,8 +157,8 @@ void TestLayout::everyPageAtEverySize()
     QVERIFY(w->minimumWidth() <= on->availableGeometry().width());
     QVERIFY(w->minimumHeight() <= on->availableGeometry().height());
     const QStringList problems = layoutcheck::LayoutProblemsOnEveryTab(w.get());
-    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("at %1x%2:\n").arg(w->width()).arg(w->height()) +
-                                            problems.join(QLatin1Char('\n'))));
+    QVERIFY2(problems.isEmpty(),
+             qPrintable(QStringLiteral("at %1x%2:\n").arg(w->width()).arg(w->height()) + problems.join(QLatin1Char('\n'))));
     Stop(w);
 }
 
@@ -301,8 +299,7 @@ void TestLayout::smallWindows_data()
     // letters: one of each kind stands for all.
     for (const char *style : {"", "Light", "BlackLarge"}) {
         const char *tag = *style ? style : "no style";
-        for (const char *win :
-             {"HelpWin1", "QuikStart1", "AddrBook1", "TextVew1", "PhotoFm1", "SelColor1", "PrntPrmpt1"}) {
+        for (const char *win : {"HelpWin1", "QuikStart1", "AddrBook1", "TextVew1", "PhotoFm1", "SelColor1", "PrntPrmpt1"}) {
             QTest::addRow("%s, %s, start size", win, tag) << win << style << QSize();
             QTest::addRow("%s, %s, minimum", win, tag) << win << style << QSize(1, 1);
             QTest::addRow("%s, %s, large", win, tag) << win << style << QSize(1400, 900);
@@ -316,8 +313,7 @@ void TestLayout::smallWindows()
     QFETCH(QString, style);
     QFETCH(QSize, size);
     if (!style.isEmpty())
-        QVERIFY(QFile::copy(QStringLiteral(LARKDEX_STYLES "/") + style + ".Style",
-                            folder->File("Styles/" + style + ".Style")));
+        QVERIFY(QFile::copy(QStringLiteral(LARKDEX_STYLES "/") + style + ".Style", folder->File("Styles/" + style + ".Style")));
     auto w = Start();
     w->CreateSecondaryWindows();
     if (!style.isEmpty()) {
@@ -356,8 +352,7 @@ void TestLayout::smallWindowsOpenWholeOnSmallScreens()
     QFETCH(QString, style);
     QFETCH(QString, screen);
     if (!style.isEmpty())
-        QVERIFY(QFile::copy(QStringLiteral(LARKDEX_STYLES "/") + style + ".Style",
-                            folder->File("Styles/" + style + ".Style")));
+        QVERIFY(QFile::copy(QStringLiteral(LARKDEX_STYLES "/") + style + ".Style", folder->File("Styles/" + style + ".Style")));
     QScreen *on = fixture::ScreenNamed(screen);
     QVERIFY(on);
     const QRect avail = on->availableGeometry();
@@ -381,12 +376,13 @@ void TestLayout::smallWindowsOpenWholeOnSmallScreens()
             QApplication::processEvents();
             const QString where = QStringLiteral("%1, showing %2").arg(name).arg(showing + 1);
             const QRect frame = win->frameGeometry();
-            QVERIFY2(avail.contains(frame), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
-                                                           .arg(where)
-                                                           .arg(frame.x())
-                                                           .arg(frame.y())
-                                                           .arg(frame.width())
-                                                           .arg(frame.height())));
+            QVERIFY2(avail.contains(frame),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                    .arg(where)
+                                    .arg(frame.x())
+                                    .arg(frame.y())
+                                    .arg(frame.width())
+                                    .arg(frame.height())));
             const QStringList problems = layoutcheck::LayoutProblemsOnEveryTab(win);
             QVERIFY2(problems.isEmpty(), qPrintable(where + ":\n" + problems.join(QLatin1Char('\n'))));
             win->hide();

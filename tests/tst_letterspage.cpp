@@ -31,7 +31,7 @@ QString CaptionOf(const QWidget *control)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 class TestLettersPage : public fixture::DataFolderTest {
     Q_OBJECT
@@ -59,10 +59,7 @@ private:
     std::unique_ptr<TLark1> w;
 };
 
-void TestLettersPage::init()
-{
-    BeginCase();
-}
+void TestLettersPage::init() { BeginCase(); }
 
 void TestLettersPage::cleanup()
 {
@@ -110,10 +107,15 @@ void TestLettersPage::controlsAsGiven()
     QCOMPARE(ComboItems(p->CMBCLOSE), (QStringList{"Sincerely", "Regards", "Best Regards", "Yours Truly", "Thank you"}));
     QVERIFY(p->CMBCLOSE->isEditable());
     QVERIFY(!p->CMBGRTCLN->isEditable());
-    const QPair<QWidget *, QString> captions[] = {
-        {p->Edit42, "Letter Name:"}, {p->Edit14, "Letter Description:"}, {p->Edit43, "LastName:"},
-        {p->Edit44, "FirstName:"},   {p->Edit45, "Address:"},            {p->Edit47, "City, State, Zip:"},
-        {p->CMBSALTNFMT, "Salutation Format:"}, {p->CMBCLOSE, "Regards/Sincerely:"}, {p->Edit50, "Signature:"}};
+    const QPair<QWidget *, QString> captions[] = {{p->Edit42, "Letter Name:"},
+                                                  {p->Edit14, "Letter Description:"},
+                                                  {p->Edit43, "LastName:"},
+                                                  {p->Edit44, "FirstName:"},
+                                                  {p->Edit45, "Address:"},
+                                                  {p->Edit47, "City, State, Zip:"},
+                                                  {p->CMBSALTNFMT, "Salutation Format:"},
+                                                  {p->CMBCLOSE, "Regards/Sincerely:"},
+                                                  {p->Edit50, "Signature:"}};
     for (const auto &[control, caption] : captions)
         QCOMPARE(CaptionOf(control), caption);
     QCOMPARE(p->Memo2->toolTip(), QStringLiteral("Enter or paste Letter Text Here."));
@@ -168,8 +170,7 @@ void TestLettersPage::letterFileOfTheNarrowerLayoutIsRead()
     // Letters.cds as written before the greeting field was widened.
     FieldDefList old = layouts::Letters();
     old[7].size = 20;
-    SeedTable(Path("Letters.cds"), old,
-              {{"LetterName", "Old", "FrmLtrGrt", "Welcome", "LetterBody", "Kept text"}});
+    SeedTable(Path("Letters.cds"), old, {{"LetterName", "Old", "FrmLtrGrt", "Welcome", "LetterBody", "Kept text"}});
     StartOnLetters();
     QVERIFY(fixture::Scripted().errors.isEmpty());
     TClientTable &t = w->ClientDataSet10;
@@ -199,8 +200,8 @@ void TestLettersPage::returnAddressFromAContact()
     QFETCH(QVariant, zip);
     QFETCH(bool, postedOnly);
     QFETCH(QString, letterZip);
-    const QVariantList contact{"LastName", "Miller", "FirstName", "Jo", "Address", "1 Main St", "City", "Springfield",
-                               "StateProv", "IL", "ZipCode", zip, "ADBookid", "*DEFAULT"};
+    const QVariantList contact{"LastName",    "Miller",    "FirstName", "Jo",      "Address", "1 Main St", "City",
+                               "Springfield", "StateProv", "IL",        "ZipCode", zip,       "ADBookid",  "*DEFAULT"};
     if (!postedOnly)
         SeedTable(Path("Addresses.cds"), layouts::Contacts(), {contact});
     SeedTable(Path("Letters.cds"), layouts::Letters(),
@@ -238,8 +239,7 @@ void TestLettersPage::returnAddressFromAContact()
 
 void TestLettersPage::noChosenContactChangesNothing()
 {
-    SeedTable(Path("Addresses.cds"), layouts::Contacts(),
-              {{"LastName", "Miller", "FirstName", "Jo", "ADBookid", "*DEFAULT"}});
+    SeedTable(Path("Addresses.cds"), layouts::Contacts(), {{"LastName", "Miller", "FirstName", "Jo", "ADBookid", "*DEFAULT"}});
     StartOnLetters();
     QComboBox *addr = w->CMBADDR;
     QCOMPARE(addr->currentIndex(), -1);
@@ -257,7 +257,8 @@ void TestLettersPage::bodyLoadedFromATextFile_data()
     const QString umlauts = QStringLiteral("Gr\u00FC\u00DFe aus K\u00F6ln\nZeile zwei");
     QTest::newRow("UTF-8") << umlauts.toUtf8() << umlauts;
     QTest::newRow("UTF-8 with byte-order mark, Windows lines")
-        << QByteArray("\xEF\xBB\xBF") + QString(umlauts).replace("\n", "\r\n").toUtf8() + "\r\n" << umlauts;
+        << QByteArray("\xEF\xBB\xBF") + QString(umlauts).replace("\n", "\r\n").toUtf8() + "\r\n"
+        << umlauts;
     QByteArray le("\xFF\xFE", 2);
     QByteArray be("\xFE\xFF", 2);
     for (QChar c : umlauts) {
@@ -308,7 +309,9 @@ void TestLettersPage::bodyFileThatIsNoTextIsRefused_data()
     QTest::newRow("UTF-16 with NUL characters") << QByteArray("\xFF\xFEh\0\0\0i\0", 8) << "is not a text file";
     QTest::newRow("missing file") << QByteArray() << "Cannot open file";
     // A sparse file one byte over what the body field holds: refused before it is read.
+    // clang-format off
     QTest::newRow("larger than a letter") << QByteArray("too large") << "is larger than a letter can hold";
+    // clang-format on
 }
 
 void TestLettersPage::bodyFileThatIsNoTextIsRefused()

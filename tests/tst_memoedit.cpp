@@ -33,7 +33,7 @@ QString LongLine(int length)
     return s;
 }
 
-} // namespace
+}   // namespace
 
 class TestMemoEdit : public QObject {
     Q_OBJECT
@@ -53,10 +53,14 @@ void TestMemoEdit::textComesBackAsSet_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("pieces");
+    // clang-format off
     QTest::newRow("short lines") << "one\ntwo\n\nthree\n" << false;
     QTest::newRow("empty") << "" << false;
+    // clang-format on
     QTest::newRow("one long line") << LongLine(100000) << true;
+    // clang-format off
     QTest::newRow("long line between short ones") << "first\n" + LongLine(40000) + "\nlast\n" << true;
+    // clang-format on
     QTest::newRow("long line without blanks") << QString(50000, QLatin1Char('x')) << true;
     QTest::newRow("just over the limit") << LongLine(TMemoEdit::kLongLine + 1) << true;
     QTest::newRow("at the limit") << LongLine(TMemoEdit::kLongLine) << false;
@@ -89,8 +93,8 @@ void TestMemoEdit::textComesBackAsSet()
 void TestMemoEdit::editsAtTheSeams_data()
 {
     QTest::addColumn<QString>("edit");
-    for (const char *e : {"type inside a piece", "enter inside a piece", "backspace after a seam",
-                          "delete before a seam", "select across a seam and type", "type at the seam"})
+    for (const char *e : {"type inside a piece", "enter inside a piece", "backspace after a seam", "delete before a seam",
+                          "select across a seam and type", "type at the seam"})
         QTest::newRow(e) << QString::fromLatin1(e);
 }
 
@@ -174,9 +178,9 @@ void TestMemoEdit::megabyteOnOneLineInARecord()
         FieldDefList layout;
         const char *nameField, *name, *field;
     };
-    const Place at = memo == "note"          ? Place{"Notes.cds", layouts::Notes(), "NoteName", "Big", "Note"}
-                     : memo == "letter body" ? Place{"Letters.cds", layouts::Letters(), "LetterName", "Big", "LetterBody"}
-                                             : Place{"AddrBook.cds", layouts::AddrBooks(), "AddrBookName", "*DEFAULT", "Comments"};
+    const Place at = memo == "note" ? Place{"Notes.cds", layouts::Notes(), "NoteName", "Big", "Note"}
+        : memo == "letter body"     ? Place{"Letters.cds", layouts::Letters(), "LetterName", "Big", "LetterBody"}
+                                    : Place{"AddrBook.cds", layouts::AddrBooks(), "AddrBookName", "*DEFAULT", "Comments"};
     fixture::TempDataFolder folder;
     const QString big = LongLine(1 << 20);
     {

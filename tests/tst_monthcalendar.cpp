@@ -50,10 +50,12 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QDate>("picked");
+        // clang-format off
         QTest::newRow("click another day") << "click 20" << QDate(2025, 1, 20);
         QTest::newRow("click the day shown") << "click 15" << QDate(2025, 1, 15);
         QTest::newRow("arrow right") << "key right" << QDate(2025, 1, 16);
         QTest::newRow("arrow down") << "key down" << QDate(2025, 1, 22);
+        // clang-format on
     }
     void userPickRaisesDaySelected()
     {

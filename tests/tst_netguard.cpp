@@ -19,8 +19,7 @@ private slots:
         QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
         QUdpSocket sender;
         const QByteArray payload("larkdex loopback");
-        QCOMPARE(sender.writeDatagram(payload, QHostAddress::LocalHost, receiver.localPort()),
-                 qint64(payload.size()));
+        QCOMPARE(sender.writeDatagram(payload, QHostAddress::LocalHost, receiver.localPort()), qint64(payload.size()));
         QVERIFY(receiver.hasPendingDatagrams() || receiver.waitForReadyRead(5000));
         QByteArray got(int(receiver.pendingDatagramSize()), '\0');
         QCOMPARE(receiver.readDatagram(got.data(), got.size()), qint64(payload.size()));
@@ -31,9 +30,11 @@ private slots:
     void otherDatagramsRefused_data()
     {
         QTest::addColumn<QString>("address");
+        // clang-format off
         QTest::newRow("test-net") << "192.0.2.1";
         QTest::newRow("broadcast") << "255.255.255.255";
         QTest::newRow("ipv6 documentation") << "2001:db8::1";
+        // clang-format on
     }
 
     void otherDatagramsRefused()
@@ -41,9 +42,9 @@ private slots:
         QFETCH(QString, address);
         QUdpSocket sender;
         const QHostAddress to(address);
-        QVERIFY(sender.bind(to.protocol() == QAbstractSocket::IPv6Protocol
-                                ? QHostAddress(QHostAddress::AnyIPv6)
-                                : QHostAddress(QHostAddress::AnyIPv4), 0));
+        QVERIFY(sender.bind(to.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(QHostAddress::AnyIPv6)
+                                                                           : QHostAddress(QHostAddress::AnyIPv4),
+                            0));
         QCOMPARE(sender.writeDatagram(QByteArray("x"), to, 9), qint64(-1));
         const QStringList refused = fixture::RefusedDestinations();
         QCOMPARE(refused.size(), 1);

@@ -82,15 +82,13 @@ void TestNotesPage::StartOnNotes()
     QTRY_VERIFY(w->Notes->isVisible());
 }
 
-void TestNotesPage::ClickSave()
-{
-    QTest::mouseClick(fixture::Find<QToolButton>(w.get(), "TSaveBtn"), Qt::LeftButton);
-}
+void TestNotesPage::ClickSave() { QTest::mouseClick(fixture::Find<QToolButton>(w.get(), "TSaveBtn"), Qt::LeftButton); }
 
 void TestNotesPage::webAddressOpened_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
+    // clang-format off
     QTest::addColumn<QString>("kept");     // the field's text afterwards
     QTest::addColumn<QString>("opened");   // empty: nothing opened
     QTest::newRow("bare word") << "Edit19" << "example" << "http://example.com" << "http://example.com";
@@ -112,6 +110,7 @@ void TestNotesPage::webAddressOpened_data()
     QTest::newRow("host and port") << "Edit20" << "x.org:8080/a" << "http://x.org:8080/a" << "http://x.org:8080/a";
     QTest::newRow("host word beginning with http") << "Edit21" << "httpbin.org" << "httpbin.org"
                                                    << "http://httpbin.org";
+    // clang-format on
 }
 
 void TestNotesPage::webAddressOpened()
@@ -190,7 +189,8 @@ void TestNotesPage::pictureFollowsTheRecordAndStaysNull()
     QCOMPARE(shownColour(), QRgb(0xFF0000FF));
     // Picked in the grid, the plain note shows no picture either.
     TableGrid *grid = w->Notes->StringGrid4;
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, layouts::NoteField::NoteName)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(1, layouts::NoteField::NoteName)).center());
     QCOMPARE(t.Fields(layouts::NoteField::NoteName).AsString(), QStringLiteral("B plain"));
     QVERIFY(!image->isVisible());
     QTest::mouseClick(prior, Qt::LeftButton);

@@ -38,15 +38,9 @@ private:
     QString Path(const QString &name) const { return folder->File(name); }
 };
 
-void TestOptions::init()
-{
-    BeginCase();
-}
+void TestOptions::init() { BeginCase(); }
 
-void TestOptions::cleanup()
-{
-    EndCase();
-}
+void TestOptions::cleanup() { EndCase(); }
 
 void TestOptions::withoutOptionsFileTheDefinitionStands()
 {

@@ -38,10 +38,7 @@ private:
     std::unique_ptr<TLark1> w;
 };
 
-void TestPickedFiles::init()
-{
-    BeginCase();
-}
+void TestPickedFiles::init() { BeginCase(); }
 
 void TestPickedFiles::cleanup()
 {
@@ -63,8 +60,10 @@ void TestPickedFiles::pipePickedIsRefusedAtOnce_data()
     QTest::addColumn<QString>("kind");   // "pipe", or "link" to a pipe
     for (const char *place : {"contact photo", "note picture", "book icon", "letter body"})
         QTest::newRow(place) << place << "pipe";
+    // clang-format off
     QTest::newRow("contact photo through a link") << "contact photo" << "link";
     QTest::newRow("letter body through a link") << "letter body" << "link";
+    // clang-format on
 }
 
 // Opening a named pipe for reading would wait for a writer that never comes: the window
@@ -81,9 +80,7 @@ void TestPickedFiles::pipePickedIsRefusedAtOnce()
         QVERIFY(QFile::link(pipe, picked));
     }
     w = Start(true);
-    auto clickTool = [&](const char *name) {
-        QTest::mouseClick(fixture::Find<QToolButton>(w->ToolBar1, name), Qt::LeftButton);
-    };
+    auto clickTool = [&](const char *name) { QTest::mouseClick(fixture::Find<QToolButton>(w->ToolBar1, name), Qt::LeftButton); };
     QWidget *typedInto = nullptr;
     if (place == "contact photo") {
         clickTool("TAddBtn");

@@ -53,7 +53,7 @@ QString Where(const RecordingCanvas::Text &t)
         .arg(b.bottom());
 }
 
-} // namespace
+}   // namespace
 
 class TestPrintLayout : public fixture::DataFolderTest {
     Q_OBJECT
@@ -111,30 +111,46 @@ void TestPrintLayout::nothingCrossesItsSpace()
     QFETCH(int, job);
     QFETCH(int, multiplier);
     fixture::WriteTable(folder->File(layouts::ScheduleFile), layouts::Schedule(),
-                        {{{"Date", "3/6/2024"}, {"DispDate", "3/6/2024"}, {"BTime", "9:00:00 AM"},
-                          {"ETime", "10:00:00 AM"}, {"EventDescription", "Annual general meeting of the society"},
-                          {"Event", Words(12) + "\n" + Words(20)}, {"TitleBkClr", qint64(4293324794)},
-                          {"TitleFntClr", qint64(4278190080)}, {"SchdBkClr", qint64(4294967295)},
+                        {{{"Date", "3/6/2024"},
+                          {"DispDate", "3/6/2024"},
+                          {"BTime", "9:00:00 AM"},
+                          {"ETime", "10:00:00 AM"},
+                          {"EventDescription", "Annual general meeting of the society"},
+                          {"Event", Words(12) + "\n" + Words(20)},
+                          {"TitleBkClr", qint64(4293324794)},
+                          {"TitleFntClr", qint64(4278190080)},
+                          {"SchdBkClr", qint64(4294967295)},
                           {"SchdFntClr", qint64(4278190335)}}});
     QStringList noteLines;
     for (int i = 0; i < 8; ++i)
         noteLines << Words(30);
     fixture::WriteTable(folder->File(layouts::NoteFile), layouts::Notes(),
-                        {{{"NoteName", "Travel plans for the summer"}, {"NoteDescription", Words(15)},
-                          {"Note", noteLines.join('\n')}, {"URL1", "https://example.org/" + Words(8)},
-                          {"URL2", "https://example.org/b"}, {"URL3", "https://example.org/" + Words(8)}}});
+                        {{{"NoteName", "Travel plans for the summer"},
+                          {"NoteDescription", Words(15)},
+                          {"Note", noteLines.join('\n')},
+                          {"URL1", "https://example.org/" + Words(8)},
+                          {"URL2", "https://example.org/b"},
+                          {"URL3", "https://example.org/" + Words(8)}}});
     fixture::WriteTable(folder->File(layouts::LetterFile), layouts::Letters(),
-                        {{{"LetterName", "Invite"}, {"LetterBody", "Short line.\n" + Words(60) + ".\n" + Words(3)},
-                          {"FrmLtrName", "Writer"}, {"FrmLtAName", "Wendy"}, {"FrmLtrAddress", "1 Main St"},
-                          {"FrmLtrCity", kLongCity}, {"FrmLtrState", "Gwynedd"}, {"FrmLtrZip", "LL615UJ"},
-                          {"FrmLtrGrt", "To Whom it may concern"}, {"frmLtrSalFmt", "Firstname Lastname"},
-                          {"FrmLtrPunc", ":"}, {"FrmLtrClose", "With the very best of regards"},
+                        {{{"LetterName", "Invite"},
+                          {"LetterBody", "Short line.\n" + Words(60) + ".\n" + Words(3)},
+                          {"FrmLtrName", "Writer"},
+                          {"FrmLtAName", "Wendy"},
+                          {"FrmLtrAddress", "1 Main St"},
+                          {"FrmLtrCity", kLongCity},
+                          {"FrmLtrState", "Gwynedd"},
+                          {"FrmLtrZip", "LL615UJ"},
+                          {"FrmLtrGrt", "To Whom it may concern"},
+                          {"frmLtrSalFmt", "Firstname Lastname"},
+                          {"FrmLtrPunc", ":"},
+                          {"FrmLtrClose", "With the very best of regards"},
                           {"FrmLtrSingtre", "Wendy Writer of " + kLongCity.left(10)}}});
     QList<QVariantMap> contacts;
     for (int i = 0; i < 30; ++i)
-        contacts << QVariantMap{{"LastName", kWide + QString::number(i)}, {"FirstName", kWide}, {"MiddleName", kWide},
-                                {"Salutation", "Mr."}, {"Address", kWide + " " + kWide}, {"City", kLongCity},
-                                {"StateProv", "Gwynedd"}, {"ZipCode", "LL615UJ"}, {"Email1", kWide + "@example.org"}};
+        contacts << QVariantMap{
+            {"LastName", kWide + QString::number(i)}, {"FirstName", kWide}, {"MiddleName", kWide},    {"Salutation", "Mr."},
+            {"Address", kWide + " " + kWide},         {"City", kLongCity},  {"StateProv", "Gwynedd"}, {"ZipCode", "LL615UJ"},
+            {"Email1", kWide + "@example.org"}};
     if (job == Schedule)
         canvas = std::make_unique<RecordingCanvas>(840, 1090);
     StartWith(contacts);
@@ -179,8 +195,7 @@ void TestPrintLayout::nothingCrossesItsSpace()
             const double cellW = (8.3 * 25.4 - 1 - 3) / 3, cellH = (10.8 * 25.4 - 1 - 10) / 10;
             for (int c = 1; c <= 3; ++c)
                 for (int r = 1; r <= 10; ++r) {
-                    const QRectF cell((1 + cellW * (c - 1) + c) * mm, (1 + cellH * (r - 1) + r) * mm, cellW * mm,
-                                      cellH * mm);
+                    const QRectF cell((1 + cellW * (c - 1) + c) * mm, (1 + cellH * (r - 1) + r) * mm, cellW * mm, cellH * mm);
                     if (cell.adjusted(-0.5, -0.5, 0.5, 0.5).contains(QPointF(t.x, t.y)))
                         return cell.adjusted(0, 0, 0.5, 0.5);   // to the unit its edge is drawn in
                 }
@@ -195,13 +210,14 @@ void TestPrintLayout::nothingCrossesItsSpace()
                  qPrintable("off the page: " + Where(t)));
         const QRectF space = owned(t);
         const bool inside = box.left() >= space.left() && box.right() <= space.right() && box.top() >= space.top() &&
-                            box.bottom() <= space.bottom();
-        QVERIFY2(inside, qPrintable(QStringLiteral("out of its space %1,%2 to %3,%4: %5")
-                                                     .arg(space.left())
-                                                     .arg(space.top())
-                                                     .arg(space.right())
-                                                     .arg(space.bottom())
-                                                     .arg(Where(t))));
+            box.bottom() <= space.bottom();
+        QVERIFY2(inside,
+                 qPrintable(QStringLiteral("out of its space %1,%2 to %3,%4: %5")
+                                .arg(space.left())
+                                .arg(space.top())
+                                .arg(space.right())
+                                .arg(space.bottom())
+                                .arg(Where(t))));
     }
     // No text stands over another (the rule under the column headers is a line, not text);
     // widths are placed in whole units, so a part of a unit may be shared.
@@ -227,8 +243,9 @@ void TestPrintLayout::nothingCrossesItsSpace()
     }
     if (job == Labels) {
         // The second and third lines do not fit under the first on these labels: said.
-        QCOMPARE(w->Label34->text(), QStringLiteral("Print Labels - Larkdex: 30 labels printed on 1 sheet; 30 labels "
-                                                    "were cut short: not all their lines fit on them."));
+        QCOMPARE(w->Label34->text(),
+                 QStringLiteral("Print Labels - Larkdex: 30 labels printed on 1 sheet; 30 labels "
+                                "were cut short: not all their lines fit on them."));
     }
 }
 

@@ -28,12 +28,18 @@ using fixture::RecordingCanvas;
 
 namespace {
 
-const QVariantMap kLetter{{"LetterName", "Invite"},        {"LetterBody", "Hello there.\nSecond line"},
-                          {"FrmLtrName", "Writer"},        {"FrmLtAName", "Wendy"},
-                          {"FrmLtrAddress", "1 Main St"},  {"FrmLtrCity", "Springfield"},
-                          {"FrmLtrState", "IL"},           {"FrmLtrZip", "62701"},
-                          {"FrmLtrGrt", "Dear"},           {"frmLtrSalFmt", "Firstname Lastname"},
-                          {"FrmLtrPunc", ","},             {"FrmLtrClose", "Sincerely"},
+const QVariantMap kLetter{{"LetterName", "Invite"},
+                          {"LetterBody", "Hello there.\nSecond line"},
+                          {"FrmLtrName", "Writer"},
+                          {"FrmLtAName", "Wendy"},
+                          {"FrmLtrAddress", "1 Main St"},
+                          {"FrmLtrCity", "Springfield"},
+                          {"FrmLtrState", "IL"},
+                          {"FrmLtrZip", "62701"},
+                          {"FrmLtrGrt", "Dear"},
+                          {"frmLtrSalFmt", "Firstname Lastname"},
+                          {"FrmLtrPunc", ","},
+                          {"FrmLtrClose", "Sincerely"},
                           {"FrmLtrSingtre", "Wendy Writer"}};
 
 QString Placed(const RecordingCanvas::Text &t) { return QStringLiteral("%1@%2,%3").arg(t.text).arg(t.x).arg(t.y); }
@@ -46,7 +52,7 @@ QStringList PlacedOn(const RecordingCanvas &c, int page)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 class TestPrintMailing : public fixture::DataFolderTest {
     Q_OBJECT
@@ -123,13 +129,17 @@ void TestPrintMailing::letterLayout_data()
     QTest::addColumn<int>("punctuationX");
     // Font 48 units, 7.2 a character: the name at 1.6 inches, the punctuation at 3.0, as long
     // as the name ends before it; a longer name pushes it a blank (7) after its end.
+    // clang-format off
     QTest::newRow("Lastname, Firstname") << 0 << QVariant("Mr.") << "Mr. Smith John" << 300;
     QTest::newRow("Firstname Lastname") << 1 << QVariant("Mr.") << "Mr. John Smith" << 300;
     QTest::newRow("Salutation + Lastname") << 2 << QVariant("Mr.") << "Mr. Smith" << 300;
     QTest::newRow("no format chosen") << -1 << QVariant("Mr.") << "" << 300;
     QTest::newRow("salutation none") << 1 << QVariant("none") << "John Smith" << 300;
+    // clang-format on
     QTest::newRow("no salutation") << 2 << QVariant() << "Smith" << 300;
+    // clang-format off
     QTest::newRow("long name") << 1 << QVariant("Dr.") << "Dr. Johannes-Maximilian Smith" << 376;
+    // clang-format on
 }
 
 void TestPrintMailing::letterLayout()
@@ -148,14 +158,16 @@ void TestPrintMailing::letterLayout()
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
     QCOMPARE(canvas.title, QStringLiteral("Print Form letters - Larkdex"));
     QCOMPARE(canvas.pages, 1);
-    QStringList expected{"3/5/2024@50,120", "Writer@600,120", "Wendy@600,140", "1 Main St@600,160",
-                         "Springfield@600,180", "IL@700,180", "62701@750,180", "Dear@50,240"};
+    QStringList expected{"3/5/2024@50,120",     "Writer@600,120", "Wendy@600,140", "1 Main St@600,160",
+                         "Springfield@600,180", "IL@700,180",     "62701@750,180", "Dear@50,240"};
     if (!name.isEmpty())
         expected << name + "@160,240";
     expected << QStringLiteral(",@%1,240").arg(punctuationX)
              // The period right after its line; the closing and signature under the body.
+             // clang-format off
              << "Hello there@50,260" << ".@129,260" << "Second line@50,280" << "Sincerely@600,300" << ",@700,300"
              << "Wendy Writer@600,330";
+    // clang-format on
     QCOMPARE(PlacedOn(canvas, 1), expected);
     for (const auto &t : canvas.texts)
         QCOMPARE(t.size, 48);
@@ -214,8 +226,9 @@ void TestPrintMailing::recipientsFromTheLiveContacts()
     QCOMPARE(canvas.Find("Ms. Ann Ames").value(0).page, 1);
     QCOMPARE(canvas.Find("Mrs. Di Dunn").value(0).page, 2);
     QVERIFY(canvas.Find("Mr. Bob Bell").isEmpty());
-    QCOMPARE(w->Label34->text(),
-             QStringLiteral("Print Form letters - Larkdex: 2 letters printed; 1 checked recipient is no longer in the contacts."));
+    QCOMPARE(
+        w->Label34->text(),
+        QStringLiteral("Print Form letters - Larkdex: 2 letters printed; 1 checked recipient is no longer in the contacts."));
     FileCopy onDisk(folder->File(layouts::AddressFile), layouts::Contacts());
     QVERIFY(!Column(*onDisk, "LastName").contains("Dunn"));
     // No recipient checked: no document is begun, and the status line says why.
@@ -245,9 +258,11 @@ void TestPrintMailing::labelSettingsPanel()
         {"SPNLBLROWS", "Number of Label Rows  / Page:", "Select Number of Labels / Column / Page", 1, 50, 9},
         {"SPNLBLCOLS", "Number of Label Columns / Page:", "Select Number of Columns / Page", 1, 50, 3},
         {"SPNLBLCTOP", "Label Top mms from Page Top:", "Enter millimeters first label starts on Page from Top", 1, 50, 1},
-        {"SPNLBLLTOP", "Start Print mms from Label Top:", "Enter millimeters first label starts printing on Label from Top ", 1, 50, 1},
+        {"SPNLBLLTOP", "Start Print mms from Label Top:", "Enter millimeters first label starts printing on Label from Top ", 1,
+         50, 1},
         {"SPNLBLCLFT", "Label Left mms from Page Left:", "Enter millimeters first label starts on Page from Left ", 1, 50, 1},
-        {"SPNLBLLLFT", "Start Print mms from Label Left:", "Enter millimeters first label starts printing on Label from Left ", 1, 50, 1},
+        {"SPNLBLLLFT", "Start Print mms from Label Left:", "Enter millimeters first label starts printing on Label from Left ", 1,
+         50, 1},
         {"SPNLBLROWSPC", "Space between Rows:", "Select Space in millimeters between Rows", 1, 50, 1},
         {"SPNLBLCOLSPC", "Space between Columns:", "Select Space in millimeters between Columns", 1, 50, 1},
         {"SPNFNTSZE", "Select Label Font Size:", "Select Font Size", 8, 50, 8},
@@ -283,8 +298,8 @@ void TestPrintMailing::labelGrid()
     QFETCH(QStringList, corners);
     QList<QVariantMap> contacts;
     for (int i = 1; i <= recipients; ++i)
-        contacts << QVariantMap{{"LastName", QStringLiteral("N%1").arg(i)}, {"Address", QStringLiteral("%1 Road").arg(i)},
-                                {"City", "Town"}};
+        contacts << QVariantMap{
+            {"LastName", QStringLiteral("N%1").arg(i)}, {"Address", QStringLiteral("%1 Road").arg(i)}, {"City", "Town"}};
     StartWith(contacts);
     Labels()->SPNLBLROWS->setValue(2);
     Labels()->SPNLBLCOLS->setValue(2);
@@ -315,16 +330,22 @@ void TestPrintMailing::labelGrid()
 
 void TestPrintMailing::labelLines()
 {
-    StartWith({{{"Salutation", "Mr."}, {"FirstName", "John"}, {"LastName", "Smith"}, {"Address", " 1 Main St "},
-                {"City", "Springfield"}, {"StateProv", "IL"}, {"ZipCode", "62701"}},
+    StartWith({{{"Salutation", "Mr."},
+                {"FirstName", "John"},
+                {"LastName", "Smith"},
+                {"Address", " 1 Main St "},
+                {"City", "Springfield"},
+                {"StateProv", "IL"},
+                {"ZipCode", "62701"}},
                {{"Salutation", "none"}, {"FirstName", "Ann"}, {"LastName", "Lee"}, {"City", "Boston"}, {"ZipCode", "02101"}},
                {{"Salutation", "Ms."}, {"FirstName", "Solo"}, {"StateProv", "ME"}},
                {{"Salutation", "Mr."}, {"LastName", "Single"}}});
     p->CHKLBLALL->setChecked(true);
     PrintTab(p->TabItem5);
     // Blanks join the parts; an empty part leaves no double blank; "none" prints as nothing.
-    QCOMPARE(canvas.Strings(), (QStringList{"Ms.", "", "ME", "Ann Lee", "", "Boston 02101", "Mr. Single", "", "",
-                                            "Mr. John Smith", "1 Main St", "Springfield IL 62701"}));
+    QCOMPARE(canvas.Strings(),
+             (QStringList{"Ms.", "", "ME", "Ann Lee", "", "Boston 02101", "Mr. Single", "", "", "Mr. John Smith", "1 Main St",
+                          "Springfield IL 62701"}));
 }
 
 void TestPrintMailing::lowLabelsKeepTheirLines_data()
@@ -398,12 +419,27 @@ void TestPrintMailing::labelSettingsAtTheirEnds()
 
 void TestPrintMailing::lettersAndLabelsToPdf()
 {
-    StartWith({{{"LastName", "Smith"}, {"FirstName", "John"}, {"Salutation", "Mr."}, {"Address", "12 Oak Lane"},
-                {"City", "Salem"}, {"StateProv", "OR"}, {"ZipCode", "97301"}},
-               {{"LastName", "Jones"}, {"FirstName", "Mary"}, {"Salutation", "Mrs."}, {"Address", "4 Elm Road"},
-                {"City", "Dover"}, {"StateProv", "DE"}, {"ZipCode", "19901"}},
-               {{"LastName", "Brown"}, {"FirstName", "Al"}, {"Salutation", "Mr."}, {"Address", "9 Pine Court"},
-                {"City", "Boise"}, {"StateProv", "ID"}, {"ZipCode", "83702"}}});
+    StartWith({{{"LastName", "Smith"},
+                {"FirstName", "John"},
+                {"Salutation", "Mr."},
+                {"Address", "12 Oak Lane"},
+                {"City", "Salem"},
+                {"StateProv", "OR"},
+                {"ZipCode", "97301"}},
+               {{"LastName", "Jones"},
+                {"FirstName", "Mary"},
+                {"Salutation", "Mrs."},
+                {"Address", "4 Elm Road"},
+                {"City", "Dover"},
+                {"StateProv", "DE"},
+                {"ZipCode", "19901"}},
+               {{"LastName", "Brown"},
+                {"FirstName", "Al"},
+                {"Salutation", "Mr."},
+                {"Address", "9 Pine Court"},
+                {"City", "Boise"},
+                {"StateProv", "ID"},
+                {"ZipCode", "83702"}}});
     p->Host.Printer = nullptr;
     p->MakeCanvas = [this](const QString &title) { return CanvasForJob(nullptr, w->ROOTPATH + "/" + title + ".pdf"); };
     Check(p->Recipients7, {"Smith", "Jones"});
@@ -418,8 +454,8 @@ void TestPrintMailing::lettersAndLabelsToPdf()
     QCOMPARE(fixture::PdfInfo(letters, "Pages"), QStringLiteral("2"));
     QCOMPARE(fixture::PdfInfo(letters, "Title"), QStringLiteral("Print Form letters - Larkdex"));
     const QString text = fixture::PdfText(letters);
-    for (const char *s : {"Dear", "Mr. John Smith", "Mrs. Mary Jones", "Hello there.", "Second line", "Sincerely",
-                          "Wendy Writer", "1 Main St", "Springfield", "62701"})
+    for (const char *s : {"Dear", "Mr. John Smith", "Mrs. Mary Jones", "Hello there.", "Second line", "Sincerely", "Wendy Writer",
+                          "1 Main St", "Springfield", "62701"})
         QVERIFY2(text.contains(QLatin1String(s)), s);
     QVERIFY(!text.contains("Brown"));
 
@@ -429,8 +465,10 @@ void TestPrintMailing::lettersAndLabelsToPdf()
     const QString sheet = fixture::PdfText(labels);
     for (const char *s : {"Mr. Al Brown", "9 Pine Court", "Boise ID 83702", "Mrs. Mary Jones", "Salem OR 97301"})
         QVERIFY2(sheet.contains(QLatin1String(s)), s);
-    QCOMPARE(w->Label34->text(), QStringLiteral("Print Labels - Larkdex: 3 labels printed on 2 sheets. No printer found: "
-                                                "saved as %1.").arg(labels));
+    QCOMPARE(w->Label34->text(),
+             QStringLiteral("Print Labels - Larkdex: 3 labels printed on 2 sheets. No printer found: "
+                            "saved as %1.")
+                 .arg(labels));
 }
 
 LARKDEX_TEST_MAIN(TestPrintMailing)

@@ -52,7 +52,7 @@ QStringList Texts(const QList<RecordingCanvas::Text> &texts)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 class TestPrintReports : public fixture::DataFolderTest {
     Q_OBJECT
@@ -168,10 +168,9 @@ void TestPrintReports::headerLayout_data()
                         << QStringList{"ID", "Last Na\u2026", "First N\u2026", "Middle\u2026", "Salutat\u2026"} << 72 << 59
                         << 0.725_in;
     // A title wider than the page is cut to it, and centred.
-    QTest::newRow("long title") << 4 << QString(title + ", ").repeated(5)
-                                << QString(title + ", ").repeated(4) + "Name\u2026@6" << 32 << 780 << 58
-                                << QStringList{"ID", "Last Name", "First Name", "Middle Name", "Salutation"} << 64 << 103
-                                << 0.64_in;
+    QTest::newRow("long title") << 4 << QString(title + ", ").repeated(5) << QString(title + ", ").repeated(4) + "Name\u2026@6"
+                                << 32 << 780 << 58 << QStringList{"ID", "Last Name", "First Name", "Middle Name", "Salutation"}
+                                << 64 << 103 << 0.64_in;
 }
 
 void TestPrintReports::headerLayout()
@@ -277,8 +276,7 @@ void TestPrintReports::pageBreakRow_data()
     // Five columns: rows from 0.84 in steps of 0.2; the 46th at 9.84 is the last of page 1.
     QTest::newRow("5 columns") << QStringList{"LastName", "FirstName", "ID", "City", "Phone1"} << 47 << 984 << 2;
     // Six: each contact takes two lines; the 23rd at 9.84.
-    QTest::newRow("6 columns") << QStringList{"LastName", "FirstName", "ID", "City", "Phone1", "Phone2"} << 24 << 984
-                               << 3;
+    QTest::newRow("6 columns") << QStringList{"LastName", "FirstName", "ID", "City", "Phone1", "Phone2"} << 24 << 984 << 3;
 }
 
 void TestPrintReports::pageBreakRow()
@@ -309,8 +307,7 @@ void TestPrintReports::valuesAsPrinted()
 {
     const QString emoji = QString(14, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x98\x80") + "y";
     const QString accent = QString(14, QLatin1Char('w')) + QStringLiteral("e\u0301z");
-    StartWith({Contact("Abcdefghijklmnopqrst",
-                       {{"SndBrthCrd", true}, {"Comments", "line one\nline two"}, {"Email1", "a@b.org"}}),
+    StartWith({Contact("Abcdefghijklmnopqrst", {{"SndBrthCrd", true}, {"Comments", "line one\nline two"}, {"Email1", "a@b.org"}}),
                Contact(emoji, {{"SndBrthCrd", false}, {"City", "Oslo"}}), Contact(accent)});
     Choose({"LastName", "SndBrthCrd", "City", "Comments", "Email1"});
     PrintAddresses();
@@ -342,11 +339,14 @@ void TestPrintReports::lastNameRange_data()
     QTest::addColumn<QString>("said");
     const QString done = QStringLiteral("Name and Address Report: 1 page.");
     // The start value "z" leaves the range open: "Zebra" is printed.
+    // clang-format off
     QTest::newRow("defaults") << "" << "z" << QStringList{"Adams", "O'Hara", "Young", "Zebra"} << done;
     QTest::newRow("quotes in both bounds") << "O'Hara" << "O'Hara" << QStringList{"O'Hara"} << done;
     QTest::newRow("a bound is plain text") << "b' OR [LastName] >= 'a" << "z" << QStringList{"O'Hara", "Young", "Zebra"}
                                            << done;
+    // clang-format on
     // The upper bound takes every name that begins with it, in any case.
+    // clang-format off
     QTest::newRow("names that begin with the upper bound") << "" << "o" << QStringList{"Adams", "O'Hara"} << done;
     QTest::newRow("Young up to Y") << "" << "Y" << QStringList{"Adams", "O'Hara", "Young"} << done;
     QTest::newRow("Z only") << "Z" << "Z" << QStringList{"Zebra"} << done;
@@ -354,6 +354,7 @@ void TestPrintReports::lastNameRange_data()
                                           << "Nothing printed: no contact between \"P\" and \"W\".";
     QTest::newRow("reversed range") << "m" << "c" << QStringList{}
                                     << "Nothing printed: no contact between \"m\" and \"c\"; the range is reversed.";
+    // clang-format on
 }
 
 void TestPrintReports::lastNameRange()
@@ -380,9 +381,15 @@ void TestPrintReports::lastNameRange()
 
 void TestPrintReports::defaultRangePrintsEveryone()
 {
-    const QStringList names{"Zimmermann", "\u00c4rger", "\u738b", "\u0639\u0628\u062f \u0627\u0644\u0644\u0647",
-                            "\u05db\u05d4\u05df", "\u0936\u0930\u094d\u092e\u093e", "\u0e2a\u0e21\u0e0a\u0e32\u0e22",
-                            "\uae40", "Adams"};
+    const QStringList names{"Zimmermann",
+                            "\u00c4rger",
+                            "\u738b",
+                            "\u0639\u0628\u062f \u0627\u0644\u0644\u0647",
+                            "\u05db\u05d4\u05df",
+                            "\u0936\u0930\u094d\u092e\u093e",
+                            "\u0e2a\u0e21\u0e0a\u0e32\u0e22",
+                            "\uae40",
+                            "Adams"};
     QList<QVariantMap> rows;
     for (const QString &n : names)
         rows << Contact(n);
@@ -408,8 +415,7 @@ void TestPrintReports::cardAndGiftBoxes_data()
     QTest::newRow("none") << QStringList{} << QStringList{"Ames", "Bell", "Cole", "Dunn"};
     QTest::newRow("Christmas card") << QStringList{"CHKXMASCRD"} << QStringList{"Ames", "Bell", "Dunn"};
     QTest::newRow("card and birthday gift") << QStringList{"CHKXMASCRD", "CHKBRTHGFT"} << QStringList{"Ames", "Dunn"};
-    QTest::newRow("all four") << QStringList{"CHKXMASCRD", "CHKXMASGFT", "CHKBRTHCRD", "CHKBRTHGFT"}
-                              << QStringList{"Dunn"};
+    QTest::newRow("all four") << QStringList{"CHKXMASCRD", "CHKXMASGFT", "CHKBRTHCRD", "CHKBRTHGFT"} << QStringList{"Dunn"};
 }
 
 void TestPrintReports::cardAndGiftBoxes()
@@ -502,12 +508,13 @@ void TestPrintReports::reportToPdfEndToEnd()
     QCOMPARE(fixture::PdfInfo(pdf, "Title"), QStringLiteral("Name and Address Report"));
     QCOMPARE(fixture::PdfInfo(pdf, "Page size").left(15), QStringLiteral("612 x 792 pts ("));
     const QString text = fixture::PdfText(pdf);
-    for (const char *s : {"Name and Address Report", "Page No", "Last Name", "First Name", "Zip Code", "C01", "C30",
-                          "Springfield"})
+    for (const char *s :
+         {"Name and Address Report", "Page No", "Last Name", "First Name", "Zip Code", "C01", "C30", "Springfield"})
         QVERIFY2(text.contains(QLatin1String(s)), s);
     QCOMPARE(text.count(QStringLiteral("Springfield")), 30);
     QCOMPARE(w->Label34->text(),
-             QStringLiteral("Name and Address Report: 2 pages. No printer found: saved as %1.").arg(w->ROOTPATH + "/Name and Address Report.pdf"));
+             QStringLiteral("Name and Address Report: 2 pages. No printer found: saved as %1.")
+                 .arg(w->ROOTPATH + "/Name and Address Report.pdf"));
 }
 
 namespace {
@@ -527,7 +534,7 @@ private:
     int left;
 };
 
-} // namespace
+}   // namespace
 
 void TestPrintReports::failedPdfLeavesTheOlderFile()
 {
@@ -570,19 +577,17 @@ void TestPrintReports::secondPdfOfTheSameTitle()
     for (int n : {2, 3}) {
         PrintAddresses();
         const QString next = folder->File(QStringLiteral("Name and Address Report (%1).pdf").arg(n));
-        QCOMPARE(w->Label34->text(),
-                 QStringLiteral("Name and Address Report: 1 page. No printer found: saved as %1.").arg(next));
+        QCOMPARE(w->Label34->text(), QStringLiteral("Name and Address Report: 1 page. No printer found: saved as %1.").arg(next));
         QCOMPARE(fixture::PdfInfo(next, "Pages"), QStringLiteral("1"));
         // Owner-only, as the data files.
-        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                          QFile::WriteOther | QFile::ExeOther;
+        const QFile::Permissions others =
+            QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(QFile::permissions(next) & others, QFile::Permissions());
         QVERIFY(QFile::permissions(next).testFlags(QFile::ReadOwner | QFile::WriteOwner));
     }
     QCOMPARE(FileBytes(first), firstBytes);
     QCOMPARE(QDir(folder->Path()).entryList({"*.pdf*"}, QDir::Files | QDir::Hidden),
-             (QStringList{"Name and Address Report (2).pdf", "Name and Address Report (3).pdf",
-                          "Name and Address Report.pdf"}));
+             (QStringList{"Name and Address Report (2).pdf", "Name and Address Report (3).pdf", "Name and Address Report.pdf"}));
 }
 
 // ---- schedule and notes reports ----
@@ -590,10 +595,17 @@ void TestPrintReports::secondPdfOfTheSameTitle()
 void TestPrintReports::scheduleReportRows()
 {
     fixture::WriteTable(folder->File(layouts::ScheduleFile), layouts::Schedule(),
-                        {{{"Date", "3/6/2024"}, {"DispDate", "3/6/2024"}, {"BTime", "9:00:00 AM"}, {"ETime", "10:00:00 AM"},
-                          {"EventDescription", "Dentist"}, {"Event", "Bring card\nAsk about x"},
+                        {{{"Date", "3/6/2024"},
+                          {"DispDate", "3/6/2024"},
+                          {"BTime", "9:00:00 AM"},
+                          {"ETime", "10:00:00 AM"},
+                          {"EventDescription", "Dentist"},
+                          {"Event", "Bring card\nAsk about x"},
                           {"SchdBkClr", qint64(4293324794)}},
-                         {{"Date", "3/5/2024"}, {"DispDate", "3/5/2024"}, {"BTime", "8:00:00 AM"}, {"ETime", "8:30:00 AM"},
+                         {{"Date", "3/5/2024"},
+                          {"DispDate", "3/5/2024"},
+                          {"BTime", "8:00:00 AM"},
+                          {"ETime", "8:30:00 AM"},
                           {"EventDescription", "Call"}}});
     canvas = std::make_unique<RecordingCanvas>(840, 1090);   // the 8.4 x 10.9 page, 100 a virtual inch
     StartWith({});
@@ -601,8 +613,8 @@ void TestPrintReports::scheduleReportRows()
     QVERIFY(t.Locate("ID", 1));
     const DataSetState state = t.State();
     p->TabControl1->setCurrentWidget(p->TabItem2);
-    fixture::ChooseFields(p->ScheduleFields(), {"ID", "Date", "DispDate", "BTime", "ETime", "EventDescription", "Event",
-                                                "TitleBkClr", "SchdBkClr"});
+    fixture::ChooseFields(p->ScheduleFields(),
+                          {"ID", "Date", "DispDate", "BTime", "ETime", "EventDescription", "Event", "TitleBkClr", "SchdBkClr"});
     fixture::Click(p, "OKBtn");
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
     QCOMPARE(canvas->title, QStringLiteral("Schedule Report"));
@@ -611,11 +623,12 @@ void TestPrintReports::scheduleReportRows()
     for (const auto &r : Rows(1))
         got << QStringLiteral("%1@%2,%3").arg(r.text).arg(r.x).arg(r.y);
     // In the table's order (Date, BTime, ETime); null values leave their columns empty.
-    QCOMPARE(got, (QStringList{"2@40,104", "3/5/2024@145,104", "3/5/2024@250,104", "8:00:00 AM@355,104",
-                               "8:30:00 AM@460,104", "Call@565,104", "1@40,144", "3/6/2024@145,144", "3/6/2024@250,144",
-                               "9:00:00 AM@355,144", "10:00:00 AM@460,144", "Dentist@565,144",
-                               // The memo stops with "…" a blank before the next column.
-                               "Bring card Ask\u2026@670,144", "4293324794@40,164"}));
+    QCOMPARE(got,
+             (QStringList{"2@40,104", "3/5/2024@145,104", "3/5/2024@250,104", "8:00:00 AM@355,104", "8:30:00 AM@460,104",
+                          "Call@565,104", "1@40,144", "3/6/2024@145,144", "3/6/2024@250,144", "9:00:00 AM@355,144",
+                          "10:00:00 AM@460,144", "Dentist@565,144",
+                          // The memo stops with "…" a blank before the next column.
+                          "Bring card Ask\u2026@670,144", "4293324794@40,164"}));
     // The user stays where they were.
     QCOMPARE(t.FieldByName("ID").AsInteger(), 1);
     QCOMPARE(t.State(), state);
@@ -639,8 +652,9 @@ void TestPrintReports::notesReportLines()
         got << QStringLiteral("%1@%2,%3").arg(r.text).arg(r.x).arg(r.y);
     // The note's lines 0.22 apart; the next column on the line after them; the next note
     // 0.2 below.
-    QCOMPARE(got, (QStringList{"Alpha@40,84", "one@180,84", "two@180,106", "three@180,128", "http://a@320,150",
-                               "Beta@40,170", "http://b@320,170"}));
+    QCOMPARE(got,
+             (QStringList{"Alpha@40,84", "one@180,84", "two@180,106", "three@180,128", "http://a@320,150", "Beta@40,170",
+                          "http://b@320,170"}));
     QCOMPARE(w->Notes->Edit12->text(), QStringLiteral("Beta"));
     QCOMPARE(t.FieldByName("NoteName").AsString(), QStringLiteral("Beta"));
 }

@@ -68,32 +68,38 @@ QList<QVariantMap> Numbered(int n)
     QList<QVariantMap> rows;
     for (int i = 1; i <= n; ++i)
         rows << QVariantMap{{"LastName", QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'))},
-                            {"FirstName", "Pat"}, {"City", QStringLiteral("City%1").arg(60 - i)}};
+                            {"FirstName", "Pat"},
+                            {"City", QStringLiteral("City%1").arg(60 - i)}};
     return rows;
 }
 
 void WriteLetter(const QString &path)
 {
     fixture::WriteTable(path, layouts::Letters(),
-                        {{{"LetterName", "Invite"}, {"LetterBody", "Hello there.\nSecond line"}, {"FrmLtrName", "Writer"},
-                          {"FrmLtrCity", "Springfield"}, {"FrmLtrGrt", "Dear"}, {"frmLtrSalFmt", "Firstname Lastname"},
-                          {"FrmLtrPunc", ","}, {"FrmLtrClose", "Sincerely"}, {"FrmLtrSingtre", "Wendy Writer"}}});
+                        {{{"LetterName", "Invite"},
+                          {"LetterBody", "Hello there.\nSecond line"},
+                          {"FrmLtrName", "Writer"},
+                          {"FrmLtrCity", "Springfield"},
+                          {"FrmLtrGrt", "Dear"},
+                          {"frmLtrSalFmt", "Firstname Lastname"},
+                          {"FrmLtrPunc", ","},
+                          {"FrmLtrClose", "Sincerely"},
+                          {"FrmLtrSingtre", "Wendy Writer"}}});
 }
 
 // The files of a folder, hidden ones too.
-QStringList Files(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
+QStringList Files(const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 // Posts a click on a widget: it waits in the queue until events are handled.
 void QueueClick(QWidget *target)
 {
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
-    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, target->mapToGlobal(at),
-                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
-                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        target,
+        new QMouseEvent(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        target,
+        new QMouseEvent(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
 qreal Opacity(const QWidget *w)
@@ -104,7 +110,7 @@ qreal Opacity(const QWidget *w)
     return e ? e->opacity() : -1;
 }
 
-} // namespace
+}   // namespace
 
 class TestPrintWindow : public fixture::DataFolderTest {
     Q_OBJECT
@@ -179,24 +185,33 @@ void TestPrintWindow::windowAndControls()
     for (int i = 0; i < p->TabControl1->count(); ++i)
         tabs << p->TabControl1->tabText(i);
     QCOMPARE(tabs, (QStringList{"Addresses", "Schedules", "Notes", "Letters", "Labels"}));
-    const QList<QPair<const char *, QString>> captions{
-        {"OKBtn", "Print"},        {"CancelBtn", "Cancel"},          {"HelpBtn", "Help"},
-        {"Label1", "Address Fields"}, {"Label2", "Selected Fields to Print"}, {"Label3", "Schedule File"},
-        {"Label4", "Selected Fields to Print"}, {"Label5", "Note File Fields"}, {"Label6", "Selected Fields to Print"},
-        {"Label7", "Print from Last Name:"}, {"Label8", "Print to Last Name:"}, {"CHKXMASCRD", "Christmas Card"},
-        {"CHKXMASGFT", "Christmas Gift"}, {"CHKBRTHCRD", "Birthday Card"}, {"CHKBRTHGFT", "Birthday Gift"},
-        {"CHKLTRALL", "Select All"},   {"CHKLBLALL", "Select All"}};
+    const QList<QPair<const char *, QString>> captions{{"OKBtn", "Print"},
+                                                       {"CancelBtn", "Cancel"},
+                                                       {"HelpBtn", "Help"},
+                                                       {"Label1", "Address Fields"},
+                                                       {"Label2", "Selected Fields to Print"},
+                                                       {"Label3", "Schedule File"},
+                                                       {"Label4", "Selected Fields to Print"},
+                                                       {"Label5", "Note File Fields"},
+                                                       {"Label6", "Selected Fields to Print"},
+                                                       {"Label7", "Print from Last Name:"},
+                                                       {"Label8", "Print to Last Name:"},
+                                                       {"CHKXMASCRD", "Christmas Card"},
+                                                       {"CHKXMASGFT", "Christmas Gift"},
+                                                       {"CHKBRTHCRD", "Birthday Card"},
+                                                       {"CHKBRTHGFT", "Birthday Gift"},
+                                                       {"CHKLTRALL", "Select All"},
+                                                       {"CHKLBLALL", "Select All"}};
     for (const auto &[name, caption] : captions) {
         QObject *o = fixture::Find<QObject>(p, name);
         QCOMPARE(o->property("text").toString(), caption);
     }
-    const QList<QPair<const char *, QString>> hints{
-        {"CHKXMASCRD", "Mark Name and Address to Send Christmas Card"},
-        {"CHKXMASGFT", "Mark Name and Address to Send Christmas Gift"},
-        {"CHKBRTHCRD", "Mark Name and Address to Send Birthday Card"},
-        {"CHKBRTHGFT", "Mark Name and Address to Send Birthday Gift"},
-        {"CHKLTRALL", "Select all Items"},
-        {"CHKLBLALL", "Select all Items"}};
+    const QList<QPair<const char *, QString>> hints{{"CHKXMASCRD", "Mark Name and Address to Send Christmas Card"},
+                                                    {"CHKXMASGFT", "Mark Name and Address to Send Christmas Gift"},
+                                                    {"CHKBRTHCRD", "Mark Name and Address to Send Birthday Card"},
+                                                    {"CHKBRTHGFT", "Mark Name and Address to Send Birthday Gift"},
+                                                    {"CHKLTRALL", "Select all Items"},
+                                                    {"CHKLBLALL", "Select all Items"}};
     for (const auto &[name, hint] : hints) {
         auto *box = fixture::Find<QCheckBox>(p, name);
         QCOMPARE(box->toolTip(), hint);
@@ -220,13 +235,14 @@ void TestPrintWindow::windowAndControls()
 void TestPrintWindow::fieldLists()
 {
     StartWith();
-    QCOMPARE(Items(p->AddressFields().Available),
-             (QStringList{"ID", "LastName", "FirstName", "MiddleName", "Salutation", "Address", "Address2", "City",
-                          "StateProv", "ZipCode", "Phone1", "Phone2", "Email1", "Email2", "Comments", "Picture",
-                          "LastUpdated", "SndBrthCrd", "SndBrthGft", "SndXMasCrd", "SndXMasGft", "ADBookid", "ADType"}));
+    QCOMPARE(
+        Items(p->AddressFields().Available),
+        (QStringList{"ID",          "LastName",   "FirstName",  "MiddleName", "Salutation", "Address",  "Address2", "City",
+                     "StateProv",   "ZipCode",    "Phone1",     "Phone2",     "Email1",     "Email2",   "Comments", "Picture",
+                     "LastUpdated", "SndBrthCrd", "SndBrthGft", "SndXMasCrd", "SndXMasGft", "ADBookid", "ADType"}));
     QCOMPARE(Items(p->ScheduleFields().Available),
-             (QStringList{"ID", "Date", "DispDate", "BTime", "ETime", "EventDescription", "Event", "TitleBkClr",
-                          "TitleFntClr", "SchdBkClr", "SchdFntClr"}));
+             (QStringList{"ID", "Date", "DispDate", "BTime", "ETime", "EventDescription", "Event", "TitleBkClr", "TitleFntClr",
+                          "SchdBkClr", "SchdFntClr"}));
     QCOMPARE(Items(p->NoteFields().Available),
              (QStringList{"ID", "NoteName", "NoteDescription", "Note", "URL1", "URL2", "URL3"}));
     for (QListWidget *l : {p->AddressFields().Available, p->ScheduleFields().Available, p->NoteFields().Available})
@@ -234,11 +250,10 @@ void TestPrintWindow::fieldLists()
     for (QListWidget *l : {p->AddressFields().Chosen, p->ScheduleFields().Chosen, p->NoteFields().Chosen})
         QCOMPARE(l->count(), 0);
     QCOMPARE(p->ADDRHDR_ARR.size(), 16);
-    QCOMPARE(p->ADDRHDR_ARR.mid(0, 15), (QStringList{"ID", "Last Name", "First Name", "Middle Name", "Salutation",
-                                                     "Address", "", "City", "State/Prov.", "Zip Code", "Telephone 1",
-                                                     "Telephone 2", "EMail 1", "EMail 2", ""}));
-    QCOMPARE(p->SCHDHDR_ARR.mid(0, 8),
-             (QStringList{"ID", "Date", "Date", "Begin Time", "End Time", "Description", "Event", ""}));
+    QCOMPARE(p->ADDRHDR_ARR.mid(0, 15),
+             (QStringList{"ID", "Last Name", "First Name", "Middle Name", "Salutation", "Address", "", "City", "State/Prov.",
+                          "Zip Code", "Telephone 1", "Telephone 2", "EMail 1", "EMail 2", ""}));
+    QCOMPARE(p->SCHDHDR_ARR.mid(0, 8), (QStringList{"ID", "Date", "Date", "Begin Time", "End Time", "Description", "Event", ""}));
     QCOMPARE(p->NOTEHDR_ARR.mid(0, 8), (QStringList{"ID", "Note Name", "Description", "Note", "URL 1", "URL 2", "URL 3", ""}));
 }
 
@@ -249,9 +264,11 @@ void TestPrintWindow::pickerArrows_data()
     QTest::addColumn<QString>("add");
     QTest::addColumn<QString>("remove");
     QTest::addColumn<QString>("clear");
+    // clang-format off
     QTest::newRow("Addresses") << "ListBox1" << "ListBox2" << "SelBtn1" << "DelBtn" << "DelAllBtn";
     QTest::newRow("Schedules") << "ListBox3" << "ListBox4" << "SelBtn2" << "DelBtn2" << "DelAllBtn2";
     QTest::newRow("Notes") << "ListBox5" << "ListBox6" << "SelBtn3" << "DelBtn3" << "DelAllBtn3";
+    // clang-format on
 }
 
 void TestPrintWindow::pickerArrows()
@@ -568,12 +585,12 @@ void TestPrintWindow::signalDuringAJob()
     {
         TSignalClose signalClose;
         signalClose.SetHandlers([] {},
-                            [&] {
-                                closed = true;
-                                jobAtClose = p->Job() != nullptr;
-                                saidAtClose = w->Label34->text();
-                                program.quit();
-                            });
+                                [&] {
+                                    closed = true;
+                                    jobAtClose = p->Job() != nullptr;
+                                    saidAtClose = w->Label34->text();
+                                    program.quit();
+                                });
         QTimer::singleShot(0, p, [this] { fixture::Click(p, "OKBtn"); });
         QTimer::singleShot(20000, &program, &QEventLoop::quit);
         program.exec();
@@ -603,8 +620,8 @@ void TestPrintWindow::nothingToPrint_data()
     QTest::newRow("no note") << 2 << QStringList{} << "" << true << false << "Nothing printed: there is no note.";
     QTest::newRow("no recipient checked") << 4 << QStringList{} << "" << true << false
                                           << "Nothing printed: no recipient is checked.";
-    QTest::newRow("the checked recipient is gone") << 3 << QStringList{} << "" << true << true
-                                                   << "Nothing printed: the checked recipient is no longer in the contacts.";
+    QTest::newRow("the checked recipient is gone")
+        << 3 << QStringList{} << "" << true << true << "Nothing printed: the checked recipient is no longer in the contacts.";
 }
 
 void TestPrintWindow::nothingToPrint()

@@ -87,6 +87,7 @@ void TestRecordRules::typeThenSaveWithoutLeavingTheField_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("append");
+    // clang-format off
     QTest::newRow("contact last name") << "TabAddress" << "Edit1" << "Addresses.cds" << "LastName" << true;
     QTest::newRow("contact last name, empty table") << "TabAddress" << "Edit1" << "Addresses.cds" << "LastName" << false;
     QTest::newRow("contact comments") << "TabAddress" << "Memo1" << "Addresses.cds" << "Comments" << true;
@@ -95,6 +96,7 @@ void TestRecordRules::typeThenSaveWithoutLeavingTheField_data()
     QTest::newRow("letter name") << "TabLetters" << "Edit42" << "Letters.cds" << "LetterName" << true;
     QTest::newRow("letter name, empty table") << "TabLetters" << "Edit42" << "Letters.cds" << "LetterName" << false;
     QTest::newRow("letter body") << "TabLetters" << "Memo2" << "Letters.cds" << "LetterBody" << true;
+    // clang-format on
 }
 
 void TestRecordRules::typeThenSaveWithoutLeavingTheField()
@@ -106,11 +108,9 @@ void TestRecordRules::typeThenSaveWithoutLeavingTheField()
     QFETCH(bool, append);
 
     ShowPage(page.toLatin1());
-    TClientTable &table = page == "TabAddress" ? w->ClientDataSet1
-                          : page == "TabNotes" ? w->ClientDataSet3
-                                               : w->ClientDataSet10;
+    TClientTable &table = page == "TabAddress" ? w->ClientDataSet1 : page == "TabNotes" ? w->ClientDataSet3 : w->ClientDataSet10;
     if (append)
-        table.Append();  // what the toolbar's "Add" does
+        table.Append();   // what the toolbar's "Add" does
     QWidget *c = w->findChild<QWidget *>(control);
     QVERIFY(c);
     c->setFocus();
@@ -134,7 +134,7 @@ void TestRecordRules::newContactDefaults()
     QCOMPARE(t.FieldByName("Salutation").AsString(), QStringLiteral("Mr."));
     QCOMPARE(w->Contacts->CMBSALT->currentText(), QStringLiteral("Mr."));
     QCOMPARE(t.FieldByName("ADType").AsString(), QStringLiteral("Friend"));
-    QVERIFY(!t.Modified());  // what the rule writes is no change
+    QVERIFY(!t.Modified());   // what the rule writes is no change
     t.FieldByName("LastName").SetAsString("Baker");
     t.FieldByName("FirstName").SetAsString("Ann");
     const int counter = w->WKCOUNTER;
@@ -195,8 +195,10 @@ void TestRecordRules::requiredFieldMissingLeavesFileUnchanged_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("nameControl");
+    // clang-format off
     QTest::newRow("notes") << "TabNotes" << "Edit12";
     QTest::newRow("letters") << "TabLetters" << "Edit42";
+    // clang-format on
 }
 
 void TestRecordRules::requiredFieldMissingLeavesFileUnchanged()
@@ -208,7 +210,7 @@ void TestRecordRules::requiredFieldMissingLeavesFileUnchanged()
     TClientTable &t = notes ? w->ClientDataSet3 : w->ClientDataSet10;
     const QString file = Path(notes ? "Notes.cds" : "Letters.cds");
     t.Append();
-    ClickSave();  // the named new record is stored
+    ClickSave();   // the named new record is stored
     const QByteArray before = FileBytes(file);
     QVERIFY(!before.isEmpty());
 

@@ -39,7 +39,7 @@ Rec Good(const QDateTime &s, const QDateTime &e, const QString &title)
     return {datetext::DateToText(s.date()), datetext::TimeToText(s.time()), datetext::TimeToText(e.time()), title};
 }
 
-} // namespace
+}   // namespace
 
 class TestSchedulePage : public fixture::DataFolderTest {
     Q_OBJECT
@@ -82,10 +82,7 @@ private:
     std::unique_ptr<TLark1> w;
 };
 
-void TestSchedulePage::init()
-{
-    BeginCase();
-}
+void TestSchedulePage::init() { BeginCase(); }
 
 void TestSchedulePage::cleanup()
 {
@@ -169,7 +166,8 @@ void TestSchedulePage::firstDaysAreTodayWithTheirEvents()
     TPlannerItem *tomorrow = ItemTitled("Tomorrow");
     QVERIFY(tomorrow);
     const QRect r = P()->ItemRect(tomorrow);
-    QVERIFY2(!r.isEmpty() && P()->rect().contains(r.center()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+    QVERIFY2(!r.isEmpty() && P()->rect().contains(r.center()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
 }
 
 void TestSchedulePage::insertOnPickedDay()
@@ -330,8 +328,7 @@ void TestSchedulePage::selectShowsItemInLabel11()
     w->ClientDataSet2.First();
     QTest::mouseClick(P(), Qt::LeftButton, {}, InItem(second, 1));
     QCOMPARE(P()->ActiveItem(), second);
-    QCOMPARE(w->Label11->text(), datetext::DateTimeToText(At(1, 15, 30)) + " - Second - " +
-                                     datetext::DateTimeToText(At(1, 17)));
+    QCOMPARE(w->Label11->text(), datetext::DateTimeToText(At(1, 15, 30)) + " - Second - " + datetext::DateTimeToText(At(1, 17)));
     QCOMPARE(w->ClientDataSet2.FieldByName("ID").AsLargeInt(), second->Tag());
 }
 
@@ -420,10 +417,12 @@ void TestSchedulePage::calendarHidesNothing()
 void TestSchedulePage::refusedChangeIsUndone_data()
 {
     QTest::addColumn<QString>("change");
+    // clang-format off
     QTest::newRow("insert") << "insert";
     QTest::newRow("move") << "move";
     QTest::newRow("edit") << "edit";
     QTest::newRow("colour") << "colour";
+    // clang-format on
 }
 
 void TestSchedulePage::refusedChangeIsUndone()
@@ -504,12 +503,14 @@ void TestSchedulePage::toolbarDelete_data()
     QTest::addColumn<QString>("question");
     QTest::addColumn<QStringList>("left");
     const QString second = datetext::DateToText(Day0.addDays(1));
+    // clang-format off
     QTest::newRow("no") << "Second" << false << "Do You want to Delete the Current Record " + second + " ?"
                         << QStringList{"First", "Second", "Third"};
     QTest::newRow("yes") << "Second" << true << "Do You want to Delete the Current Record " + second + " ?"
                          << QStringList{"First", "Third"};
     QTest::newRow("nothing selected") << "" << true << "Do You want to Delete the Current Record  ?"
                                       << QStringList{"First", "Second", "Third"};
+    // clang-format on
 }
 
 void TestSchedulePage::toolbarDelete()
@@ -518,8 +519,7 @@ void TestSchedulePage::toolbarDelete()
     QFETCH(bool, yes);
     QFETCH(QString, question);
     QFETCH(QStringList, left);
-    WriteSchedule({Good(At(0, 9), At(0, 10), "First"), Good(At(1, 9), At(1, 10), "Second"),
-                   Good(At(2, 9), At(2, 10), "Third")});
+    WriteSchedule({Good(At(0, 9), At(0, 10), "First"), Good(At(1, 9), At(1, 10), "Second"), Good(At(2, 9), At(2, 10), "Third")});
     StartOnSchedule();
     if (!select.isEmpty()) {
         P()->SetViewRow(10);
@@ -565,8 +565,7 @@ void TestSchedulePage::plannerDeleteKey()
     P()->setFocus();
     QTest::keyClick(P(), Qt::Key_Delete);
     const QString d = datetext::DateToText(Day0.addDays(1));
-    QCOMPARE(fixture::Scripted().questions,
-             QStringList{"Do You want to Delete this Scheduled Event: " + d + " - " + d + "?"});
+    QCOMPARE(fixture::Scripted().questions, QStringList{"Do You want to Delete this Scheduled Event: " + d + " - " + d + "?"});
     Settle();
     QCOMPARE(P()->Items().Count(), yes ? 1 : 2);
     QCOMPARE(ItemTitled("Second") != nullptr, !yes);
@@ -578,11 +577,13 @@ void TestSchedulePage::colourMenu_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("field");
+    // clang-format off
     QTest::addColumn<int>("property");   // 0 title, 1 title font, 2 fill, 3 font
     QTest::newRow("title background") << "MenuItem6" << "Set Title Background Color" << "TitleBkClr" << 0;
     QTest::newRow("title font") << "MenuItem7" << "Set Title Font Color" << "TitleFntClr" << 1;
     QTest::newRow("background") << "MenuItem8" << "Set Background Color" << "SchdBkClr" << 2;
     QTest::newRow("font") << "MenuItem9" << "Set Font Color" << "SchdFntClr" << 3;
+    // clang-format on
 }
 
 void TestSchedulePage::colourMenu()
@@ -593,10 +594,14 @@ void TestSchedulePage::colourMenu()
     QFETCH(int, property);
     auto colourOf = [property](TPlannerItem *it) {
         switch (property) {
-        case 0: return it->TitleColor();
-        case 1: return it->TitleFontColor();
-        case 2: return it->Color();
-        default: return it->FontColor();
+        case 0:
+            return it->TitleColor();
+        case 1:
+            return it->TitleFontColor();
+        case 2:
+            return it->Color();
+        default:
+            return it->FontColor();
         }
     };
     WriteSchedule({Good(At(0, 9), At(0, 10), "First"), Good(At(1, 9), At(1, 10), "Second")});
@@ -645,10 +650,10 @@ void TestSchedulePage::colourMenuWithNothingSelected()
     QStringList captions;
     for (QAction *a : w->Schedule->PopupMenu3->actions())
         captions << a->text();
-    QCOMPARE(captions, (QStringList{"Copy Selected Text", "Cut Selected Text ", "Paste Text ", "------------",
-                                    "Set Title Background Color", "Set Title Font Color", "Set Background Color",
-                                    "Set Font Color", "Set Grid Background Color",
-                                    "--------------------------------------"}));
+    QCOMPARE(captions,
+             (QStringList{"Copy Selected Text", "Cut Selected Text ", "Paste Text ", "------------", "Set Title Background Color",
+                          "Set Title Font Color", "Set Background Color", "Set Font Color", "Set Grid Background Color",
+                          "--------------------------------------"}));
 }
 
 void TestSchedulePage::loadSkipsBadRecord_data()
@@ -666,8 +671,8 @@ void TestSchedulePage::loadSkipsBadRecord_data()
     QTest::newRow("bad start time") << d << QVariant("25:99") << e << QStringList{"A", "C"} << QDateTime();
     QTest::newRow("bad end time") << d << b << QVariant("noon") << QStringList{"A", "C"} << QDateTime();
     QTest::newRow("no end time") << d << b << QVariant() << QStringList{"A", "B", "C"} << At(1, 12, 30);
-    QTest::newRow("end after midnight") << d << b << QVariant(datetext::TimeToText(QTime(1, 0)))
-                                        << QStringList{"A", "B", "C"} << At(2, 1);
+    QTest::newRow("end after midnight") << d << b << QVariant(datetext::TimeToText(QTime(1, 0))) << QStringList{"A", "B", "C"}
+                                        << At(2, 1);
 }
 
 void TestSchedulePage::loadSkipsBadRecord()
@@ -698,9 +703,11 @@ void TestSchedulePage::loadSkipsBadRecord()
 void TestSchedulePage::localeRoundTrip_data()
 {
     QTest::addColumn<QString>("locale");
+    // clang-format off
     QTest::newRow("C") << "C";
     QTest::newRow("en_US") << "en_US";
     QTest::newRow("de_DE") << "de_DE";
+    // clang-format on
 }
 
 void TestSchedulePage::localeRoundTrip()

@@ -30,11 +30,12 @@ struct Contact {
 class ModelNews {
 public:
     explicit ModelNews(QAbstractItemModel *m)
-        : resets(m, &QAbstractItemModel::modelReset), layouts(m, &QAbstractItemModel::layoutChanged),
-          changes(m, &QAbstractItemModel::dataChanged), inserts(m, &QAbstractItemModel::rowsInserted),
+        : resets(m, &QAbstractItemModel::modelReset),
+          layouts(m, &QAbstractItemModel::layoutChanged),
+          changes(m, &QAbstractItemModel::dataChanged),
+          inserts(m, &QAbstractItemModel::rowsInserted),
           removes(m, &QAbstractItemModel::rowsRemoved)
-    {
-    }
+    {}
     void Clear()
     {
         for (QSignalSpy *s : {&resets, &layouts, &changes, &inserts, &removes})
@@ -67,7 +68,7 @@ QStringList Texts(const TShareListModel *m)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 class TestShareLists : public fixture::DataFolderTest {
     Q_OBJECT
@@ -108,31 +109,28 @@ void TestShareLists::cleanup()
 
 void TestShareLists::SeedAll()
 {
-    SeedTable(Path("AddrBook.cds"), layouts::AddrBooks(),
-         {{"AddrBookName", "*DEFAULT"}, {"AddrBookName", "Work"}});
+    SeedTable(Path("AddrBook.cds"), layouts::AddrBooks(), {{"AddrBookName", "*DEFAULT"}, {"AddrBookName", "Work"}});
     QList<QVariantList> contacts;
     const Contact people[] = {
-        {"Baker", "Ann", "555-0101"},
-        {"Cole", "Bo", QVariant()},           // no phone: one blank
-        {"Dunn", QVariant(), "555-0102"},     // no first name: not listed
-        {QVariant(), "Eve", "555-0103"},      // no last name: not listed
-        {"Abel", "Zed", "555-0104"},
-        {"Frost", "Fay", "555-0105", "Work"}, // another book
+        {"Baker", "Ann", "555-0101"},     {"Cole", "Bo", QVariant()},             // no phone: one blank
+        {"Dunn", QVariant(), "555-0102"},                                         // no first name: not listed
+        {QVariant(), "Eve", "555-0103"},                                          // no last name: not listed
+        {"Abel", "Zed", "555-0104"},      {"Frost", "Fay", "555-0105", "Work"},   // another book
     };
     for (const Contact &c : people)
         contacts << QVariantList{"LastName", c.last, "FirstName", c.first, "Phone1", c.phone, "ADBookid", c.book};
     SeedTable(Path("Addresses.cds"), layouts::Contacts(), contacts);
     SeedTable(Path("Schedules.cds"), layouts::Schedule(),
-         {{"Date", "2026-01-02", "DispDate", "1/2/2026", "BTime", "9:00:00 AM", "ETime", "10:00:00 AM",
-           "EventDescription", "Dentist"},
-          {"Date", "2026-01-01", "BTime", "8:00:00 AM", "ETime", "8:30:00 AM", "EventDescription", "No date"},
-          {"Date", "2026-01-03", "DispDate", "1/3/2026", "ETime", "8:30:00 AM", "EventDescription", "No begin"},
-          {"Date", "2026-01-04", "DispDate", "1/4/2026", "BTime", "8:00:00 AM", "ETime", "8:30:00 AM"}});
+              {{"Date", "2026-01-02", "DispDate", "1/2/2026", "BTime", "9:00:00 AM", "ETime", "10:00:00 AM", "EventDescription",
+                "Dentist"},
+               {"Date", "2026-01-01", "BTime", "8:00:00 AM", "ETime", "8:30:00 AM", "EventDescription", "No date"},
+               {"Date", "2026-01-03", "DispDate", "1/3/2026", "ETime", "8:30:00 AM", "EventDescription", "No begin"},
+               {"Date", "2026-01-04", "DispDate", "1/4/2026", "BTime", "8:00:00 AM", "ETime", "8:30:00 AM"}});
     SeedTable(Path("Notes.cds"), layouts::Notes(),
-         {{"NoteName", "Groceries", "NoteDescription", "Saturday", "LastUpdated", "1/5/2026 10:00:00 AM"},
-          {"NoteName", "Bare", "LastUpdated", "1/6/2026 10:00:00 AM"},
-          {"NoteName", "Alpha", "NoteDescription", "First", "LastUpdated", "1/7/2026 10:00:00 AM"},
-          {"NoteName", "Undated", "NoteDescription", "Never"}});
+              {{"NoteName", "Groceries", "NoteDescription", "Saturday", "LastUpdated", "1/5/2026 10:00:00 AM"},
+               {"NoteName", "Bare", "LastUpdated", "1/6/2026 10:00:00 AM"},
+               {"NoteName", "Alpha", "NoteDescription", "First", "LastUpdated", "1/7/2026 10:00:00 AM"},
+               {"NoteName", "Undated", "NoteDescription", "Never"}});
 }
 
 TShareListModel *TestShareLists::List(const QString &name) const
@@ -145,8 +143,7 @@ void TestShareLists::entryTextsAndSkippedRecords_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("contacts: by last name, first name, phone; the book shown; null names left out")
-        << "TreeView1"
-        << QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0101", "   Cole - Bo -  "};
+        << "TreeView1" << QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0101", "   Cole - Bo -  "};
     QTest::newRow("schedules: by date and times; no DispDate gives an empty date; null times or title left out")
         << "TreeView2"
         << QStringList{"    - 8:00:00 AM - 8:30:00 AM - No date", "   1/2/2026 - 9:00:00 AM - 10:00:00 AM - Dentist"};

@@ -29,16 +29,13 @@ void ClickAt(QWidget *w, QPoint p) { QTest::mouseClick(w, Qt::LeftButton, Qt::No
 // Centre of swatch i in the swatch grid (rows of eight 22-pixel cells).
 QPoint SwatchCentre(int i) { return QPoint((i % 8) * 22 + 11, (i / 8) * 22 + 11); }
 
-} // namespace
+}   // namespace
 
 class TestSmallWindows : public QObject {
     Q_OBJECT
 private slots:
     void init() { Scripted().Reset(); }
-    void cleanup()
-    {
-        QVERIFY2(Scripted().UnusedAnswers().isEmpty(), qPrintable(Scripted().UnusedAnswers().join(u',')));
-    }
+    void cleanup() { QVERIFY2(Scripted().UnusedAnswers().isEmpty(), qPrintable(Scripted().UnusedAnswers().join(u','))); }
 
     void captionsAndSizes()
     {
@@ -75,10 +72,12 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("cancel");
+        // clang-format off
         QTest::newRow("Yes") << "Yes" << false;
         QTest::newRow("No") << "No" << true;
         QTest::newRow("close box") << "close box" << true;
         QTest::newRow("Escape") << "Escape" << true;
+        // clang-format on
     }
 
     void messageWindow()
@@ -140,10 +139,12 @@ private slots:
     {
         QTest::addColumn<QString>("question");
         QTest::addColumn<bool>("designSize");
+        // clang-format off
         QTest::newRow("one line") << "Do You want to Delete the Current Record  ?" << true;
-        QTest::newRow("three lines and more")
-            << "Do You want to Delete the Current Record Maximiliane Josephine Alexandra "
-               "Wolkenstein-Trostburg-Neuhaus ?" << false;
+        // clang-format on
+        QTest::newRow("three lines and more") << "Do You want to Delete the Current Record Maximiliane Josephine Alexandra "
+                                                 "Wolkenstein-Trostburg-Neuhaus ?"
+                                              << false;
         QTest::newRow("a word longer than a line")
             << "Do You want to Delete the Current Record Bartholomew_Featherstonehaugh_Cholmondeley ?" << false;
     }
@@ -181,10 +182,12 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("chosen");
+        // clang-format off
         QTest::newRow("Select") << "Select" << true;
         QTest::newRow("Close") << "Close" << false;
         QTest::newRow("close box") << "close box" << false;
         QTest::newRow("Escape") << "Escape" << false;
+        // clang-format on
     }
 
     void colourPicker()
@@ -241,11 +244,13 @@ private slots:
         QTest::addColumn<QString>("part");
         QTest::addColumn<QPointF>("where");   // fraction of the part's size
         QTest::addColumn<QColor>("expected");
+        // clang-format off
         QTest::newRow("area top left is white") << "SatValArea" << QPointF(0, 0) << QColor(255, 255, 255);
         QTest::newRow("area top right is the hue") << "SatValArea" << QPointF(1, 0) << QColor(255, 0, 0);
         QTest::newRow("area bottom is black") << "SatValArea" << QPointF(0.5, 1) << QColor(0, 0, 0);
         QTest::newRow("hue bar middle is cyan") << "HueBar" << QPointF(0.5, 0.5) << QColor(0, 255, 255);
         QTest::newRow("alpha bar bottom is clear") << "AlphaBar" << QPointF(0.5, 1) << QColor(255, 0, 0, 0);
+        // clang-format on
     }
 
     void colourPanelParts()
@@ -259,13 +264,14 @@ private slots:
         panel.SetColor(0xFFFF0000u);
         QWidget *w = Find<QWidget>(&panel, part);
         // (0, 0) would mean the centre to QTest: the corners are taken one pixel in.
-        ClickAt(w, QPoint(qBound(1, int(where.x() * (w->width() - 1)), w->width() - 2),
-                          qBound(1, int(where.y() * (w->height() - 1)), w->height() - 2)));
+        ClickAt(w,
+                QPoint(qBound(1, int(where.x() * (w->width() - 1)), w->width() - 2),
+                       qBound(1, int(where.y() * (w->height() - 1)), w->height() - 2)));
         const QColor got = panel.CurrentColor();
         const QString diff = QStringLiteral("got %1").arg(got.name(QColor::HexArgb));
         const int near = 8;   // one pixel of the parts is a few colour steps
-        QVERIFY2(qAbs(got.red() - expected.red()) <= near && qAbs(got.green() - expected.green()) <= near
-                     && qAbs(got.blue() - expected.blue()) <= near && qAbs(got.alpha() - expected.alpha()) <= near,
+        QVERIFY2(qAbs(got.red() - expected.red()) <= near && qAbs(got.green() - expected.green()) <= near &&
+                     qAbs(got.blue() - expected.blue()) <= near && qAbs(got.alpha() - expected.alpha()) <= near,
                  qPrintable(diff));
     }
 
@@ -316,7 +322,8 @@ private slots:
         QVERIFY(photo.Image1->rect().contains(r));
         QVERIFY(r.width() == photo.Image1->width() || r.height() == photo.Image1->height());
         const double want = double(picture.width()) / picture.height();
-        QVERIFY2(qAbs(double(r.width()) / r.height() - want) < 0.01, qPrintable(QString::number(r.width()) + "x" + QString::number(r.height())));
+        QVERIFY2(qAbs(double(r.width()) / r.height() - want) < 0.01,
+                 qPrintable(QString::number(r.width()) + "x" + QString::number(r.height())));
         QVERIFY(qAbs(r.center().x() - photo.Image1->rect().center().x()) <= 1);
         QVERIFY(qAbs(r.center().y() - photo.Image1->rect().center().y()) <= 1);
 
@@ -366,11 +373,13 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("doing");
+        // clang-format off
         QTest::newRow("only viewed") << "Line one\nLine two" << "";
         QTest::newRow("edit pressed, nothing typed") << "Line one" << "edit";
         QTest::newRow("typed and taken back") << "Line one" << "undo";
         QTest::newRow("Windows line ends") << "Line one\r\nLine two\r\n" << "edit";
         QTest::newRow("typed while read-only") << "Line one" << "readonly-typing";
+        // clang-format on
     }
 
     void closeUpUnchangedWritesNothing()
@@ -501,7 +510,7 @@ private slots:
         QCOMPARE(view.EditBtn->text(), QStringLiteral("Edit"));
         Click(&view, "EditBtn");   // left editable ...
         view.close();
-        view.OpenFor(1, "abc");    // ... opens read-only again
+        view.OpenFor(1, "abc");   // ... opens read-only again
         QVERIFY(view.FindMemo1->isReadOnly());
         QCOMPARE(view.EditBtn->text(), QStringLiteral("Edit"));
         view.close();
@@ -577,9 +586,21 @@ private slots:
             texts << b->text();
         texts << d->Direction->title();
         texts.sort();
-        QStringList expected{"Case sensitive", "Expression", "Close if Found", "Whole word Only",
-                             "Wrap at the end of file", "Continue to next file", "Previous", "Set Marker",
-                             "Close", "Less", "Direction", "Up", "Down", "Selection", "Find"};
+        QStringList expected{"Case sensitive",
+                             "Expression",
+                             "Close if Found",
+                             "Whole word Only",
+                             "Wrap at the end of file",
+                             "Continue to next file",
+                             "Previous",
+                             "Set Marker",
+                             "Close",
+                             "Less",
+                             "Direction",
+                             "Up",
+                             "Down",
+                             "Selection",
+                             "Find"};
         expected.sort();
         QCOMPARE(texts, expected);
         Click(d, "MoreButton");
@@ -595,6 +616,7 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("expected");   // start of the selected match; -1: not found
         // "Alpha beta\n" 0..10, "ALPHA gamma\n" 11..22, "alphabet" 23..30
+        // clang-format off
         QTest::newRow("next, any case") << "alpha" << QStringList{} << 0 << 0;
         QTest::newRow("next from inside") << "alpha" << QStringList{} << 1 << 11;
         QTest::newRow("case sensitive") << "alpha" << QStringList{"case"} << 0 << 23;
@@ -607,6 +629,7 @@ private slots:
         QTest::newRow("Previous") << "alpha" << QStringList{"previous"} << 31 << 23;
         QTest::newRow("direction up") << "alpha" << QStringList{"up"} << 22 << 11;
         QTest::newRow("close if found") << "gamma" << QStringList{"close"} << 0 << 17;
+        // clang-format on
     }
 
     void find()

@@ -22,8 +22,7 @@ private slots:
         const auto canonical = [](const QString &path) { return QFileInfo(path).canonicalFilePath(); };
         QCOMPARE(canonical(w->ROOTPATH), canonical(folder->Path()));
         // The tables are open on files in that folder.
-        const TClientTable *const tables[] = {&w->ClientDataSet1, &w->ClientDataSet2, &w->ClientDataSet3,
-                                              &w->ClientDataSet10};
+        const TClientTable *const tables[] = {&w->ClientDataSet1, &w->ClientDataSet2, &w->ClientDataSet3, &w->ClientDataSet10};
         for (const TClientTable *t : tables) {
             QVERIFY(t->Active());
             QCOMPARE(canonical(QFileInfo(t->FileName()).path()), canonical(folder->Path()));

@@ -54,7 +54,7 @@ int ModeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
-} // namespace
+}   // namespace
 
 class TestStartup : public fixture::DataFolderTest {
     Q_OBJECT
@@ -114,15 +114,9 @@ void TestStartup::ClosedNormally(QProcess &p)
     QCOMPARE(types->RecordCount(), 12);
 }
 
-void TestStartup::init()
-{
-    BeginCase();
-}
+void TestStartup::init() { BeginCase(); }
 
-void TestStartup::cleanup()
-{
-    EndCase();
-}
+void TestStartup::cleanup() { EndCase(); }
 
 void TestStartup::firstStartCreatesAndSeedsFiles()
 {
@@ -155,8 +149,8 @@ void TestStartup::firstStartCreatesAndSeedsFiles()
     QCOMPARE(options->tabText(0), QStringLiteral("Styles/Options"));
     QCOMPARE(options->tabText(1), QStringLiteral("Share"));
     QCOMPARE(options->tabText(2), QStringLiteral("Backup/Restore"));
-    for (const char *name : {"TAddBtn", "TEditBtn", "TSaveBtn", "TDeleteBtn", "TPreviousBtn", "TNextBtn", "TPrntBtn",
-                             "TMenuBtn", "HelpBtn", "CMBADDRBOOK"})
+    for (const char *name : {"TAddBtn", "TEditBtn", "TSaveBtn", "TDeleteBtn", "TPreviousBtn", "TNextBtn", "TPrntBtn", "TMenuBtn",
+                             "HelpBtn", "CMBADDRBOOK"})
         QVERIFY2(w->findChild<QWidget *>(name), name);
 
     // The status-bar clock runs.
@@ -182,15 +176,16 @@ void TestStartup::firstStartCreatesAndSeedsFiles()
     QCOMPARE(w->CMBADDRBOOK->count(), 1);
     QCOMPARE(w->CMBADDRBOOK->currentText(), QStringLiteral("*DEFAULT"));
     QCOMPARE(w->Contacts->CMBTYPE->count(), 12);
-    QCOMPARE(w->Contacts->CMBTYPE->itemText(0), QStringLiteral("Aunt"));  // alphabetical
+    QCOMPARE(w->Contacts->CMBTYPE->itemText(0), QStringLiteral("Aunt"));   // alphabetical
 
     Stop(w);
 
     FileCopy types(Path("Type.cds"), layouts::ContactTypes());
     QVERIFY(types.Exists());
     types->SetIndexFieldNames("ID");
-    QCOMPARE(Column(*types, "TypeName"), (QStringList{"Father", "Mother", "Daughter", "Son", "Uncle", "Aunt", "Cousin",
-                                                      "Sister", "Brother", "Doctor", "Lawyer", "Business"}));
+    QCOMPARE(Column(*types, "TypeName"),
+             (QStringList{"Father", "Mother", "Daughter", "Son", "Uncle", "Aunt", "Cousin", "Sister", "Brother", "Doctor",
+                          "Lawyer", "Business"}));
     QCOMPARE(Column(*types, "ID"), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
     const QPair<QString, FieldDefList> empties[] = {{"Addresses.cds", layouts::Contacts()},
                                                     {"Schedules.cds", layouts::Schedule()},
@@ -239,8 +234,7 @@ void TestStartup::restartKeepsSeedsAndBounds()
     QCOMPARE(w->Share->NoteEntries->Count(), 1);
     QVERIFY(w->Share->NoteEntries->Text(0).startsWith("   Groceries - Saturday - "));
     QCOMPARE(w->Share->ScheduleEntries->Count(), 1);
-    QCOMPARE(w->Share->ScheduleEntries->Text(0),
-             QStringLiteral("   1/2/2026 - 9:00:00 AM - 10:00:00 AM - Dentist"));
+    QCOMPARE(w->Share->ScheduleEntries->Text(0), QStringLiteral("   1/2/2026 - 9:00:00 AM - 10:00:00 AM - Dentist"));
     const int left = w->WINLEFT, top = w->WINTOP, height = w->WINHEIGHT, width = w->WINWIDTH;
     QCOMPARE(w->x(), left);
     QCOMPARE(w->y(), top);
@@ -305,19 +299,16 @@ void TestStartup::storedBoundsFitTheScreen_data()
 {
     // The test's screens: "big" 1920 x 1200 at 0,0 (the first), "small" 800 x 600 at 1920,0 and
     // "laptop" 1366 x 768 at 2720,0 (tests/data/screens.json).
-    QTest::addColumn<QRect>("stored");    // left, top, width, height as stored
-    QTest::addColumn<QString>("screen");  // where the window ends up
-    QTest::addColumn<QRect>("shown");     // its frame's place and its client size
+    QTest::addColumn<QRect>("stored");     // left, top, width, height as stored
+    QTest::addColumn<QString>("screen");   // where the window ends up
+    QTest::addColumn<QRect>("shown");      // its frame's place and its client size
     QTest::newRow("fits, kept") << QRect(100, 50, 1000, 700) << "big" << QRect(100, 50, 1000, 700);
     QTest::newRow("right of every screen") << QRect(5000, 20, 985, 788) << "big" << QRect(1920 - 989, 20, 985, 788);
-    QTest::newRow("below every screen") << QRect(3000, 2000, 985, 788) << "big"
-                                        << QRect(1920 - 989, 1200 - 792, 985, 788);
-    QTest::newRow("larger than the small screen") << QRect(1930, 10, 1200, 900) << "small"
-                                                  << QRect(1920, 0, 796, 596);
-    QTest::newRow("taller than the laptop screen") << QRect(2800, 0, 985, 788) << "laptop"
-                                                   << QRect(2800, 0, 985, 764);
-    QTest::newRow("partly off the laptop screen") << QRect(3500, 300, 985, 700) << "laptop"
-                                                  << QRect(2720 + 1366 - 989, 768 - 704, 985, 700);
+    QTest::newRow("below every screen") << QRect(3000, 2000, 985, 788) << "big" << QRect(1920 - 989, 1200 - 792, 985, 788);
+    QTest::newRow("larger than the small screen") << QRect(1930, 10, 1200, 900) << "small" << QRect(1920, 0, 796, 596);
+    QTest::newRow("taller than the laptop screen") << QRect(2800, 0, 985, 788) << "laptop" << QRect(2800, 0, 985, 764);
+    QTest::newRow("partly off the laptop screen")
+        << QRect(3500, 300, 985, 700) << "laptop" << QRect(2720 + 1366 - 989, 768 - 704, 985, 700);
 }
 
 // Stored bounds are fitted into the available area of the screen the window is on (the
@@ -372,11 +363,13 @@ void TestStartup::defaultBookGetsANewIdAfterDeletion()
 void TestStartup::refusedTableFileStopsStart_data()
 {
     QTest::addColumn<QString>("file");
+    // clang-format off
     QTest::addColumn<int>("kind");  // 0 text, 1 empty file, 2 a table of another layout
     QTest::newRow("Notes.cds text") << "Notes.cds" << 0;
     QTest::newRow("Notes.cds empty") << "Notes.cds" << 1;
     QTest::newRow("Notes.cds letters table") << "Notes.cds" << 2;
     QTest::newRow("Options.cds text") << "Options.cds" << 0;
+    // clang-format on
 }
 
 void TestStartup::refusedTableFileStopsStart()
@@ -477,7 +470,7 @@ void TestStartup::signalClosesNormally()
     // window time to be shown and activated after that.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(Path("Options.cds")), 20000);
     QTest::qWait(2500);
-    QVERIFY(!QFileInfo::exists(Path("Type.cds")));  // seeded types are posted, not yet written
+    QVERIFY(!QFileInfo::exists(Path("Type.cds")));   // seeded types are posted, not yet written
     ::kill(static_cast<pid_t>(p.processId()), sig);
     ClosedNormally(p);
     for (const char *name : {"Addresses.cds", "Schedules.cds", "Notes.cds", "Letters.cds"})
@@ -535,9 +528,14 @@ void TestStartup::leftoversRemovedAtStart()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(contacts);
     };
-    const QStringList leftovers = {".Addresses.cds.0123abcd.tmp", ".Addresses.cds.0123abcd.tmp-journal",
-                                   ".Options.cds.ffffffff.tmp", ".TranAddr.cds.00000001.tmp",
-                                   ".Name and Address Report.pdf.aB3dE9", "TranAddr.zip", "TranBook.cds", "TranNote.cds"};
+    const QStringList leftovers = {".Addresses.cds.0123abcd.tmp",
+                                   ".Addresses.cds.0123abcd.tmp-journal",
+                                   ".Options.cds.ffffffff.tmp",
+                                   ".TranAddr.cds.00000001.tmp",
+                                   ".Name and Address Report.pdf.aB3dE9",
+                                   "TranAddr.zip",
+                                   "TranBook.cds",
+                                   "TranNote.cds"};
     for (const QString &name : leftovers)
         write(name);
     // Kept: names the program does not make, a link, a folder, another user's file.
@@ -587,9 +585,11 @@ void TestStartup::stylesThatIsNoFolderIsNamed_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("words");
+    // clang-format off
     QTest::newRow("link to a device") << "device link" << "it is a symbolic link to a device (\"/dev/zero\"), not a folder";
     QTest::newRow("a file") << "file" << "it is a file, not a folder";
     QTest::newRow("a dangling link") << "dangling link" << "it is a symbolic link to nothing that exists";
+    // clang-format on
 }
 
 void TestStartup::stylesThatIsNoFolderIsNamed()

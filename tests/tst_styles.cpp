@@ -73,14 +73,13 @@ int PixelsNear(QWidget *w, const QColor &c)
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor p = img.pixelColor(x, y);
-            if (std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
-                std::abs(p.blue() - c.blue()) < 40)
+            if (std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 && std::abs(p.blue() - c.blue()) < 40)
                 ++n;
         }
     return n;
 }
 
-} // namespace
+}   // namespace
 
 class TestStyles : public fixture::DataFolderTest {
     Q_OBJECT
@@ -144,9 +143,20 @@ void TestStyles::styleFilesAreGeneratedAndLegible_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("large");
     QTest::addColumn<bool>("dark");
-    const QStringList dark{"Amakrits",    "AquaGraphite", "Dark",     "BlackLarge", "GoldenGraphite",
-                           "Copper",      "MaterialOxfordBlue", "MaterialOxfordBlueSE", "RubyGraphite",
-                           "GrayGraphite", "CoralDark",   "EmeraldDark", "Jet",      "Stellar"};
+    const QStringList dark{"Amakrits",
+                           "AquaGraphite",
+                           "Dark",
+                           "BlackLarge",
+                           "GoldenGraphite",
+                           "Copper",
+                           "MaterialOxfordBlue",
+                           "MaterialOxfordBlueSE",
+                           "RubyGraphite",
+                           "GrayGraphite",
+                           "CoralDark",
+                           "EmeraldDark",
+                           "Jet",
+                           "Stellar"};
     for (const QString &name : styles::Names())
         QTest::newRow(qPrintable(name)) << name << name.endsWith("Large") << dark.contains(name);
 }
@@ -205,8 +215,9 @@ void TestStyles::styleFilesDiffer()
 
 void TestStyles::clickingAnEntry_data()
 {
-    QTest::addColumn<QString>("kind");      // what Styles/Dark.Style is
+    QTest::addColumn<QString>("kind");   // what Styles/Dark.Style is
     QTest::addColumn<bool>("applied");
+    // clang-format off
     QTest::addColumn<QString>("message");   // status-bar text, empty for none
     QTest::newRow("present file") << "file" << true << "";
     QTest::newRow("missing file") << "none" << false << "";
@@ -223,6 +234,7 @@ void TestStyles::clickingAnEntry_data()
     QTest::newRow("not text") << "binary" << false << "The style file \"Dark.Style\" was not applied: it is not text.";
     QTest::newRow("no read permission") << "unreadable" << false
                                         << "The style file \"Dark.Style\" was not applied: it cannot be read (Permission denied).";
+    // clang-format on
 }
 
 // A click names the style, applies its file when it can, and the grids take the style's
@@ -283,12 +295,14 @@ void TestStyles::storedStyleAtStart_data()
     QTest::addColumn<QString>("file");      // style whose file stands under the stored name
     QTest::addColumn<int>("selectedRow");   // -1: no entry selected
     QTest::addColumn<bool>("applied");
+    // clang-format off
     QTest::newRow("entry of the list") << "WedgewoodLight.Style" << "WedgewoodLight" << 35 << true;
     QTest::newRow("entry without its file") << "Jet.Style" << "" << 22 << false;
     QTest::newRow("no entry, file there") << "Custom.Style" << "Gray" << -1 << true;
     QTest::newRow("letter case counts") << "dark.Style" << "" << -1 << false;
     QTest::newRow("a path out of the folder") << "../../../../dev/zero" << "" << -1 << false;
     QTest::newRow("a path into the folder") << "../Styles/Dark.Style" << "" << -1 << false;
+    // clang-format on
 }
 
 // The stored name (it can come from a restored options file) is a file name only.
@@ -343,6 +357,7 @@ void TestStyles::storedStyleBesideJournal()
 
 void TestStyles::filesTheSheetNames_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("url");       // what url(...) holds; %1: the data folder
     QTest::addColumn<QString>("named");     // the file it names, in the data folder
     QTest::addColumn<QString>("refused");   // what the message says of it, empty when applied
@@ -354,9 +369,12 @@ void TestStyles::filesTheSheetNames_data()
                                         << "is a symbolic link to a device, not a file";
     QTest::newRow("a folder") << "Styles" << "Styles" << "is a folder, not a file";
     QTest::newRow("a picture") << "Styles/dot.png" << "" << "";
+    // clang-format on
     // (Under a rule for no widget: Qt would say for every widget that it finds no picture.)
+    // clang-format off
     QTest::newRow("a file not there") << "Styles/none.png" << "" << "";
     QTest::newRow("a resource") << ":/help/none.png" << "" << "";
+    // clang-format on
 }
 
 // Qt reads the files a sheet names while it applies the sheet: a named pipe there would hold
@@ -372,10 +390,11 @@ void TestStyles::filesTheSheetNames()
     dot.fill(Qt::red);
     QVERIFY(dot.save(Path("Styles/dot.png")));
     // A pipe named in a comment or in a quoted text is not read.
-    const QString sheet = QStringLiteral("/* url(Styles/pipe.png) */ QWidget[objectName=\"url(Styles/pipe.png)\"] { color: red; }\n"
-                                         "%2 { background-image: url(%1); }\n")
-                              .arg(url.contains("%1") ? url.arg(folder->Path()) : url,
-                                   url.contains("none") ? QStringLiteral("QWidget#NoWidgetOfThisName") : QStringLiteral("QWidget"));
+    const QString sheet =
+        QStringLiteral("/* url(Styles/pipe.png) */ QWidget[objectName=\"url(Styles/pipe.png)\"] { color: red; }\n"
+                       "%2 { background-image: url(%1); }\n")
+            .arg(url.contains("%1") ? url.arg(folder->Path()) : url,
+                 url.contains("none") ? QStringLiteral("QWidget#NoWidgetOfThisName") : QStringLiteral("QWidget"));
     {
         QFile f(Path("Styles/Dark.Style"));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -395,8 +414,9 @@ void TestStyles::filesTheSheetNames()
         return;
     }
     QCOMPARE(qApp->styleSheet(), QString());   // the start went on with the default look
-    QCOMPARE(w->Label34->text(), QStringLiteral("The style file \"Dark.Style\" was not applied: the file \"%1\" it names %2.")
-                                     .arg(QDir::toNativeSeparators(Path(named)), refused));
+    QCOMPARE(w->Label34->text(),
+             QStringLiteral("The style file \"Dark.Style\" was not applied: the file \"%1\" it names %2.")
+                 .arg(QDir::toNativeSeparators(Path(named)), refused));
 }
 
 void TestStyles::restartKeepsStyleAndColours()
@@ -618,9 +638,8 @@ void TestStyles::largeThenNormalStyleLooksLikeAFreshStart()
     QTRY_COMPARE(calendar->size(), freshCalendar);
     const QList<QFont> again = FontsOf(*w);
     for (int i = 0; i < fresh.size(); ++i)
-        QVERIFY2(again[i] == fresh[i], qPrintable(QStringLiteral("%1: %2 instead of %3")
-                                                      .arg(i)
-                                                      .arg(again[i].toString(), fresh[i].toString())));
+        QVERIFY2(again[i] == fresh[i],
+                 qPrintable(QStringLiteral("%1: %2 instead of %3").arg(i).arg(again[i].toString(), fresh[i].toString())));
     // The program's own letter sizes stay: the toolbar's buttons and the help text.
     QCOMPARE(w->TSaveBtn->font().pixelSize(), 14);
     Stop(w);

@@ -82,7 +82,7 @@ int childMain(const QString &dir)
     }
 }
 
-} // namespace
+}   // namespace
 
 class TestTableCrash : public QObject {
     Q_OBJECT

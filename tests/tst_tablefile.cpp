@@ -62,7 +62,7 @@ ino_t inode(const QString &path)
     return st.st_ino;
 }
 
-} // namespace
+}   // namespace
 
 class TestTableFile : public QObject {
     Q_OBJECT
@@ -88,8 +88,8 @@ private slots:
 void TestTableFile::refusedFiles_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *k : {"text", "empty", "foreign sqlite", "own id, other tables", "trigger", "view",
-                          "wrong layout", "extra index"})
+    for (const char *k :
+         {"text", "empty", "foreign sqlite", "own id, other tables", "trigger", "view", "wrong layout", "extra index"})
         QTest::newRow(k) << QString::fromLatin1(k);
 }
 
@@ -180,11 +180,13 @@ void TestTableFile::rowsReadAhead_data()
 {
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<bool>("taken");
+    // clang-format off
     QTest::newRow("nothing") << "nothing" << true;
     QTest::newRow("written") << "written" << false;
     QTest::newRow("replaced") << "replaced" << false;
     QTest::newRow("journal") << "journal" << false;
     QTest::newRow("other layout") << "other layout" << false;
+    // clang-format on
 }
 
 void TestTableFile::rowsReadAhead()
@@ -302,16 +304,20 @@ void TestTableFile::orderWorkedOutAhead()
 void TestTableFile::largeTableRows_data()
 {
     QTest::addColumn<QString>("change");
+    // clang-format off
     QTest::addColumn<QString>("refusal");   // empty: opens
     QTest::newRow("none") << "" << "";
     QTest::newRow("IDs swapped") << "UPDATE rows SET c0 = 70001 - c0 WHERE id IN (10, 69991)" << "";
+    // clang-format on
     QTest::newRow("ID repeated far down")
         << "UPDATE rows SET c0 = 5 WHERE id = 50000"
         << "row 50000 (ID 5) breaks the layout: its field 'ID' 5 is also the ID of an earlier row";
+    // clang-format off
     QTest::newRow("bad text late") << "UPDATE rows SET c1 = CAST(x'ff41' AS TEXT) WHERE id = 55555"
                                    << "row 55555 (ID 55555) breaks the layout: field 'Name' holds text that is not valid UTF-8";
     QTest::newRow("stored order broken") << "UPDATE rows SET id = 0 WHERE id = 40000"
                                          << "its rows are damaged (their order is broken)";
+    // clang-format on
 }
 
 void TestTableFile::largeTableRows()
@@ -321,11 +327,12 @@ void TestTableFile::largeTableRows()
     constexpr int n = 70000;
     const QString path = dir.filePath(QStringLiteral("large %1.cds").arg(QTest::currentDataTag()));
     makeTable(path, layout(), 0);
-    sql(path, qPrintable(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
-                                        "INSERT INTO rows(id, c0, c1, c2) SELECT i, i, 'row ' || i, NULL FROM k; "
-                                        "UPDATE info SET next_id = %2;")
-                             .arg(n)
-                             .arg(n + 1)));
+    sql(path,
+        qPrintable(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                                  "INSERT INTO rows(id, c0, c1, c2) SELECT i, i, 'row ' || i, NULL FROM k; "
+                                  "UPDATE info SET next_id = %2;")
+                       .arg(n)
+                       .arg(n + 1)));
     if (!change.isEmpty())
         sql(path, qPrintable(change));
     TClientTable t(layout());
@@ -430,7 +437,8 @@ void TestTableFile::longTextsReadBackWhole_data()
     QTest::addColumn<QByteArray>("utf8");
     const QByteArray line(3 << 20, 'x');
     QTest::newRow("ascii") << line;
-    QTest::newRow("mark first, wide characters") << QByteArray("\xEF\xBB\xBF") + line + QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") + line;
+    QTest::newRow("mark first, wide characters")
+        << QByteArray("\xEF\xBB\xBF") + line + QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") + line;
     QTest::newRow("bad bytes, cut at the end") << line + QByteArray("\xFF\xC3(") + line + QByteArray("\xF0\x9F\x98");
 }
 

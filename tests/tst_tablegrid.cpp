@@ -73,7 +73,7 @@ int SelectedRow(const TableGrid &g)
     return rows.size() == 1 ? rows.first().row() : -1;
 }
 
-} // namespace
+}   // namespace
 
 class TestTableGrid : public QObject {
     Q_OBJECT
@@ -90,8 +90,8 @@ private slots:
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("stored order") << QString() << QString()
-                                      << QStringList{"delta", "Alpha", "charlie", "Bravo"};
+        QTest::newRow("stored order") << QString() << QString() << QStringList{"delta", "Alpha", "charlie", "Bravo"};
+        // clang-format off
         QTest::newRow("by name") << "Name" << QString()
                                  << QStringList{"Alpha", "Bravo", "charlie", "delta"};
         QTest::newRow("by city then name") << "City;Name" << QString()
@@ -99,6 +99,7 @@ private slots:
         QTest::newRow("filtered") << "Name" << "[City] = 'Oslo'"
                                   << QStringList{"charlie", "delta"};
         QTest::newRow("filter matches none") << "Name" << "[City] = 'Paris'" << QStringList{};
+        // clang-format on
     }
     void rowsFollowIndexAndFilter()
     {
@@ -132,7 +133,7 @@ private slots:
 
         QCOMPARE(Column(g, 3), (QStringList{"first line", "", "one", ""}));   // memo: first line
         QCOMPARE(Column(g, 4), (QStringList{"(BLOB)", "", "", ""}));
-        QCOMPARE(Column(g, 5).at(0), QString());                                // null Boolean
+        QCOMPARE(Column(g, 5).at(0), QString());   // null Boolean
         QCOMPARE(Column(g, 0).at(0).toInt() > 0, true);
     }
 
@@ -299,7 +300,8 @@ private slots:
         t->First();
         t->Edit();
         t->FieldByName(QStringLiteral("City")).Clear();
-        g.selectionModel()->setCurrentIndex(g.model()->index(1, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        g.selectionModel()->setCurrentIndex(g.model()->index(1, 1),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCOMPARE(fixture::Scripted().errors.size(), 1);
         QCOMPARE(t->RecNo(), 1);
         QCOMPARE(SelectedRow(g), 0);

@@ -11,12 +11,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QChar>("c");
         QTest::addColumn<int>("expected");
+        // clang-format off
         QTest::newRow("last delimiter") << "C:\\a\\b.cds" << QChar(u'\\') << 5;
         QTest::newRow("absent") << "C:\\a\\b.cds" << QChar(u'/') << -1;
         QTest::newRow("empty") << "" << QChar(u'\\') << -1;
         QTest::newRow("first character only") << "xabc" << QChar(u'x') << 1;
         QTest::newRow("last character") << "1:04:05 PM " << QChar(u' ') << 11;
         QTest::newRow("case-sensitive") << "abcA" << QChar(u'a') << 1;
+        // clang-format on
     }
 
     void lastCharPos()

@@ -45,7 +45,7 @@ struct Asked {
     QPointer<QWidget> window;
 };
 
-} // namespace
+}   // namespace
 
 class TestToolbar : public fixture::DataFolderTest {
     Q_OBJECT
@@ -98,11 +98,7 @@ void TestToolbar::cleanup()
     QVERIFY2(fixture::Scripted().errors.isEmpty(), qPrintable(fixture::Scripted().errors.join(", ")));
 }
 
-
-void TestToolbar::ShowPage(const QString &name)
-{
-    w->TabControl1->setCurrentWidget(Find<QWidget>(w->TabControl1, name));
-}
+void TestToolbar::ShowPage(const QString &name) { w->TabControl1->setCurrentWidget(Find<QWidget>(w->TabControl1, name)); }
 
 void TestToolbar::ClickTool(const char *name)
 {
@@ -167,6 +163,7 @@ void TestToolbar::buttonsAtTheirPlaces_data()
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("hint");
+    // clang-format off
     QTest::newRow("Add") << "TAddBtn" << "Add" << 2 << 50 << "Add Address, Schedule or Note Record  by Tab.";
     QTest::newRow("Edit") << "TEditBtn" << "Edit" << 56 << 60 << "Go into Edit mode as required";
     QTest::newRow("Save") << "TSaveBtn" << "Save" << 120 << 60 << "Save changed or added information.";
@@ -177,8 +174,11 @@ void TestToolbar::buttonsAtTheirPlaces_data()
     QTest::newRow("Sort") << "SortBtn" << "Sort" << 448 << 60 << "Popup Menu to Select Sort Order";
     QTest::newRow("Books") << "AdBookBtn" << "Books" << 516 << 73 << "Add and Maintain Address Books";
     QTest::newRow("Menu") << "TMenuBtn" << "Menu" << 619 << 60 << "Popup Menu for Copy/Paste";
+    // clang-format on
     // Kept at the right edge: only the caption, size and hint are fixed.
+    // clang-format off
     QTest::newRow("Help") << "HelpBtn" << "Help" << -1 << 52 << "Help with Larkdex";
+    // clang-format on
 }
 
 void TestToolbar::buttonsAtTheirPlaces()
@@ -229,8 +229,8 @@ void TestToolbar::pageChangeSetsTheToolbar()
     for (const char *name : {"TDeleteBtn", "TPrntBtn", "TMenuBtn", "HelpBtn"})
         QVERIFY2(Find<QToolButton>(w->ToolBar1, name)->isVisible(), name);
     QCOMPARE(w->TDeleteBtn->x(), deleteX);
-    const QStringList captions{w->TAddBtn->text(),      w->TEditBtn->text(),     w->TSaveBtn->text(),
-                               w->TDeleteBtn->text(),   w->TPreviousBtn->text(), w->TNextBtn->text()};
+    const QStringList captions{w->TAddBtn->text(),    w->TEditBtn->text(),     w->TSaveBtn->text(),
+                               w->TDeleteBtn->text(), w->TPreviousBtn->text(), w->TNextBtn->text()};
     QCOMPARE(captions, (QStringList{"Add", "Edit", "Save", "Delete", "Prior", "Next"}));
     QCOMPARE(!w->Schedule->Calendar1->isHidden(), planner);
     QCOMPARE(w->Label11->isVisible(), planner);
@@ -244,12 +244,14 @@ void TestToolbar::addAndEditFocusAndWrite_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("focused");
     QTest::addColumn<QString>("field");
+    // clang-format off
     QTest::newRow("Add contact") << "TabAddress" << "TAddBtn" << "Edit1" << "LastName";
     QTest::newRow("Add note") << "TabNotes" << "TAddBtn" << "Edit12" << "NoteName";
     QTest::newRow("Add letter") << "TabLetters" << "TAddBtn" << "Edit42" << "LetterName";
     QTest::newRow("Edit contact") << "TabAddress" << "TEditBtn" << "Edit2" << "FirstName";
     QTest::newRow("Edit note") << "TabNotes" << "TEditBtn" << "Edit13" << "NoteDescription";
     QTest::newRow("Edit letter") << "TabLetters" << "TEditBtn" << "Edit14" << "LetterDesc";
+    // clang-format on
 }
 
 // The command puts the table into inserting or editing and focuses its field; what is
@@ -309,22 +311,28 @@ void TestToolbar::priorAndNextMove()
 void TestToolbar::deleteAsks_data()
 {
     QTest::addColumn<QString>("page");
-    QTest::addColumn<QString>("name");    // name of the record to delete; "-" for none
+    QTest::addColumn<QString>("name");   // name of the record to delete; "-" for none
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("question");
     QTest::addColumn<bool>("deleted");
     const QString named = QStringLiteral("Do You want to Delete the Current Record ");
     for (const char *answer : {"No", "close box", "Yes"}) {
         const bool yes = QLatin1String(answer) == QLatin1String("Yes");
+        // clang-format off
         QTest::addRow("contact, %s", answer) << "TabAddress" << "Baker" << answer << named + "Ann Baker ?" << yes;
+        // clang-format on
+        // clang-format off
         QTest::addRow("contact without first name, %s", answer)
             << "TabAddress" << "Nofirst" << answer << kGeneric << yes;
         QTest::addRow("note, %s", answer) << "TabNotes" << "Groceries" << answer << named + "Groceries ?" << yes;
         QTest::addRow("letter, %s", answer) << "TabLetters" << "Thanks" << answer << kGeneric << yes;
         QTest::addRow("options, %s", answer) << "TabOptions" << "-" << answer << kGeneric << false;
+        // clang-format on
         // No planner item is selected: nothing to delete.
+        // clang-format off
         QTest::addRow("schedule without selection, %s", answer)
             << "TabSchedule" << "-" << answer << kGeneric << false;
+        // clang-format on
     }
 }
 
@@ -371,7 +379,9 @@ void TestToolbar::deleteAsks()
                  {"Letters.cds", &letters, "LetterName"},
                  {"Schedules.cds", &schedule, "EventDescription"}};
     if (page != "TabOptions" && page != "TabSchedule") {
-        TableOfPage(page).Locate(page == "TabAddress" ? "LastName" : page == "TabNotes" ? "NoteName" : "LetterName",
+        TableOfPage(page).Locate(page == "TabAddress"     ? "LastName"
+                                     : page == "TabNotes" ? "NoteName"
+                                                          : "LetterName",
                                  QVariant(page == "TabLetters" ? "Thanks" : name));
     }
     QMap<QString, QStringList> before;
@@ -410,9 +420,11 @@ void TestToolbar::addThenDeleteKeepsTheEarlierRecord_data()
     QTest::addColumn<QString>("nameField");
     QTest::addColumn<QString>("nameEdit");
     QTest::addColumn<QString>("file");
+    // clang-format off
     QTest::newRow("contacts") << "TabAddress" << "LastName" << "Edit1" << "Addresses.cds";
     QTest::newRow("notes") << "TabNotes" << "NoteName" << "Edit12" << "Notes.cds";
     QTest::newRow("letters") << "TabLetters" << "LetterName" << "Edit42" << "Letters.cds";
+    // clang-format on
 }
 
 void TestToolbar::addThenDeleteKeepsTheEarlierRecord()
@@ -510,10 +522,12 @@ void TestToolbar::menuPopsUpThePageMenu_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("menu");
+    // clang-format off
     QTest::newRow("Contacts") << "TabAddress" << "PopupMenu1";
     QTest::newRow("Schedule") << "TabSchedule" << "PopupMenu3";
     QTest::newRow("Notes") << "TabNotes" << "PopupMenu1";
     QTest::newRow("Options") << "TabOptions" << "PopupMenu1";
+    // clang-format on
 }
 
 void TestToolbar::menuPopsUpThePageMenu()
@@ -539,11 +553,13 @@ void TestToolbar::printOpensItsTab_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("tab");
+    // clang-format off
     QTest::newRow("Contacts") << "TabAddress" << "TabItem1";
     QTest::newRow("Schedule") << "TabSchedule" << "TabItem2";
     QTest::newRow("Notes") << "TabNotes" << "TabItem3";
     QTest::newRow("Letters") << "TabLetters" << "TabItem4";
     QTest::newRow("Options") << "TabOptions" << "TabItem5";
+    // clang-format on
 }
 
 void TestToolbar::printOpensItsTab()
@@ -553,8 +569,11 @@ void TestToolbar::printOpensItsTab()
     TPrntPrmpt1 *p = w->PrntPrmpt1;
     QTabWidget *tabs = p->TabControl1;
     QCOMPARE(tabs->tabText(tabs->indexOf(Find<QWidget>(p, tab))),
-             (QMap<QString, QString>{{"TabItem1", "Addresses"}, {"TabItem2", "Schedules"}, {"TabItem3", "Notes"},
-                                     {"TabItem4", "Letters"}, {"TabItem5", "Labels"}})
+             (QMap<QString, QString>{{"TabItem1", "Addresses"},
+                                     {"TabItem2", "Schedules"},
+                                     {"TabItem3", "Notes"},
+                                     {"TabItem4", "Letters"},
+                                     {"TabItem5", "Labels"}})
                  .value(tab));
     // Start from another tab, so the selection happens and shows whether the window was up.
     tabs->setCurrentWidget(tab == "TabItem3" ? p->TabItem1 : p->TabItem3);
@@ -573,9 +592,11 @@ void TestToolbar::printOpensItsTab()
 void TestToolbar::helpCommandsShowTheHelpWindow_data()
 {
     QTest::addColumn<QString>("command");
+    // clang-format off
     QTest::newRow("Help button") << "HelpBtn";
     QTest::newRow("photo menu Help") << "mnuHelp";
     QTest::newRow("Help menu") << "mnuHelp2";
+    // clang-format on
 }
 
 void TestToolbar::helpCommandsShowTheHelpWindow()
@@ -599,10 +620,12 @@ void TestToolbar::helpCommandsShowTheHelpWindow()
 void TestToolbar::closeUpWritesIntoItsOwnContact_data()
 {
     QTest::addColumn<QString>("how");
+    // clang-format off
     QTest::newRow("moved to B, then closed") << "moved";
     QTest::newRow("stayed on A, closed, saved") << "stayed";
     QTest::newRow("A deleted, then closed") << "deleted";
     QTest::newRow("main window closed with it open") << "main closed";
+    // clang-format on
 }
 
 void TestToolbar::closeUpWritesIntoItsOwnContact()

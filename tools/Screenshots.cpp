@@ -107,7 +107,7 @@ bool Save(QWidget *w, const QString &file)
     return ok;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
