@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,14 +32,29 @@ public:
     }
 };
 
-// Resident memory of this process now, in KB; -1 when unknown.
-inline long ResidentKb()
+// A figure of this process's /proc status ("VmRSS:", "VmHWM:"), in KB; -1 when unknown.
+inline long StatusKb(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray k(key);
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(k))
+            return line.mid(k.size()).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// Resident memory of this process now, and its peak so far, in KB; -1 when unknown.
+inline long ResidentKb() { return StatusKb("VmRSS:"); }
+inline long PeakKb() { return StatusKb("VmHWM:"); }
+
+// The median of the values; 0 for none.
+inline double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }

@@ -90,7 +90,7 @@ inline QString Make(const QString &name, const Content &c)
                             QStringLiteral("%1 Main Street").arg(i),
                             QString(),
                             QStringLiteral("City%1").arg(i % 113),
-                            QStringLiteral("ST"),
+                            QStringLiteral("ST%1").arg(i % 57),
                             QStringLiteral("%1").arg(10000 + i % 89999),
                             i % 4 ? QStringLiteral("555-%1").arg(1000000 + i) : QString(),
                             QString(),
@@ -99,7 +99,7 @@ inline QString Make(const QString &name, const Content &c)
             t.Fields(C::LastName + f).SetAsString(v[f]);
         t.Fields(C::LastUpdated).SetAsString(QStringLiteral("1/2/2024 10:11:12 AM"));
         t.Fields(C::ADBookid).SetAsString(i < c.contacts - c.workContacts ? QStringLiteral("*DEFAULT") : QStringLiteral("Work"));
-        t.Fields(C::ADType).SetAsString(QStringLiteral("Friend"));
+        t.Fields(C::ADType).SetAsString(QStringLiteral("Friend%1").arg(i % 7));
     });
     Build(file(layouts::ScheduleFile), layouts::Schedule(), c.schedules, [](TClientTable &t, int i) {
         const QDate day = QDate(2026, 1, 1).addDays(i % 60);

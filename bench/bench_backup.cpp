@@ -8,6 +8,8 @@
 #include "store/DateText.h"
 #include "store/Layouts.h"
 
+#include "BenchSummary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -169,16 +171,6 @@ public:
     bool PrinterSetup(QPrinter *) override { return false; }
 };
 
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // Starts the peak resident memory afresh.
 void resetPeak()
 {
@@ -237,7 +229,7 @@ void pairWithCp(benchmark::State &state, bool backup, Pairs &p)
         const double f = seconds(t0);
         resetPeak();
         const double o = okClick(backup);
-        p.peakKb = std::max(p.peakKb, statusKb("VmHWM:"));
+        p.peakKb = std::max(p.peakKb, StatusKb("VmHWM:"));
         p.cp.push_back(c);
         p.flush.push_back(c + f);
         p.own.push_back(o);
@@ -300,7 +292,7 @@ int main(int argc, char **argv)
     w->show();
     w->FormActivate();
     const double startS = seconds(t0);
-    const long startPeak = statusKb("VmHWM:"), startRss = statusKb("VmRSS:");
+    const long startPeak = StatusKb("VmHWM:"), startRss = StatusKb("VmRSS:");
     window = w.get();
 
     benchmark::Initialize(&argc, argv);

@@ -13,6 +13,7 @@
 #include "platform/LanLink.h"
 #include "platform/ZipArchive.h"
 #include "store/Layouts.h"
+#include "BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -160,12 +161,6 @@ struct Side {
 
 std::map<std::string, double> g_seconds;              // last run of each benchmark
 std::map<std::string, std::vector<double>> g_rates;   // bytes per second of every run
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The transfers the sender builds, kept for the benchmarks that follow.
 QString g_archive;   // contacts: TranAddr.zip

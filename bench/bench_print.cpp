@@ -9,6 +9,7 @@
 #include "printing/PrntPrmpt.h"
 #include "printing/RecipientList.h"
 #include "store/Layouts.h"
+#include "BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -193,13 +194,6 @@ void BM_NameReport10000Recorded(benchmark::State &state)
     Fixture &f = Shared();
     for (auto _ : state)
         f.Record(f.p->TabItem1);
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Processor time of this process, in ms.

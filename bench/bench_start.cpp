@@ -14,6 +14,7 @@
 // --program: another build of the program to start in the place of build/larkdex.
 
 #include "DataFolder.h"
+#include "BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,15 +92,6 @@ Run Spawn(const std::string &program, const std::string &folder, const std::stri
     r.cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
     r.peakMb = ru.ru_maxrss / 1024.0;
     return r;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }   // namespace

@@ -15,6 +15,7 @@
 #include "store/Layouts.h"
 
 #include "BenchSummary.h"
+#include "DataFolder.h"
 
 #include <sqlite3.h>
 
@@ -40,10 +41,6 @@
 #include <functional>
 #include <vector>
 
-#ifndef LARKDEX_STYLES_DIR
-#define LARKDEX_STYLES_DIR ""
-#endif
-
 namespace {
 
 constexpr int Schedules = 10000;
@@ -51,126 +48,26 @@ constexpr int Notes = 10000;
 const QString BigBook = QStringLiteral("*DEFAULT");   // 99 in 100 contacts
 const QString SmallBook = QStringLiteral("Work");     // 1 in 100
 
-QString Base()
-{
-    return qEnvironmentVariableIsSet("LARKDEX_BENCH_DIR") ? qEnvironmentVariable("LARKDEX_BENCH_DIR")
-                                                          : QDir::tempPath() + QStringLiteral("/larkdex-bench");
-}
-
-QString FolderFor(int contacts) { return Base() + QStringLiteral("/window-%1").arg(contacts); }
-QString BareCopyFor(int contacts) { return Base() + QStringLiteral("/window-%1-bare.cds").arg(contacts); }
+QString FolderFor(int contacts) { return benchfolder::Base() + QStringLiteral("/window-%1").arg(contacts); }
+QString BareCopyFor(int contacts) { return benchfolder::Base() + QStringLiteral("/window-%1-bare.cds").arg(contacts); }
 
 double MsSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Peak resident memory of this process, in MB.
-double PeakMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
 // ---- the data folders ----
 
-QString LastName(int i)
-{
-    static const char *const names[] = {"Smith",  "Jones",    "Taylor", "Brown",    "Williams", "Wilson", "Johnson",
-                                        "Davies", "Robinson", "Wright", "Thompson", "Evans",    "Walker", "White"};
-    return QString::fromLatin1(names[(qint64(i) * 7919) % 14]) + QString::number(i % 997);
-}
-
-// A table file of rows filled in one bulk change, written once.
-void Build(const QString &path, const FieldDefList &layout, int rows, const std::function<void(TClientTable &, int)> &fill)
-{
-    TClientTable t(layout);
-    t.SetFileName(path);
-    t.CreateDataSet();
-    {
-        TBulkChange bulk(t);
-        for (int i = 0; i < rows; ++i) {
-            t.Append();
-            fill(t, i);
-            t.Post();
-        }
-    }
-    t.SaveToFile();
-    t.Close();
-}
-
-// The folder of one size, built once and reused; the style files as the run command copies them.
+// The folder of one size, built once and reused, as the run command lays it out: 99 in 100
+// contacts in the big book.
 void MakeFolder(int contacts)
 {
-    const QString dir = FolderFor(contacts);
-    const QString done = dir + QStringLiteral("/.complete");
-    if (!QFileInfo::exists(done)) {
-        std::fprintf(stderr, "building %s ...\n", qPrintable(dir));
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir + QStringLiteral("/Styles"));
-        auto path = [&](const QString &file) { return dir + QLatin1Char('/') + file; };
-        Build(path(layouts::AddrBookFile), layouts::AddrBooks(), 2,
-              [](TClientTable &t, int i) { t.Fields(1).SetAsString(i == 0 ? BigBook : SmallBook); });
-        const int small = contacts / 100;
-        Build(path(layouts::AddressFile), layouts::Contacts(), contacts, [&](TClientTable &t, int i) {
-            const QStringList v{LastName(i),
-                                QStringLiteral("First%1").arg(i % 311),
-                                QStringLiteral("M"),
-                                QStringLiteral("Mr."),
-                                QStringLiteral("%1 Main Street").arg(i),
-                                QString(),
-                                QStringLiteral("City%1").arg(i % 113),
-                                QStringLiteral("ST%1").arg(i % 57),
-                                QStringLiteral("%1").arg(10000 + i % 89999),
-                                i % 4 ? QStringLiteral("555-%1").arg(1000000 + i) : QString(),
-                                QString(),
-                                QStringLiteral("person%1@example.org").arg(i)};
-            for (int f = 0; f < v.size(); ++f)
-                t.Fields(1 + f).SetAsString(v[f]);
-            t.Fields(16).SetAsString(QStringLiteral("1/2/2024 10:11:12 AM"));
-            t.Fields(21).SetAsString(i % 100 == 99 && i / 100 < small ? SmallBook : BigBook);
-            t.Fields(22).SetAsString(QStringLiteral("Friend%1").arg(i % 7));
-        });
-        Build(path(layouts::ScheduleFile), layouts::Schedule(), Schedules, [](TClientTable &t, int i) {
-            const QDate day = QDate(2026, 1, 1).addDays(i % 60);
-            const QTime begin = QTime(8, 0).addSecs(1800 * (i % 18));
-            t.Fields(1).SetAsString(day.toString(QStringLiteral("yyyy-MM-dd")));
-            t.Fields(2).SetAsString(day.toString(QStringLiteral("M/d/yyyy")));
-            t.Fields(3).SetAsString(begin.toString(QStringLiteral("h:mm:ss AP")));
-            t.Fields(4).SetAsString(begin.addSecs(1800).toString(QStringLiteral("h:mm:ss AP")));
-            t.Fields(5).SetAsString(QStringLiteral("Event %1").arg(i));
-            t.Fields(6).SetAsString(QStringLiteral("Details of event %1").arg(i));
-        });
-        Build(path(layouts::NoteFile), layouts::Notes(), Notes, [](TClientTable &t, int i) {
-            t.Fields(1).SetAsString(QStringLiteral("Note %1").arg(i, 5, 10, QLatin1Char('0')));
-            t.Fields(2).SetAsString(QStringLiteral("About thing %1").arg(i));
-            t.Fields(3).SetAsString(QStringLiteral("Text of note %1").arg(i));
-            t.Fields(8).SetAsString(QStringLiteral("1/5/2026 10:00:00 AM"));
-        });
-        QFile ok(done);
-        ok.open(QIODevice::WriteOnly);
-    }
-    // The style files that are missing, as the run command copies them.
-    const QDir styles(QStringLiteral(LARKDEX_STYLES_DIR));
-    for (const QString &f : styles.entryList({QStringLiteral("*.Style")}, QDir::Files)) {
-        const QString to = dir + QStringLiteral("/Styles/") + f;
-        if (!QFileInfo::exists(to))
-            QFile::copy(styles.filePath(f), to);
-    }
+    benchfolder::Content c;
+    c.contacts = contacts;
+    c.workContacts = contacts / 100;
+    c.schedules = Schedules;
+    c.notes = Notes;
+    benchfolder::Make(QStringLiteral("window-%1").arg(contacts), c);
 }
 
 // ---- timing in the window ----
@@ -389,7 +286,7 @@ int WindowRun(int contacts, int runs, const QString &only, int argc, char **argv
         TimeBookSwitches(*w, contacts, runs);
     if (wanted("share"))
         TimeShareTab(*w, std::min(runs, 5), stamp);
-    std::printf("  peak resident memory of the process: %.0f MB\n", PeakMb());
+    std::printf("  peak resident memory of the process: %.0f MB\n", PeakKb() / 1024.0);
     std::fflush(stdout);
     w->close();
     w.reset();
