@@ -66,20 +66,7 @@ struct Fixture {
         QStringList body;
         for (int i = 0; i < 12; ++i)
             body << QStringLiteral("This is line %1 of the letter, as a user might write it to a friend.").arg(i + 1);
-        fixture::WriteTable(dir.filePath("Letters.cds"), layouts::Letters(),
-                            {{{"LetterName", "Invite"},
-                              {"LetterBody", body.join('\n')},
-                              {"FrmLtrName", "Writer"},
-                              {"FrmLtAName", "Wendy"},
-                              {"FrmLtrAddress", "1 Main St"},
-                              {"FrmLtrCity", "Springfield"},
-                              {"FrmLtrState", "IL"},
-                              {"FrmLtrZip", "62701"},
-                              {"FrmLtrGrt", "Dear"},
-                              {"frmLtrSalFmt", "Firstname Lastname"},
-                              {"FrmLtrPunc", ","},
-                              {"FrmLtrClose", "Sincerely"},
-                              {"FrmLtrSingtre", "Wendy Writer"}}});
+        fixture::WriteTable(dir.filePath("Letters.cds"), layouts::Letters(), {fixture::SampleLetter(body.join('\n'))});
         QDir::setCurrent(dir.path());
         w = std::make_unique<TLark1>();
         w->CreateSecondaryWindows();

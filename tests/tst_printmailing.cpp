@@ -28,19 +28,7 @@ using fixture::RecordingCanvas;
 
 namespace {
 
-const QVariantMap kLetter{{"LetterName", "Invite"},
-                          {"LetterBody", "Hello there.\nSecond line"},
-                          {"FrmLtrName", "Writer"},
-                          {"FrmLtAName", "Wendy"},
-                          {"FrmLtrAddress", "1 Main St"},
-                          {"FrmLtrCity", "Springfield"},
-                          {"FrmLtrState", "IL"},
-                          {"FrmLtrZip", "62701"},
-                          {"FrmLtrGrt", "Dear"},
-                          {"frmLtrSalFmt", "Firstname Lastname"},
-                          {"FrmLtrPunc", ","},
-                          {"FrmLtrClose", "Sincerely"},
-                          {"FrmLtrSingtre", "Wendy Writer"}};
+const QVariantMap kLetter = fixture::SampleLetter(QStringLiteral("Hello there.\nSecond line"));
 
 QString Placed(const RecordingCanvas::Text &t) { return QStringLiteral("%1@%2,%3").arg(t.text).arg(t.x).arg(t.y); }
 
