@@ -379,7 +379,7 @@ void TLark1::LoadOptions()
     CHKBANDSChange();
     const bool early = std::exchange(earlyStyle, false);
     if (ApplyChosenStyle() != styles::Outcome::Applied && early)
-        qApp->setStyleSheet(QString());
+        styles::SetApplicationSheet(QString());
 }
 
 bool TLark1::ApplyStoredStyleEarly(const QString &folder)

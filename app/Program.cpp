@@ -15,6 +15,7 @@
 #include <QSessionManager>
 #include <QStyleFactory>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,9 +37,13 @@ int StartRefused(const TSignalClose &signalClose, const QString &text, bool warn
 
 int ProgramMain(int argc, char **argv)
 {
+    // The lock first: a copy refused on a folder in use reads none of its tables.
+    TInstanceLock lock(QDir::currentPath());
     // The large tables are read on a thread of their own while the application and the
     // windows are built; the opens of the start take their rows.
-    const TablePreload preload(TWorkspace::StartTables(QDir::currentPath()));
+    std::optional<TablePreload> preload;
+    if (!lock.InUse())
+        preload.emplace(TWorkspace::StartTables(QDir::currentPath()));
     TApplication app(argc, argv);
     QApplication::setApplicationName("larkdex");
     // Style files are style sheets over the Fusion style, the same on every desktop.
@@ -47,7 +52,6 @@ int ProgramMain(int argc, char **argv)
     // From the very start: a signal also ends a message box of the start-up.
     TSignalClose signalClose;
 
-    TInstanceLock lock(QDir::currentPath());
     if (lock.InUse())
         return StartRefused(signalClose,
                             QStringLiteral("The data folder %1 is in use by another running copy of Larkdex Desk.")

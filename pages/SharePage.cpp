@@ -247,7 +247,7 @@ void TSharePage::LoadScheduleTree()
 {
     TClientTable &t = ws.ClientDataSet2;
     ToFirst(t);
-    ScheduleEntries->Rebuild();
+    ScheduleEntries->Renew();
     ToFirst(t);
 }
 
@@ -255,7 +255,7 @@ void TSharePage::LoadNoteTree()
 {
     TClientTable &t = ws.ClientDataSet3;
     ToFirst(t);
-    NoteEntries->Rebuild();
+    NoteEntries->Renew();
     ToFirst(t);
 }
 

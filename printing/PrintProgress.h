@@ -20,8 +20,10 @@ public:
     TPrintProgress(QWidget *window, const QString &title);
     ~TPrintProgress() override;
 
-    int ShowAfterMs = 500;   // a job shorter than this shows no progress
-    int StepMs = 50;         // how often the events of the window are handled
+    static constexpr int DefaultShowAfterMs = 500;
+    static constexpr int DefaultStepMs = 50;
+    int ShowAfterMs = DefaultShowAfterMs;   // a job shorter than this shows no progress
+    int StepMs = DefaultStepMs;             // how often the events of the window are handled
 
     void Begin(const QString &what, int total) override;
     void At(int n) override;

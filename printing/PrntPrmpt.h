@@ -3,6 +3,7 @@
 // letters, labels), the field pickers of the three reports and the recipient lists.
 
 #include "printing/Canvas.h"
+#include "printing/PrintProgress.h"
 #include "printing/ReportEngine.h"
 
 #include <QStringList>
@@ -22,7 +23,6 @@ class QTabWidget;
 class QToolButton;
 class TFieldPicker;
 class TLabelSettings;
-class TPrintProgress;
 class TRecipientList;
 class TWorkspace;
 
@@ -92,8 +92,8 @@ public:
     std::function<std::unique_ptr<TCanvas>(const QString &title)> MakeCanvas;
     // A job that lasts longer than this shows its progress; its window's events are
     // handled this often.
-    int ProgressAfterMs = 500;
-    int ProgressStepMs = 50;
+    int ProgressAfterMs = TPrintProgress::DefaultShowAfterMs;
+    int ProgressStepMs = TPrintProgress::DefaultStepMs;
     // The job running now, if any.
     TPrintProgress *Job() const { return job; }
 

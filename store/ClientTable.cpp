@@ -1,4 +1,5 @@
 #include "store/ClientTable.h"
+#include "store/InParts.h"
 
 #include "store/Collation.h"
 #include "store/DateText.h"
@@ -371,16 +372,9 @@ template <class Found, class Step> std::vector<Found> walkInParts(const std::vec
             step(rows[i], i, out);
         }
     };
-    if (parts == 1) {
-        work(0);
+    RunInParts(parts, work);
+    if (parts == 1)
         return std::move(found[0]);
-    }
-    std::vector<std::thread> pool;
-    for (unsigned p = 1; p < parts; ++p)
-        pool.emplace_back(work, p);
-    work(0);
-    for (std::thread &t : pool)
-        t.join();
     size_t total = 0;
     for (const auto &f : found)
         total += f.size();

@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include "store/Collation.h"
+#include "store/InParts.h"
 #include "store/Preload.h"
 #include <algorithm>
 #include <utility>
@@ -394,16 +395,7 @@ void RowStore::ensureKeys(int field, const std::vector<const Row *> &subset)
             part.ends.push_back(quint32(part.bytes.size()));
         }
     };
-    if (threads == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> pool;
-        for (unsigned t = 1; t < threads; ++t)
-            pool.emplace_back(work, t);
-        work(0);
-        for (std::thread &t : pool)
-            t.join();
-    }
+    RunInParts(threads, work);
     size_t i = 0;
     for (unsigned p = 0; p < threads; ++p) {
         const quint32 base = quint32(col->bytes.size());

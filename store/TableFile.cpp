@@ -1211,11 +1211,7 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
         throw TableError(QStringLiteral("Table file %1 cannot be written: %2").arg(quoted(path), filecheck::Problem(path)),
                          TableError::Reason::Other, path);
     // Temporary files a killed write left behind for this target.
-    const QStringList stale = QDir(dir).entryList(
-        {QStringLiteral(".%1.*.tmp").arg(target.fileName()), QStringLiteral(".%1.*.tmp-journal").arg(target.fileName())},
-        QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : stale)
-        QFile::remove(QDir(dir).filePath(name));
+    filecheck::RemoveLeftovers(dir, {temporaryName({target.fileName()})});
     const QString tmp = tempBeside(path);
     auto removeTmp = [&] {
         QFile::remove(tmp);
