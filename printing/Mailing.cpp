@@ -66,13 +66,17 @@ QStringList WrapLine(const TReportEngine &e, const QString &text, int width)
     return lines;
 }
 
-// A body line: its text from x 0.5, on as many lines as it takes, and a final "." or ","
-// right after it. Returns the y of its last line.
-TInch DrawBodyLine(TReportEngine &e, TInch y, TInch step, const QString &line, int right,
+// Where a letter's body lines start, and the edge nothing is drawn past: a quarter inch from the
+// page's right edge, the margin a printer keeps.
+int BodyX(const TReportEngine &e) { return e.XPixels(0.5_in); }
+int LetterRight(const TReportEngine &e) { return e.XPixels(e.PageX - 0.25_in); }
+
+// A body line, wrapped to the lines it takes: from x 0.5, with a final "." or "," right after
+// it. Returns the y of its last line.
+TInch DrawBodyLine(TReportEngine &e, TInch y, TInch step, const QStringList &lines, int right,
                    const std::function<void(TInch &)> &room)
 {
-    const int x = e.XPixels(0.5_in);
-    QStringList lines = WrapLine(e, line, right - x);
+    const int x = BodyX(e);
     for (int i = 0; i < lines.size(); ++i) {
         if (i > 0)
             y += step;
@@ -90,11 +94,12 @@ TInch DrawBodyLine(TReportEngine &e, TInch y, TInch step, const QString &line, i
     return y;
 }
 
-// A letter with its top and body as printed: the same for every recipient.
+// A letter with its top and body as printed: the same for every recipient (the body wrapped
+// once, each of its lines to the lines it takes).
 struct TLetterLayout {
     const TLetter &l;
     TInch top;
-    QStringList body;
+    QList<QStringList> body;
 };
 
 void DrawLetter(TReportEngine &e, const TLetterLayout &layout, const QString &name)
@@ -104,7 +109,7 @@ void DrawLetter(TReportEngine &e, const TLetterLayout &layout, const QString &na
     // Lines are 0.2 inch apart, or as far as the text is high; nothing is drawn closer to
     // the page's right edge than a quarter inch, the margin a printer keeps.
     const TInch step = e.Step(0.2_in);
-    const int right = e.XPixels(e.PageX - 0.25_in);
+    const int right = LetterRight(e);
     TInch y = t + 0.2_in;
     e.PrintPieces(y, {{0.5_in, datetext::DateToText(l.Date)}, {6.0_in, l.ReturnLastName}}, right);
     y += step;
@@ -128,8 +133,8 @@ void DrawLetter(TReportEngine &e, const TLetterLayout &layout, const QString &na
     };
     const std::function<void(TInch &)> lineRoom = [&](TInch &at) { room(at, 0_in); };
     y += step;
-    for (const QString &line : layout.body) {
-        y = DrawBodyLine(e, y, step, line, right, lineRoom);
+    for (const QStringList &lines : layout.body) {
+        y = DrawBodyLine(e, y, step, lines, right, lineRoom);
         y += step;
     }
     const TInch below = e.Step(0.3_in);
@@ -213,7 +218,9 @@ TMailingCount PrintFormLetters(TReportEngine &e, TCanvas &canvas, const TClientT
     e.BeginJob(canvas, 8.3_in, 10.8_in, QStringLiteral("Print Form letters - Larkdex"));
     e.SetFontSize(12);
     e.Records(QStringLiteral("Letter"), int(rows.size()));
-    const TLetterLayout layout{letter, TInch::Of(letter.TopInches), MemoLines(letter.Body)};
+    TLetterLayout layout{letter, TInch::Of(letter.TopInches), {}};
+    for (const QString &line : MemoLines(letter.Body))
+        layout.body << WrapLine(e, line, LetterRight(e) - BodyX(e));
     for (int row : rows) {
         e.Record(n.Printed + 1);
         if (n.Printed > 0)
