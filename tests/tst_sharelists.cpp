@@ -94,6 +94,8 @@ private slots:
 private:
     void SeedAll();
     TShareListModel *List(const QString &name) const;
+    // A new note through the notes page's "Add" and "Save".
+    void SaveNewNote(const QString &name, const QString &description);
     QString Path(const QString &name) const { return folder->File(name); }
     std::unique_ptr<TLark1> w;
 };
@@ -140,6 +142,17 @@ void TestShareLists::SeedAll()
 TShareListModel *TestShareLists::List(const QString &name) const
 {
     return TSharePage::EntriesOf(fixture::Find<QTreeView>(w.get(), name));
+}
+
+void TestShareLists::SaveNewNote(const QString &name, const QString &description)
+{
+    TClientTable &t = w->ClientDataSet3;
+    w->TabControl1->setCurrentWidget(w->Notes);
+    fixture::Click(w.get(), "TAddBtn");
+    t.FieldByName("NoteName").SetAsString(name);
+    t.FieldByName("NoteDescription").SetAsString(description);
+    fixture::Click(w.get(), "TSaveBtn");
+    QCoreApplication::processEvents();
 }
 
 void TestShareLists::entryTextsAndSkippedRecords_data()
@@ -378,12 +391,7 @@ void TestShareLists::scheduleAndNoteSavesAreOneEntryEach()
     TClientTable &nt = w->ClientDataSet3;
 
     // A new note through "Add" and "Save": one entry, where its name sorts; the note stays current.
-    w->TabControl1->setCurrentWidget(w->Notes);
-    fixture::Click(w.get(), "TAddBtn");
-    nt.FieldByName("NoteName").SetAsString("Beta");
-    nt.FieldByName("NoteDescription").SetAsString("Second");
-    fixture::Click(w.get(), "TSaveBtn");
-    QCoreApplication::processEvents();
+    SaveNewNote("Beta", "Second");
     QVERIFY(nothingWholesale());
     QVERIFY(ModelNews::OneRow(n.inserts, 1));
     QVERIFY(n.removes.isEmpty());
@@ -472,13 +480,7 @@ void TestShareLists::unreadListDoesNoWorkUntilShown()
     TShareListModel *notes = w->Share->NoteEntries;
     notes->Renew();
     ModelNews n(notes);
-    TClientTable &nt = w->ClientDataSet3;
-    w->TabControl1->setCurrentWidget(w->Notes);
-    fixture::Click(w.get(), "TAddBtn");
-    nt.FieldByName("NoteName").SetAsString("Beta");
-    nt.FieldByName("NoteDescription").SetAsString("Second");
-    fixture::Click(w.get(), "TSaveBtn");
-    QCoreApplication::processEvents();
+    SaveNewNote("Beta", "Second");
     QCOMPARE(n.Wholesale() + int(n.changes.size() + n.inserts.size() + n.removes.size()), 0);
     QCOMPARE(notes->Count(), 3);
     QVERIFY(notes->Text(1).startsWith("   Beta - Second - "));
