@@ -210,9 +210,10 @@ QWidget *TLark1::BuildStylesTab()
     CMBADDR->setAccessibleName("Select Address for Letters Return Address");
     Share->SetReturnAddressList(CMBADDR);
     // Only the user's pick is a choice of the return address, never a rebuild of the list.
-    connect(CMBADDR, &QComboBox::activated, this, [this](int index) {
+    connect(CMBADDR, &QComboBox::activated, this, [this] {
         CommitFocusedField();
-        const QVariant contact = index < 0 ? QVariant() : CMBADDR->itemData(index, TShareListModel::TagRole);
+        // What the list shows after the commit: a rebuild leaves no entry chosen.
+        const QVariant contact = CMBADDR->currentIndex() < 0 ? QVariant() : CMBADDR->currentData(TShareListModel::TagRole);
         Guarded([this, contact] { Letters->CMBADDRChange(contact); });
     });
     gl->addWidget(addrLabel, 0, 0, 1, 2);
