@@ -203,7 +203,6 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     Notes = new TNotesPage(*this);
     Letters = new TLettersPage(*this);
     Share = new TSharePage(*this);
-    Edit34 = Share->Edit34;
     CloudExchange = new TCloudExchange(*this, Share, Schedule);
 
     BuildToolBar();
@@ -294,35 +293,23 @@ void TLark1::FormCreate()
     FILE_DELIM2 = QLatin1Char('/');
     STYLE_PATH = ROOTPATH + FILE_DELIM + QStringLiteral("Styles") + FILE_DELIM;
     HLDCAPTION = QStringLiteral("Larkdex Desk 4.3 for Windows");
-    STYLE_NAME = QStringLiteral("Air.Style");
     CANCEL_FLG = false;
-    HGRIDLINES_FLG = VGRIDLINES_FLG = false;
     FRMPRNT_FLG = FRMBOOK_FLG = FRMMEMO_FLG = false;
     MESSAGEWIN_MSG.clear();
     ADDRESSUPD_FLG = ADDRCHANGE_FLG = false;
     SKIP_FLG = false;
-    IPUSER_NAME.clear();
     USEGOGSCHD_FLG = false;
     WKCOUNTER = 1;
     Share->ImportFileBtn->setEnabled(false);
     Share->ExportFileBtn->setEnabled(false);
     Share->DelGSchdBtn->setEnabled(false);
-    SHOWBANDS_FLG = true;
-    MULTPLYFONT = 4;
-    {
-        // The printout size box shows the multiplier printing uses.
-        const QSignalBlocker block(SPNPRTSZ);
-        SPNPRTSZ->setValue(MULTPLYFONT);
-    }
     SCBOOKID = QStringLiteral("*DEFAULT");
-    QUICKSTART_FLG = true;
     HLDTYPE = QStringLiteral("Friend");
     const QString styles = ROOTPATH + FILE_DELIM + QStringLiteral("Styles");
     // Owner-only, whatever the umask; what stands in its place is named.
     QString why;
     if (!filecheck::MakeOwnFolder(styles, &why))
         throw std::runtime_error(QStringLiteral("The folder %1 cannot be created: %2.").arg(styles, why).toStdString());
-    GRID_FONT_COLOR = 0xFFF5F5DC;
     RemoveLeftovers();
     // A table file that is not one of ours stops the start before anything is opened or written.
     CheckTableFiles();
@@ -339,7 +326,7 @@ void TLark1::FormCreate()
     OpenNoteFile();
     OpenLetterFile();
     OpenTypeFile();
-    CHKBANDS->setChecked(SHOWBANDS_FLG);
+    CHKBANDS->setChecked(Options.SHOWBANDS_FLG);
 }
 
 void TLark1::RemoveLeftovers()
@@ -448,8 +435,8 @@ void TLark1::FormShow()
             c->setCurrentIndex(0);
         }
     }
-    FRMLTRADDRID = 1;
-    if (QUICKSTART_FLG && QuikStart1)
+    Options.FRMLTRADDRID = 1;
+    if (Options.QUICKSTART_FLG && QuikStart1)
         QuikStart1->show();
     SetPlannerColors();
     TabControl1->setCurrentWidget(Contacts);
@@ -520,10 +507,10 @@ void TLark1::FormClose()
 {
     if (FIRST_TIME_FLG)
         return;
-    WINLEFT = x();
-    WINTOP = y();
-    WINHEIGHT = height();
-    WINWIDTH = width();
+    Options.WINLEFT = x();
+    Options.WINTOP = y();
+    Options.WINHEIGHT = height();
+    Options.WINWIDTH = width();
     if (!ClientDataSet5.FileName().isEmpty() && QFileInfo::exists(ClientDataSet5.FileName()))
         SaveOptions();
 }
