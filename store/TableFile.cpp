@@ -904,12 +904,16 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
         colsOf[i] = Col{defs[i].type, columnType(defs[i].type) == QLatin1String("TEXT") ? SQLITE_TEXT : SQLITE_INTEGER,
                         defs[i].type == FieldType::Text ? defs[i].size : 0};
     packed::Writer w(n);
-    qint64 rowNo = 0, lastId = 0;
+    qint64 rowNo = 0, lastId = 0, lastKey = 0;
     bool idsAscending = true;
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
         ++rowNo;
+        // The stores find rows by key in stored order: keys ascend from 1.
         const qint64 key = sqlite3_column_int64(st.s, 0);
+        if (key <= lastKey)
+            fail(QStringLiteral("its rows are damaged (their order is broken)"));
+        lastKey = key;
         qint64 id = 0;
         bool haveId = false;
         if (idField >= 0 && sqlite3_column_type(st.s, idField + 1) == SQLITE_INTEGER) {
