@@ -424,7 +424,7 @@ void TCloudExchange::ExportFileBtnClick()
                 }
                 // An end not after the start is on the next day, as the planner shows it; the
                 // times become points in time as the planner makes them.
-                const wallclock::Span span = zone.ToSpan(date, start, end <= start ? date.addDays(1) : date, end);
+                const wallclock::Span span = zone.DaySpan(date, start, date, end);
                 ev.StartTime = span.start;
                 ev.EndTime = span.end;
             }
