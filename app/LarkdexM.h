@@ -76,6 +76,13 @@ public:
 
     // ---- "Styles/Options" tab ----
     QListWidget *ListBox1 = nullptr;
+    QComboBox *CMBADDR = nullptr;   // return-address list
+    // The colour fields show the option values' colours.
+    QLineEdit *Edit36 = nullptr;   // schedule title background colour
+    QLineEdit *Edit37 = nullptr;   // schedule title font colour
+    QLineEdit *Edit38 = nullptr;   // schedule item background colour
+    QLineEdit *Edit39 = nullptr;   // schedule item font colour
+    QLineEdit *Edit49 = nullptr;   // grid font colour
     QLineEdit *Edit41 = nullptr;
     QCheckBox *CHKBANDS = nullptr;
     QCheckBox *CHKQCKSTRT = nullptr;
@@ -155,6 +162,8 @@ public:
 
     // ---- options ----
     void SetDefaultOptions();
+    // The colour fields show the option values' colours.
+    void ShowOptionColours();
     void LoadOptions();
     void SaveOptions();
     void ApplyStyleFile();
@@ -200,7 +209,7 @@ private:
     QWidget *BuildBackupTab();
     // The contacts, letters and notes grids.
     QList<TableGrid *> Grids() const;
-    void PickScheduleColour(QLineEdit *field);
+    void PickScheduleColour(QLineEdit *field, QRgb TScheduleColors::*colour);
     bool shown = false;
     QWidget *toolStrip = nullptr;
     std::unique_ptr<QPrinter> printer;
