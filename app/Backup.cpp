@@ -4,7 +4,6 @@
 #include "app/LarkdexM.h"
 #include "app/Toolbar.h"
 #include "pages/SchedulePage.h"
-#include "pages/SharePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
 #include "store/FileCheck.h"
@@ -297,15 +296,13 @@ void TBackup::ReopenRestored(const QList<int> &restored)
             if (w.AddrBook1 && w.AddrBook1->isVisible())
                 step([&] { w.AddrBook1->LoadBookTable(); });
         }
-        // An empty table's open routine stops before the lists; they are emptied here.
+        // An empty table's open routine stops before the planner; it is emptied here (the share
+        // lists follow their tables).
         if (i == Schedules && ws.ClientDataSet2.RecordCount() == 0)
             step([&] {
                 ws.Schedule->ClearEventTimes();
                 ws.Schedule->LoadScheduleToPlanner();
-                ws.Share->LoadScheduleTree();
             });
-        if (i == Notes && ws.ClientDataSet3.RecordCount() == 0)
-            step([&] { ws.Share->LoadNoteTree(); });
     }
     if (restored.contains(OptionsEntry))
         step([&] {

@@ -1,9 +1,7 @@
 #include "app/HelpWin.h"
 
 #include "pages/ContactsPage.h"
-#include "pages/LettersPage.h"
-#include "pages/NotesPage.h"
-#include "pages/SchedulePage.h"
+#include "pages/RecordPage.h"
 #include "pages/Workspace.h"
 #include "platform/Dialogs.h"
 #include "platform/InstallSettings.h"
@@ -18,6 +16,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -121,17 +120,12 @@ void THelpWin1::ShowContextHelp()
 {
     SetRowIndex(0);
     int n = 1;
-    QWidget *page = ShownPage ? ShownPage() : nullptr;
-    if (page == static_cast<QWidget *>(ws.Contacts))
-        n = 1;
-    else if (page == static_cast<QWidget *>(ws.Schedule))
-        n = 3;
-    else if (page == static_cast<QWidget *>(ws.Notes))
-        n = 4;
-    else if (page == static_cast<QWidget *>(ws.Letters))
-        n = 8;
+    QWidget *page = Pages ? Pages->currentWidget() : nullptr;
+    if (const auto *record = dynamic_cast<const TRecordPage *>(page))
+        n = record->HelpTopic();
     else if (page)
-        n = 5;
+        n = 5;   // "Options"
+
     if (ws.FRMPRNT_FLG)
         n = 6;
     if (ws.FRMBOOK_FLG)

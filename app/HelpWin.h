@@ -5,9 +5,10 @@
 
 #include "app/TextPages.h"
 
-#include <functional>
+#include <QPointer>
 
 class QListWidget;
+class QTabWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
@@ -27,8 +28,8 @@ public:
     QPushButton *NextBtn = nullptr;
     QPushButton *ContentBtn = nullptr;
 
-    // The main window's page shown, for the topic by page; set by the main window.
-    std::function<QWidget *()> ShownPage;
+    // The main window's pages: the topic follows the page shown. Set by the main window.
+    QPointer<QTabWidget> Pages;
 
     // A request for help: shows the window (restored when minimised, raised when shown)
     // and chooses the topic of this request.

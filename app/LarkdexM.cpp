@@ -203,9 +203,6 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     Notes = new TNotesPage(*this);
     Letters = new TLettersPage(*this);
     Share = new TSharePage(*this);
-    // The schedule and notes lists take new records at their pages' saves.
-    connect(Schedule, &TSchedulePage::RecordsSaved, Share, &TSharePage::LoadScheduleTree);
-    connect(Notes, &TNotesPage::RecordsSaved, Share, &TSharePage::LoadNoteTree);
     CloudExchange = new TCloudExchange(*this, Share, Schedule);
 
     BuildToolBar();
@@ -357,7 +354,7 @@ void TLark1::CreateSecondaryWindows()
     // making it sets CANCEL_FLG.
     MessageWin1 = nullptr;
     HelpWin1 = new THelpWin1(*this, this);
-    HelpWin1->ShownPage = [this] { return TabControl1->currentWidget(); };
+    HelpWin1->Pages = TabControl1;
     PhotoFm1 = new TPhotoFm1(this);
     PrntPrmpt1 = new TPrntPrmpt1(*this, this);
     PrntPrmpt1->Host.Printer = [this] { return &Printer(); };

@@ -243,7 +243,7 @@ QWidget *TLark1::BuildStylesTab()
     gl->setContentsMargins(0, 0, 0, 0);
 
     Panel9 = new TLabelSettings(panel);
-    panel->OnResize = [this] { PlaceStylesTab(); };
+    connect(panel, &TFormPanel::Resized, this, &TLark1::PlaceStylesTab);
 
     connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { ListBox1ItemClick(item); });
     // Enter on an entry chooses it as a click does.
@@ -285,7 +285,7 @@ QWidget *TLark1::BuildBackupTab()
     Label32->setAlignment(Qt::AlignCenter);
     Label32->setWordWrap(true);
     rl->addWidget(Label32);
-    panel->OnResize = [this] { PlaceBackupTab(); };
+    connect(panel, &TFormPanel::Resized, this, &TLark1::PlaceBackupTab);
     // A longer result line asks for more room: the panels are placed again.
     panel->installEventFilter(new TLayoutRequestFilter(panel, [this] { PlaceBackupTab(); }));
     return tab;

@@ -25,12 +25,6 @@
 
 namespace {
 
-const QString kAskDelete = QStringLiteral("Do You want to Delete the Current Record  ?");
-const QString kAskDeleteNamed = QStringLiteral("Do You want to Delete the Current Record ");
-
-bool HasValue(TClientTable &t, const char *field) { return !t.FieldByName(QLatin1String(field)).IsNull(); }
-QString Text(TClientTable &t, const char *field) { return t.FieldByName(QLatin1String(field)).AsString(); }
-
 void ShowWindow(QWidget *win)
 {
     if (!win)
@@ -91,27 +85,7 @@ void TToolbar::ConnectWindows()
     }
 }
 
-TToolbar::Page TToolbar::Shown() const
-{
-    QWidget *page = w.TabControl1->currentWidget();
-    if (page == w.Contacts)
-        return Page::Contacts;
-    if (page == w.Schedule)
-        return Page::Schedule;
-    if (page == w.Notes)
-        return Page::Notes;
-    if (page == w.Letters)
-        return Page::Letters;
-    return Page::Options;
-}
-
 TRecordPage *TToolbar::ShownRecordPage() const { return dynamic_cast<TRecordPage *>(w.TabControl1->currentWidget()); }
-
-TClientTable *TToolbar::ShownTable() const
-{
-    TRecordPage *page = ShownRecordPage();
-    return page ? &page->Table() : nullptr;
-}
 
 void TToolbar::Command(const std::function<void()> &body)
 {
@@ -126,8 +100,12 @@ bool TToolbar::Ask(const QString &question) { return AskMessageWin(w, &w, questi
 void TToolbar::TabControl1Change()
 {
     QWidget *const recordButtons[] = {w.TAddBtn, w.TEditBtn, w.TSaveBtn, w.TPreviousBtn, w.TNextBtn};
-    if (w.Schedule && w.Schedule->Calendar1)
-        w.Schedule->Calendar1->setVisible(false);
+    TRecordPage *const page = ShownRecordPage();
+    for (int i = 0; i < w.TabControl1->count(); ++i)
+        if (auto *other = dynamic_cast<TRecordPage *>(w.TabControl1->widget(i)); other && other != page)
+            other->PageChanged(false);
+    if (page)
+        page->PageChanged(true);
     w.Label11->setVisible(false);
     for (QWidget *b : recordButtons)
         b->setVisible(true);
@@ -139,16 +117,13 @@ void TToolbar::TabControl1Change()
     w.TPreviousBtn->setText(QStringLiteral("Prior"));
     w.TNextBtn->setText(QStringLiteral("Next"));
 
-    const Page page = Shown();
-    if (page == Page::Schedule) {
-        if (w.Schedule->Calendar1)
-            w.Schedule->Calendar1->setVisible(true);
+    if (page && !page->HasRecordButtons()) {
         w.Label11->setVisible(true);
         w.Label11->raise();
         for (QWidget *b : recordButtons)
             b->setVisible(false);
         w.PlaceToolButton(w.TDeleteBtn, w.ToolButtonPlace(w.TMenuBtn) + w.TMenuBtn->width() + 4);
-    } else if (page == Page::Options && w.ADDRCHANGE_FLG && w.Share) {
+    } else if (!page && w.ADDRCHANGE_FLG && w.Share) {
         w.Share->LoadAddressLists();
     }
 }
@@ -174,87 +149,26 @@ void TToolbar::TEditBtnClick()
 void TToolbar::TPreviousBtnClick()
 {
     Command([this] {
-        const Page page = Shown();
-        if (page == Page::Schedule)
-            return;
-        if (TClientTable *t = ShownTable())
-            t->Prior();
+        if (TRecordPage *page = ShownRecordPage(); page && page->HasRecordButtons())
+            page->Table().Prior();
     });
 }
 
 void TToolbar::TNextBtnClick()
 {
     Command([this] {
-        const Page page = Shown();
-        if (page == Page::Schedule)
-            return;
-        if (TClientTable *t = ShownTable())
-            t->Next();
+        if (TRecordPage *page = ShownRecordPage(); page && page->HasRecordButtons())
+            page->Table().Next();
     });
-}
-
-QString TToolbar::DeleteQuestion() const
-{
-    const Page page = Shown();
-    TClientTable *t = ShownTable();
-    if (!t || !t->Active() || (t->IsEmpty() && t->State() != DataSetState::Insert))
-        return kAskDelete;
-    switch (page) {
-    case Page::Contacts:
-        if (HasValue(*t, "FirstName") && HasValue(*t, "LastName"))
-            return kAskDeleteNamed + Text(*t, "FirstName") + QLatin1Char(' ') + Text(*t, "LastName") + QStringLiteral(" ?");
-        break;
-    case Page::Notes:
-        if (HasValue(*t, "NoteName"))
-            return kAskDeleteNamed + Text(*t, "NoteName") + QStringLiteral(" ?");
-        break;
-    case Page::Schedule:   // named by the schedule page, after the planner's selected item
-    case Page::Letters:
-    case Page::Options:
-        break;
-    }
-    return kAskDelete;
-}
-
-void TToolbar::DeleteOnSchedule()
-{
-    // The page asks about the planner's selected item and deletes its record.
-    w.Schedule->DeleteSelected([this](const QString &question) { return Ask(question); });
 }
 
 void TToolbar::TDeleteBtnClick()
 {
     Command([this] {
-        const Page page = Shown();
-        if (page == Page::Schedule) {
-            DeleteOnSchedule();
-            return;
-        }
-        TClientTable *t = ShownTable();
-        if (t && (!t->Active() || (t->IsEmpty() && t->State() != DataSetState::Insert)))
-            return;   // no record to delete
-        // A new record is only discarded, whatever happens while the question is open.
-        const bool inserting = t && t->State() == DataSetState::Insert;
-        if (!Ask(DeleteQuestion()) || !t)
-            return;
-        if (inserting)
-            t->Cancel();
+        if (TRecordPage *page = ShownRecordPage())
+            page->DeleteRecord([this](const QString &question) { return Ask(question); });
         else
-            t->Delete();
-        t->SaveToFile();
-        switch (page) {
-        case Page::Contacts:
-            if (w.ClientDataSet1b.Active())
-                w.ClientDataSet1b.Refresh();
-            w.ADDRCHANGE_FLG = true;
-            break;
-        case Page::Notes:
-            if (w.Share)
-                w.Share->LoadNoteTree();
-            break;
-        default:
-            break;
-        }
+            Ask(TRecordPage::UnnamedDeleteQuestion());   // asked, and nothing to delete
     });
 }
 
@@ -267,25 +181,10 @@ void TToolbar::TPrntBtnClick()
         if (!p)
             return;
         ShowWindow(p);
-        QWidget *tab = nullptr;
-        switch (Shown()) {
-        case Page::Contacts:
-            tab = p->TabItem1;
-            break;
-        case Page::Schedule:
-            tab = p->TabItem2;
-            break;
-        case Page::Notes:
-            tab = p->TabItem3;
-            break;
-        case Page::Letters:
-            tab = p->TabItem4;
-            break;
-        case Page::Options:
-            tab = p->TabItem5;
-            break;
-        }
-        if (tab)
+        // The print window's tabs in the order of the topics; the "Options" page prints labels.
+        QWidget *const tabs[] = {p->TabItem1, p->TabItem2, p->TabItem3, p->TabItem4, p->TabItem5};
+        const TRecordPage *page = ShownRecordPage();
+        if (QWidget *tab = tabs[int(page ? page->PrintTopic() : TPrintTopic::Labels)])
             p->TabControl1->setCurrentWidget(tab);
     });
 }
@@ -303,7 +202,8 @@ void TToolbar::mnuHelpClick()
 void TToolbar::TMenuBtnClick()
 {
     Command([this] {
-        QMenu *menu = Shown() == Page::Schedule ? PopupMenu3 : PopupMenu1;
+        const TRecordPage *page = ShownRecordPage();
+        QMenu *menu = page && page->CommandMenu() ? page->CommandMenu() : PopupMenu1;
         if (menu)
             menu->popup(QPoint(100, 100));
     });

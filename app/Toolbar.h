@@ -49,19 +49,13 @@ public:
     // The main window closes: the close-up closes first and its text is posted.
     void MainWindowClosing();
 
-    // Question of "Delete" on the page shown, before it is asked.
-    QString DeleteQuestion() const;
     // The record page shown; none on the options page.
     TRecordPage *ShownRecordPage() const;
 
 private:
-    enum class Page { Contacts, Schedule, Notes, Letters, Options };
-    Page Shown() const;
-    TClientTable *ShownTable() const;   // none on the options page
     // The toolbar's command preamble: the focused field writes, then body runs guarded.
     void Command(const std::function<void()> &body);
     bool Ask(const QString &question);
-    void DeleteOnSchedule();
 
     TLark1 &w;
 };

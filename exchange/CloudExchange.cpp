@@ -76,19 +76,17 @@ TCloudExchange::TCloudExchange(TWorkspace &workspace, TSharePage *sharePage, TSc
     connect(&CloudGCalendar1, &TCloudGCalendar::ReceivedAccessToken, this, [this] { CloudGCalendar1ReceivedAccessToken(); });
     connect(&CloudGCalendar1, &TCloudGCalendar::SignInFailed, this, [this](const QString &message) { SignInFailed(message); });
 
-    TScheduleCloudHooks &hooks = schedule->Cloud;
-    hooks.AfterInsertItem = [this](const QDateTime &s, const QDateTime &e, TPlannerItem *item) {
-        Planner1AfterInsertItem(s, e, item);
-    };
-    hooks.ItemChanged = [this](TPlannerItem *item) { Planner1ItemChanged(item); };
-    hooks.BeforeDeleteItem = [this](TPlannerItem *item, bool &canDelete) { Planner1BeforeDeleteItem(item, canDelete); };
-    hooks.DeleteSelected = [this](const QString &eventId) { TDeleteBtnClick(eventId); };
-}
-
-TCloudExchange::~TCloudExchange()
-{
-    if (schedule)
-        schedule->Cloud = TScheduleCloudHooks();
+    // Each runs guarded here: an error stops at its own box, not in the planner's signal.
+    connect(schedule, &TSchedulePage::CloudItemInserted, this,
+            [this](const QDateTime &s, const QDateTime &e, TPlannerItem *item) {
+                Guarded([&] { Planner1AfterInsertItem(s, e, item); });
+            });
+    connect(schedule, &TSchedulePage::CloudItemChanged, this,
+            [this](TPlannerItem *item) { Guarded([&] { Planner1ItemChanged(item); }); });
+    connect(schedule, &TSchedulePage::CloudItemDeleting, this,
+            [this](TPlannerItem *item, bool &canDelete) { Guarded([&] { Planner1BeforeDeleteItem(item, canDelete); }); });
+    connect(schedule, &TSchedulePage::CloudDeleteAsked, this,
+            [this](const QString &eventId) { Guarded([&] { TDeleteBtnClick(eventId); }); });
 }
 
 QDateTime TCloudExchange::FetchFrom() { return QDateTime(QDate(1920, 1, 2), QTime(0, 0), Qt::UTC); }

@@ -21,7 +21,6 @@ class TCloudExchange : public QObject {
 public:
     // Wires the cloud controls of the "Share" tab and the planner's cloud branches.
     TCloudExchange(TWorkspace &workspace, TSharePage *share, TSchedulePage *schedule);
-    ~TCloudExchange() override;
 
     TCloudGCalendar CloudGCalendar1;
     TCloudEventList *EventList() const { return eventList; }

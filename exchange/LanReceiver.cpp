@@ -336,8 +336,6 @@ void TLanReceiver::TetheringAppProfile1ResourceReceived(const TLanResource &r)
         Show(QStringLiteral("Address Data Completely Received from Mobile Device or PC on LAN."));
         ImportTranBooks();
         Show(QStringLiteral("Address Book Data Completely Received from Mobile Device or PC on LAN.") + Skipped());
-        if (ws.Share)
-            ws.Share->LoadAddressLists();
         // New books and types can be chosen at once; the book shown stays chosen.
         const QString shownBook = ws.CMBADDRBOOK ? ws.CMBADDRBOOK->currentText() : QString();
         ws.LoadAddressBooks();
@@ -353,8 +351,6 @@ void TLanReceiver::TetheringAppProfile1ResourceReceived(const TLanResource &r)
                             "may Take Several Minutes."));
         ImportTranSchedules();
         lan.SetProgress(QStringLiteral("Schedule Data Completely Received from Mobile Device or PC on LAN.") + Skipped());
-        if (ws.Share)
-            ws.Share->LoadScheduleTree();
         Show(lan.Share.Label29->text());
         if (lan.TabControl1 && ws.Schedule)
             lan.TabControl1->setCurrentWidget(ws.Schedule);
@@ -362,8 +358,6 @@ void TLanReceiver::TetheringAppProfile1ResourceReceived(const TLanResource &r)
         Show(QStringLiteral("Notes Data being Received from Mobile Device or PC on LAN. Please Wait for Next Message - This may "
                             "Take Several Minutes."));
         ImportTranNotes();
-        if (ws.Share)
-            ws.Share->LoadNoteTree();
         Show(QStringLiteral("Notes Data Completely Received from Mobile Device or PC on LAN.") + Skipped());
         if (lan.TabControl1 && ws.Notes)
             lan.TabControl1->setCurrentWidget(ws.Notes);

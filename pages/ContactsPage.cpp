@@ -151,7 +151,7 @@ TContactsPage::TContactsPage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     Label10->setTextFormat(Qt::PlainText);
     Label10->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     FieldBinding::Bind(Label10, t, "LastUpdated");
-    panel->OnResize = [this] { Panel1Resize(); };
+    connect(panel, &TFormPanel::Resized, this, [this] { Panel1Resize(); });
 
     rules = std::make_unique<TRecordRules>(
         *t, [this](TClientTable &) { ClientDataSet1NewRecord(); }, [this](TClientTable &) { ClientDataSet1BeforePost(); },
@@ -386,6 +386,22 @@ void TContactsPage::ClientDataSet1AfterPost()
 }
 
 TClientTable &TContactsPage::Table() const { return ws.ClientDataSet1; }
+
+QString TContactsPage::DeleteQuestion() const
+{
+    TClientTable &t = Table();
+    if (!HasCurrentRecord(t) || t.Fields(ContactField::FirstName).IsNull() || t.Fields(ContactField::LastName).IsNull())
+        return TRecordPage::DeleteQuestion();
+    return DeleteQuestionNaming(t.Fields(ContactField::FirstName).AsString() + QLatin1Char(' ') +
+                                t.Fields(ContactField::LastName).AsString());
+}
+
+void TContactsPage::RecordDeleted()
+{
+    if (ws.ClientDataSet1b.Active())
+        ws.ClientDataSet1b.Refresh();
+    ws.ADDRCHANGE_FLG = true;
+}
 
 void TContactsPage::AddRecord()
 {

@@ -97,6 +97,9 @@ public:
     void EditRecord() override;
     void FocusFirstField() override;
     void TSaveBtnClick() override;
+    TPrintTopic PrintTopic() const override { return TPrintTopic::Addresses; }
+    int HelpTopic() const override { return 1; }
+    QString DeleteQuestion() const override;
     // Shows the photo of the current contact; runs when the current record changes.
     void Edit1ChangeTracking();
     void FocusField(const QString &name);
@@ -139,6 +142,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void RecordDeleted() override;
 
 private:
     std::unique_ptr<TRecordRules> rules;   // the page's record rules on its table

@@ -30,23 +30,16 @@ void TFormPanel::SetLeastSize(const QSize &size)
 void TFormPanel::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    if (OnResize)
-        OnResize();
+    emit Resized();
 }
 
 void TFormPanel::changeEvent(QEvent *e)
 {
     QWidget::changeEvent(e);
-    if ((e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) && OnResize) {
-        OnResize();
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) {
+        emit Resized();
         // The controls take the new style after the panel: place them again once they have.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (OnResize)
-                    OnResize();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TFormPanel::Resized, Qt::QueuedConnection);
     }
 }
 

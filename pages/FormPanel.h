@@ -5,16 +5,11 @@
 
 #include <QScrollArea>
 #include <QWidget>
-#include <functional>
 
 class TFormPanel : public QWidget {
     Q_OBJECT
 public:
     explicit TFormPanel(QWidget *parent = nullptr) : QWidget(parent) {}
-
-    // The page's routine that places the controls; runs at every resize of the panel and
-    // when the style or the letters change.
-    std::function<void()> OnResize;
 
     // The scroll area that holds the panel (made on first use), named name.
     QScrollArea *Holder(const char *name);
@@ -22,6 +17,11 @@ public:
     // The least size at which the panel's controls fit: the panel scrolls below it, and
     // its holder keeps at least that width, so a splitter narrows the other side first.
     void SetLeastSize(const QSize &size);
+
+signals:
+    // The controls are to be placed (the page's routine): at every resize of the panel and when
+    // the style or the letters change.
+    void Resized();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

@@ -65,6 +65,8 @@ public:
     void EditRecord() override;
     void FocusFirstField() override;
     void TSaveBtnClick() override;
+    TPrintTopic PrintTopic() const override { return TPrintTopic::Letters; }
+    int HelpTopic() const override { return 8; }
     // The four letter combos select their first entry.
     void SelectFirstComboItems();
     void FocusField(const QString &name);

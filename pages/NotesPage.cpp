@@ -83,7 +83,7 @@ TNotesPage::TNotesPage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     Image1->setVisible(false);
     OpenPhtBtn2 = Named(new QPushButton("Open", Panel2), "OpenPhtBtn2");
     ViewPhtBtn2 = Named(new QPushButton("View", Panel2), "ViewPhtBtn2");
-    panel->OnResize = [this] { PlaceNoteControls(); };
+    connect(panel, &TFormPanel::Resized, this, [this] { PlaceNoteControls(); });
 
     rules = std::make_unique<TRecordRules>(
         *t, [this](TClientTable &) { ClientDataSet3NewRecord(); }, [this](TClientTable &) { ClientDataSet3BeforePost(); },
@@ -226,6 +226,21 @@ void TNotesPage::ClientDataSet3BeforePost()
 
 TClientTable &TNotesPage::Table() const { return ws.ClientDataSet3; }
 
+QString TNotesPage::DeleteQuestion() const
+{
+    TClientTable &t = Table();
+    if (!HasCurrentRecord(t) || t.Fields(NoteField::NoteName).IsNull())
+        return TRecordPage::DeleteQuestion();
+    return DeleteQuestionNaming(t.Fields(NoteField::NoteName).AsString());
+}
+
+void TNotesPage::RecordDeleted()
+{
+    // The notes go on from their first note.
+    if (ws.ClientDataSet3.Active())
+        ws.ClientDataSet3.First();
+}
+
 void TNotesPage::AddRecord()
 {
     Image1->ClearPicture(0);
@@ -249,11 +264,6 @@ void TNotesPage::TSaveBtnClick()
         t.Fields(NoteField::Picture1).SetAsImage(Image1->Picture());
     t.Post();
     t.SaveToFile();
-    const QVariant saved = t.IsEmpty() ? QVariant() : t.Fields(NoteField::ID).Value();
-    emit RecordsSaved();
-    // The rebuilt list leaves the notes on their first record: the saved note is current again.
-    if (saved.isValid())
-        t.Locate(QStringLiteral("ID"), saved);
 }
 
 void TNotesPage::ShowPictureIfMoved()

@@ -62,6 +62,9 @@ public:
     void EditRecord() override;
     void FocusFirstField() override;
     void TSaveBtnClick() override;
+    TPrintTopic PrintTopic() const override { return TPrintTopic::Notes; }
+    int HelpTopic() const override { return 4; }
+    QString DeleteQuestion() const override;
     // Shows the picture of the current note; runs when the current record changes.
     void Edit12Change();
     void FocusField(const QString &name);
@@ -77,12 +80,10 @@ signals:
     void StatusShown(const QString &text);   // for the status bar's result line
     // Takes the text off the result line when the line still shows it.
     void StatusWithdrawn(const QString &text);
-    // "Save" wrote the notes to their file; the lists of them that are made again only then (the
-    // share page's) follow.
-    void RecordsSaved();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void RecordDeleted() override;
 
 private:
     std::unique_ptr<TRecordRules> rules;   // the page's record rules on its table

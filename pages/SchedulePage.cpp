@@ -94,8 +94,8 @@ public:
     explicit EventScope(TSchedulePage &page) : p(page) { ++p.eventDepth; }
     ~EventScope()
     {
-        if (--p.eventDepth == 0 && (p.rebuildPlanner || p.rebuildTree) && !p.rebuildQueued)
-            p.QueueRebuild(false);
+        if (--p.eventDepth == 0 && p.rebuildPlanner && !p.rebuildQueued)
+            p.QueueRebuild();
     }
     EventScope(const EventScope &) = delete;
     EventScope &operator=(const EventScope &) = delete;
@@ -195,6 +195,12 @@ void TSchedulePage::WriteChosenColours() { WriteScheduleColors(ws.Options.Schedu
 
 TClientTable &TSchedulePage::Table() const { return ws.ClientDataSet2; }
 
+void TSchedulePage::PageChanged(bool shown)
+{
+    if (Calendar1)
+        Calendar1->setVisible(shown);
+}
+
 // Items are added and edited in the planner.
 void TSchedulePage::AddRecord() {}
 void TSchedulePage::EditRecord() {}
@@ -214,7 +220,7 @@ void TSchedulePage::TSaveBtnClick()
         t.SaveToFile();
     });
     ClearEventTimes();
-    RebuildViews();
+    LoadScheduleToPlanner();
 }
 
 // A change of the schedule table made for the planner. When a record rule or the file refuses
@@ -245,7 +251,7 @@ void TSchedulePage::LoadScheduleToPlanner()
 {
     cloudFill = nullptr;
     if (eventDepth > 0) {
-        QueueRebuild(false);
+        QueueRebuild();
         return;
     }
     rebuildPlanner = false;
@@ -257,29 +263,16 @@ void TSchedulePage::LoadCloudView(std::function<void(TDayPlanner &)> fill, bool 
     cloudFill = std::move(fill);
     keepCloudView = keepView;
     if (eventDepth > 0) {
-        QueueRebuild(false);
+        QueueRebuild();
         return;
     }
     rebuildPlanner = false;
     LoadNow();
 }
 
-void TSchedulePage::RebuildViews()
-{
-    cloudFill = nullptr;
-    if (eventDepth > 0) {
-        QueueRebuild(true);
-        return;
-    }
-    rebuildPlanner = rebuildTree = false;
-    LoadNow();
-    emit RecordsSaved();
-}
-
-void TSchedulePage::QueueRebuild(bool withTree)
+void TSchedulePage::QueueRebuild()
 {
     rebuildPlanner = true;
-    rebuildTree = rebuildTree || withTree;
     if (rebuildQueued)
         return;
     rebuildQueued = true;
@@ -297,13 +290,10 @@ void TSchedulePage::RunQueuedRebuild()
 
 void TSchedulePage::FlushPendingRebuild()
 {
-    if (eventDepth > 0 || !(rebuildPlanner || rebuildTree))
+    if (eventDepth > 0 || !rebuildPlanner)
         return;
-    const bool tree = rebuildTree;
-    rebuildPlanner = rebuildTree = false;
+    rebuildPlanner = false;
     LoadNow();
-    if (tree)
-        emit RecordsSaved();
 }
 
 void TSchedulePage::LoadNow()
@@ -505,8 +495,8 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
     TPlannerItem *item = SelectedItem();
     if (ws.USEGOGSCHD_FLG && !(item && item->Tag() > 0)) {
         const QString eventId = item ? item->CloudEventId() : QString();
-        if (ask(generic) && Cloud.DeleteSelected)
-            Cloud.DeleteSelected(eventId);
+        if (ask(generic))
+            emit CloudDeleteAsked(eventId);
         return;
     }
     TClientTable &t = ws.ClientDataSet2;
@@ -523,7 +513,6 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
         return;
     t.Delete();
     t.SaveToFile();
-    emit RecordsSaved();
     LoadScheduleToPlanner();
 }
 
@@ -562,8 +551,7 @@ void TSchedulePage::Planner1AfterInsertItem(const QDateTime &AStartTime, const Q
         ws.BEG_TIME = s.time;
         ws.END_TIME = e.time;
         if (ws.USEGOGSCHD_FLG) {
-            if (Cloud.AfterInsertItem)
-                Cloud.AfterInsertItem(AStartTime, AEndTime, AItem);
+            emit CloudItemInserted(AStartTime, AEndTime, AItem);
             return;
         }
         TClientTable &t = ws.ClientDataSet2;
@@ -575,7 +563,7 @@ void TSchedulePage::Planner1AfterInsertItem(const QDateTime &AStartTime, const Q
         });
         AItem->SetTag(t.Fields(ScheduleField::ID).AsLargeInt());
         focusId = AItem->Tag();
-        RebuildViews();
+        LoadScheduleToPlanner();
     });
 }
 
@@ -586,8 +574,7 @@ void TSchedulePage::Planner1ItemChanged(TPlannerItem *AItem)
         if (ShownInLabel(AItem))
             ShowInLabel(AItem);
         if (ws.USEGOGSCHD_FLG && AItem->Tag() <= 0) {
-            if (Cloud.ItemChanged)
-                Cloud.ItemChanged(AItem);
+            emit CloudItemChanged(AItem);
             return;
         }
         StoreChange([&] {
@@ -624,8 +611,7 @@ void TSchedulePage::Planner1BeforeDeleteItem(TPlannerItem *AItem, TPlannerDelete
     EventScope scope(*this);
     Guarded([&] {
         if (ws.USEGOGSCHD_FLG && AItem->Tag() <= 0) {
-            if (Cloud.BeforeDeleteItem)
-                Cloud.BeforeDeleteItem(AItem, ACanDelete);
+            emit CloudItemDeleting(AItem, ACanDelete);
             return;
         }
         const qint64 id = AItem->Tag();

@@ -20,19 +20,6 @@ class QMenu;
 class TMonthCalendar;
 class TWorkspace;
 
-// Where the planner's handlers branch in cloud mode (USEGOGSCHD_FLG). Empty hooks:
-// in cloud mode the handler stops at its branch. An item that stands for a schedule
-// record (shown in cloud mode after an import, a restore or a LAN merge) keeps acting on
-// its record; the hooks get the others.
-struct TScheduleCloudHooks {
-    std::function<void(const QDateTime &AStartTime, const QDateTime &AEndTime, TPlannerItem *AItem)> AfterInsertItem;
-    std::function<void(TPlannerItem *AItem)> ItemChanged;
-    std::function<void(TPlannerItem *AItem, bool &ACanDelete)> BeforeDeleteItem;
-    // The toolbar's "Delete" after the user's "Yes", on the selected item's cloud event
-    // (empty when none was selected).
-    std::function<void(const QString &CloudEventId)> DeleteSelected;
-};
-
 class TSchedulePage : public QWidget, public TRecordPage {
     Q_OBJECT
 public:
@@ -59,8 +46,6 @@ public:
     QLabel *Label11 = nullptr;     // toolbar text of the selected item
     QLineEdit *Edit41 = nullptr;   // hidden grid background colour field
 
-    TScheduleCloudHooks Cloud;
-
     // Schedule record rule and the page's "Save".
     void ClientDataSet2NewRecord();
     // The toolbar's record commands on this page.
@@ -69,6 +54,13 @@ public:
     void EditRecord() override;
     void FocusFirstField() override;
     void TSaveBtnClick() override;
+    TPrintTopic PrintTopic() const override { return TPrintTopic::Schedules; }
+    int HelpTopic() const override { return 3; }
+    bool HasRecordButtons() const override { return false; }
+    QMenu *CommandMenu() const override { return PopupMenu3; }
+    void PageChanged(bool shown) override;
+    // Asks about the planner's selected item and deletes its record.
+    void DeleteRecord(const std::function<bool(const QString &question)> &ask) override { DeleteSelected(ask); }
     void ClearEventTimes();
     // Rebuilds the planner's items from the schedule table. Called while one of the
     // planner's events is being handled, it runs once that event has finished.
@@ -102,9 +94,16 @@ public:
     void MenuItem10Click();
 
 signals:
-    // A "Save", a "Delete" or a new planner item wrote the schedule to its file (outside cloud
-    // mode); the lists of it that are made again only then (the share page's) follow.
-    void RecordsSaved();
+    // Where the planner's handlers branch in cloud mode (USEGOGSCHD_FLG); with nothing connected
+    // the handler stops at its branch. An item that stands for a schedule record (shown in cloud
+    // mode after an import, a restore or a LAN merge) keeps acting on its record; these tell of
+    // the others. Connected directly: canDelete is read when the signal returns.
+    void CloudItemInserted(const QDateTime &AStartTime, const QDateTime &AEndTime, TPlannerItem *AItem);
+    void CloudItemChanged(TPlannerItem *AItem);
+    void CloudItemDeleting(TPlannerItem *AItem, bool &ACanDelete);
+    // The toolbar's "Delete" after the user's "Yes", on the selected item's cloud event (empty
+    // when none was selected).
+    void CloudDeleteAsked(const QString &CloudEventId);
 
 private:
     std::unique_ptr<TRecordRules> rules;   // the page's record rules on its table
@@ -117,8 +116,7 @@ private:
     bool ShownInLabel(const TPlannerItem *item) const;
     void RefreshLabel();   // after a rebuild: the item's new text, or none
     void ClearLabel();
-    void RebuildViews();   // planner, then the lists that follow the saves
-    void QueueRebuild(bool withTree);
+    void QueueRebuild();
     void RunQueuedRebuild();
     bool LocateRecord(qint64 id);
     void DeleteScheduleRecord();
@@ -132,7 +130,6 @@ private:
     int eventDepth = 0;   // planner events being handled
     bool rebuildQueued = false;
     bool rebuildPlanner = false;
-    bool rebuildTree = false;
     std::function<void(TDayPlanner &)> cloudFill;   // set while the planner shows the cloud view
     bool keepCloudView = false;
     quint64 generation = 0;   // counts rebuilds; items of an older one are gone

@@ -5,6 +5,20 @@
 #include <QPainter>
 #include <algorithm>
 #include <exception>
+#include <limits>
+
+namespace {
+
+constexpr quint32 kMaxSeq = std::numeric_limits<quint32>::max();
+
+// Room between the seqs of a list made of count entries: as much as fits, up to 65536, so that
+// entries put between others seldom need the seqs spread again.
+quint32 SeqStep(qsizetype count, quint32 least)
+{
+    return std::max(least, quint32(std::min<qint64>(65536, qint64(kMaxSeq) / (qint64(count) + 2))));
+}
+
+}   // namespace
 
 // ---- the key index ----
 
@@ -138,23 +152,25 @@ void TShareListModel::Fill()
         entries.resize(from.size());
         std::copy(from.cbegin(), from.cend(), entries.begin());
         keys.CopyFrom(source->keys);
-        nextSeq = source->nextSeq;
+        seqStep = source->seqStep;
         checked.clear();
         return;
     }
     entries.clear();
-    nextSeq = 1;
     qint64 low = 0, high = 0;
     if (table && table->Active()) {
         // A record that cannot be listed is left out.
         const std::vector<TClientTable::RowHolding> rows = table->RowsHolding(required, layouts::IdField);
+        // A list in its table's order takes records between its entries, so leaves room there.
+        seqStep = follow & InTableOrder ? SeqStep(qsizetype(rows.size()), 1) : 1;
         entries.reserve(qsizetype(rows.size()));
+        quint32 seq = 0;
         for (const TClientTable::RowHolding &r : rows) {
             if (entries.isEmpty() || r.key < low)
                 low = r.key;
             if (entries.isEmpty() || r.key > high)
                 high = r.key;
-            entries.append(Entry{r.key, int(r.value), nextSeq++});
+            entries.append(Entry{r.key, int(r.value), seq += seqStep});
         }
     }
     keys.Reset(low, high, entries.size());
@@ -176,23 +192,103 @@ void TShareListModel::Clear()
     stale = false;
     entries.clear();
     keys.Reset(0, 0, 0);
-    nextSeq = 1;
     checked.clear();
     endResetModel();
 }
 
+quint32 TShareListModel::SeqAt(int place)
+{
+    const quint32 low = place > 0 ? entries.at(place - 1).seq : 0;
+    if (place + 1 >= entries.size()) {
+        if (low <= kMaxSeq - seqStep)
+            return low + seqStep;
+    } else if (const quint32 high = entries.at(place + 1).seq; high - low >= 2) {
+        return low + (high - low) / 2;
+    }
+    Respace();
+    return entries.at(place).seq;
+}
+
+void TShareListModel::Respace()
+{
+    seqStep = SeqStep(entries.size(), 2);
+    quint32 seq = 0;
+    for (Entry &e : entries) {
+        e.seq = seq += seqStep;
+        keys.Set(e.key, e.seq);
+    }
+}
+
 void TShareListModel::Append(qint64 key, int id)
 {
-    beginInsertRows(QModelIndex(), Count(), Count());
-    entries.append(Entry{key, id, nextSeq});
-    keys.Set(key, nextSeq++);
+    const int place = Count();
+    beginInsertRows(QModelIndex(), place, place);
+    entries.append(Entry{key, id, 0});
+    entries[place].seq = SeqAt(place);
+    keys.Set(key, entries.at(place).seq);
     endInsertRows();
+}
+
+int TShareListModel::PlaceOfRow(int row, int skip) const
+{
+    for (int r = row - 1; r >= 0; --r) {
+        const int at = EntryOfKey(table->RowKey(r));
+        if (at >= 0 && at != skip)
+            return at + 1;
+    }
+    return 0;
+}
+
+bool TShareListModel::Listable(int row) const
+{
+    for (int field : required)
+        if (table->RowIsNull(row, field))
+            return false;
+    return true;
+}
+
+void TShareListModel::RowPlaced(int row)
+{
+    const qint64 key = table->RowKey(row);
+    const int at = EntryOfKey(key);
+    if (!Listable(row)) {
+        RowGone(key);
+        return;
+    }
+    if (at < 0) {
+        if (takesNew && !takesNew())
+            return;
+        const int place = PlaceOfRow(row, -1);
+        beginInsertRows(QModelIndex(), place, place);
+        entries.insert(place, Entry{key, table->RowValue(row, layouts::IdField).toInt(), 0});
+        entries[place].seq = SeqAt(place);
+        keys.Set(key, entries.at(place).seq);
+        endInsertRows();
+        return;
+    }
+    // Its place in the list once its own entry is taken out.
+    const int after = PlaceOfRow(row, at);
+    const int place = after > at ? after - 1 : after;
+    if (place == at) {
+        EntryChanged(at);
+        return;
+    }
+    beginMoveRows(QModelIndex(), at, at, QModelIndex(), place > at ? place + 1 : place);
+    entries.move(at, place);
+    entries[place].seq = SeqAt(place);
+    keys.Set(key, entries.at(place).seq);
+    endMoveRows();
+    EntryChanged(place);
 }
 
 void TShareListModel::RowPosted(int row)
 {
     if (!table || stale)
         return;
+    if (follow & InTableOrder) {
+        RowPlaced(row);
+        return;
+    }
     const qint64 key = table->RowKey(row);
     const int at = EntryOfKey(key);
     if (at >= 0)

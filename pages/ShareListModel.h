@@ -29,6 +29,10 @@ public:
         RebuildOnNewOrder = 0x2,   // so does a new index order (otherwise the entries keep theirs)
         AppendPosted = 0x4,        // a posted record that is not listed goes to the end (otherwise
                                    // it waits for the next rebuild)
+        InTableOrder = 0x8,        // every change keeps the list as a rebuild would make it: a record
+                                   // posted or come into view takes its place in the table's order
+                                   // when it holds the required fields, loses its entry when it no
+                                   // longer does, and a record moved in the order moves its entry
     };
     Q_DECLARE_FLAGS(FollowRules, Follow)
 
@@ -50,6 +54,8 @@ public:
     // The list takes its entries from another list's at each of its rebuilds instead of from the
     // table (and no checks).
     void SetSource(const TShareListModel *list) { source = list; }
+    // With InTableOrder: whether a record not listed is taken now (otherwise at the next rebuild).
+    void SetTakesNew(std::function<bool()> takes) { takesNew = std::move(takes); }
     void Clear();
 
     int Count() const { return Fresh().size(); }
@@ -99,8 +105,18 @@ private:
     // The entry of a record; -1 when it is not listed.
     int EntryOfKey(qint64 key) const;
     void Append(qint64 key, int id);
+    // The seq an entry put at place (0 to Count()) takes between its neighbours.
+    quint32 SeqAt(int place);
+    // Seqs spread out again along the list, leaving room between them.
+    void Respace();
+    // Where in the list the record at a visible row of the table belongs: after the entry of the
+    // nearest row above it that is listed (other than the record's own entry, skip).
+    int PlaceOfRow(int row, int skip) const;
+    bool Listable(int row) const;
     // The record at a visible row of the table was posted or came into view.
     void RowPosted(int row);
+    // ... with InTableOrder.
+    void RowPlaced(int row);
     void RowGone(qint64 key);
     void EntryChanged(int entry);
 
@@ -114,8 +130,9 @@ private:
     bool stale = false;   // renewed; entries not read yet
     QList<Entry> entries;
     KeyIndex keys;
-    quint32 nextSeq = 1;
+    quint32 seqStep = 1;   // the room between seqs at the last fill
     QSet<int> checked;
+    std::function<bool()> takesNew;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TShareListModel::FollowRules)

@@ -91,8 +91,9 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
     // Each list follows its table: records deleted or filtered out leave it, changed ones show
     // their new texts, a reset (open, book, reload) rebuilds it. A posted contact goes to the end of
     // the contacts list, which keeps its order when the contacts are sorted; the return-address list
-    // takes the contacts list's entries at each of its rebuilds. The schedule and notes lists take
-    // their tables' order as they open, and new records at the rebuild after their page's "Save".
+    // takes the contacts list's entries at each of its rebuilds. The schedule and notes lists keep
+    // their tables' order record by record; a schedule record added while the planner shows the
+    // cloud calendar (an import of its events) is listed at the list's next rebuild.
     // A rebuilt list reads its table when it is next shown or read.
     using Model = TShareListModel;
     TClientTable &contacts = ws.ClientDataSet1;
@@ -117,14 +118,15 @@ TSharePage::TSharePage(TWorkspace &workspace, QWidget *parent) : QWidget(parent)
             return kBlanks + Field(t, key, S::DispDate) + kSep + Field(t, key, S::BTime) + kSep + Field(t, key, S::ETime) + kSep +
                 Field(t, key, S::EventDescription);
         },
-        40, true, Model::RebuildOnReset | Model::RebuildOnNewOrder, this);
+        40, true, Model::RebuildOnReset | Model::RebuildOnNewOrder | Model::InTableOrder, this);
+    ScheduleEntries->SetTakesNew([this] { return !ws.USEGOGSCHD_FLG; });
     NoteEntries = new Model(
         ws.ClientDataSet3, {N::NoteName, N::NoteDescription, N::LastUpdated},
         [](const TClientTable &t, qint64 key) {
             return kBlanks + Field(t, key, N::NoteName) + kSep + Field(t, key, N::NoteDescription) + kSep +
                 Field(t, key, N::LastUpdated);
         },
-        30, true, Model::RebuildOnReset | Model::RebuildOnNewOrder, this);
+        30, true, Model::RebuildOnReset | Model::RebuildOnNewOrder | Model::InTableOrder, this);
 
     TabControl3 = Named(new QTabWidget(this), "TabControl3");
     TabControl3->setTabPosition(QTabWidget::South);

@@ -50,8 +50,10 @@ public:
     // The window's resize: heights of the lists and the cloud panel, width of the event list.
     void ResizeSharePage(int windowWidth, int windowHeight);
 
-    // The lists follow their tables by themselves (see the constructor); these rebuild them at
-    // the moments the pages ask for, and leave the table on its first record.
+    // The lists follow their tables by themselves (see the constructor); these rebuild them and
+    // leave the table on its first record. The contacts lists are rebuilt when the "Options" page
+    // or one of its tabs is shown after contacts changed: the return-address list takes new
+    // contacts only then.
     void LoadAddressLists();
     void LoadScheduleTree();
     void LoadNoteTree();

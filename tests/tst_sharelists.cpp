@@ -5,6 +5,8 @@
 #include "fixture/MainWindowFixture.h"
 
 #include "pages/ContactsPage.h"
+#include "pages/NotesPage.h"
+#include "pages/SchedulePage.h"
 #include "pages/ShareListModel.h"
 #include "pages/SharePage.h"
 
@@ -84,12 +86,16 @@ private slots:
     void deletedRecordsLeaveTheLists();
     void postedContactIsListedOnce();
     void oneRecordIsOneEntry();
+    void scheduleAndNoteSavesAreOneEntryEach();
+    void unreadListDoesNoWorkUntilShown();
     void clickingTheCheckBoxChecksTheEntry();
     void screenReaderSeesAndTogglesChecks();
 
 private:
     void SeedAll();
     TShareListModel *List(const QString &name) const;
+    // A new note through the notes page's "Add" and "Save".
+    void SaveNewNote(const QString &name, const QString &description);
     QString Path(const QString &name) const { return folder->File(name); }
     std::unique_ptr<TLark1> w;
 };
@@ -136,6 +142,17 @@ void TestShareLists::SeedAll()
 TShareListModel *TestShareLists::List(const QString &name) const
 {
     return TSharePage::EntriesOf(fixture::Find<QTreeView>(w.get(), name));
+}
+
+void TestShareLists::SaveNewNote(const QString &name, const QString &description)
+{
+    TClientTable &t = w->ClientDataSet3;
+    w->TabControl1->setCurrentWidget(w->Notes);
+    fixture::Click(w.get(), "TAddBtn");
+    t.FieldByName("NoteName").SetAsString(name);
+    t.FieldByName("NoteDescription").SetAsString(description);
+    fixture::Click(w.get(), "TSaveBtn");
+    QCoreApplication::processEvents();
 }
 
 void TestShareLists::entryTextsAndSkippedRecords_data()
@@ -359,6 +376,114 @@ void TestShareLists::oneRecordIsOneEntry()
     QCOMPARE(c.Wholesale() + int(c.changes.size() + c.inserts.size() + c.removes.size()), 0);
     QCOMPARE(a.Wholesale() + int(a.changes.size() + a.inserts.size() + a.removes.size()), 0);
     QCOMPARE(Texts(contacts), (QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0199", "   Aaron - Al -  "}));
+}
+
+void TestShareLists::scheduleAndNoteSavesAreOneEntryEach()
+{
+    // Saves on the notes and schedule pages: each list is told of that record's entry alone, kept
+    // where the table's order puts it, as a rebuild would list it.
+    TShareListModel *notes = w->Share->NoteEntries, *schedules = w->Share->ScheduleEntries;
+    QCOMPARE(notes->Count(), 2);   // read once: from here on the lists follow their tables
+    QCOMPARE(schedules->Count(), 2);
+    ModelNews n(notes), s(schedules);
+    QSignalSpy moves(notes, &QAbstractItemModel::rowsMoved);
+    const auto nothingWholesale = [&] { return n.Wholesale() + s.Wholesale() == 0; };
+    TClientTable &nt = w->ClientDataSet3;
+
+    // A new note through "Add" and "Save": one entry, where its name sorts; the note stays current.
+    SaveNewNote("Beta", "Second");
+    QVERIFY(nothingWholesale());
+    QVERIFY(ModelNews::OneRow(n.inserts, 1));
+    QVERIFY(n.removes.isEmpty());
+    QVERIFY(notes->Text(1).startsWith("   Beta - Second - "));
+    QCOMPARE(nt.FieldByName("NoteName").AsString(), QStringLiteral("Beta"));
+
+    // Renamed past another: its entry moves there (told as one move), its check goes with it.
+    n.Clear();
+    notes->SetChecked(2, true);   // Groceries
+    const int groceries = notes->Tag(2);
+    QVERIFY(nt.Locate("NoteName", QVariant("Groceries")));
+    nt.Edit();
+    nt.FieldByName("NoteName").SetAsString("Aardvark");
+    fixture::Click(w.get(), "TSaveBtn");
+    QCoreApplication::processEvents();
+    QVERIFY(nothingWholesale());
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(n.inserts.size() + n.removes.size(), 0);
+    QCOMPARE(notes->Tag(0), groceries);
+    QVERIFY(notes->Text(0).startsWith("   Aardvark - Saturday - "));
+    QCOMPARE(w->Share->CheckedNoteIds(), QList<int>{groceries});
+
+    // Its description emptied: a rebuild would leave it out, so its entry goes now.
+    n.Clear();
+    nt.Edit();
+    nt.FieldByName("NoteDescription").Clear();
+    fixture::Click(w.get(), "TSaveBtn");
+    QCoreApplication::processEvents();
+    QVERIFY(nothingWholesale());
+    QVERIFY(ModelNews::OneRow(n.removes, 0));
+    QVERIFY(w->Share->CheckedNoteIds().isEmpty());
+    // Renamed past the last one: its entry ends the list.
+    n.Clear();
+    moves.clear();
+    QVERIFY(nt.Locate("NoteName", QVariant("Alpha")));
+    nt.Edit();
+    nt.FieldByName("NoteName").SetAsString("Zulu");
+    fixture::Click(w.get(), "TSaveBtn");
+    QCoreApplication::processEvents();
+    QVERIFY(nothingWholesale());
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(notes->Count(), 2);
+    QVERIFY(notes->Text(0).startsWith("   Beta - "));
+    QVERIFY(notes->Text(1).startsWith("   Zulu - First - "));
+
+    // A schedule record saved on its page between the two listed ones; then one without its
+    // title given one: it comes in at the end of the order.
+    TClientTable &st = w->ClientDataSet2;
+    w->TabControl1->setCurrentWidget(w->Schedule);
+    st.Append();
+    for (const auto &[field, value] : {std::pair{"Date", "2026-01-01"}, {"DispDate", "1/1/2026"}, {"BTime", "9:00:00 AM"},
+                                       {"ETime", "9:30:00 AM"}, {"EventDescription", "Standup"}})
+        st.FieldByName(field).SetAsString(value);
+    w->Schedule->TSaveBtnClick();
+    QCoreApplication::processEvents();
+    QVERIFY(nothingWholesale());
+    QVERIFY(ModelNews::OneRow(s.inserts, 1));
+    QCOMPARE(schedules->Text(1), QStringLiteral("   1/1/2026 - 9:00:00 AM - 9:30:00 AM - Standup"));
+    s.Clear();
+    QVERIFY(st.Locate("Date", QVariant("2026-01-04")));
+    st.Edit();
+    st.FieldByName("EventDescription").SetAsString("Titled");
+    w->Schedule->TSaveBtnClick();
+    QCoreApplication::processEvents();
+    QVERIFY(nothingWholesale());
+    QVERIFY(ModelNews::OneRow(s.inserts, 3));
+
+    // What a rebuild lists is what the lists hold; the Share tab shows it.
+    const QStringList noteTexts = Texts(notes), scheduleTexts = Texts(schedules);
+    w->Share->LoadNoteTree();
+    w->Share->LoadScheduleTree();
+    QCOMPARE(Texts(notes), noteTexts);
+    QCOMPARE(Texts(schedules), scheduleTexts);
+    w->TabControl1->setCurrentWidget(w->findChild<QWidget *>("TabOptions"));
+    w->findChild<QTabWidget *>("TabControl2")->setCurrentWidget(w->Share);
+    w->Share->TabControl3->setCurrentIndex(1);
+    QTRY_VERIFY(w->Share->TreeView2->isVisible());
+    QCOMPARE(w->Share->TreeView2->model()->rowCount(), 4);
+    QCOMPARE(w->Share->TreeView2->model()->index(1, 0).data().toString(), scheduleTexts.at(1));
+}
+
+void TestShareLists::unreadListDoesNoWorkUntilShown()
+{
+    // A list made anew and not read since tells its views nothing at a save; read, it holds the
+    // saved record.
+    TShareListModel *notes = w->Share->NoteEntries;
+    notes->Renew();
+    ModelNews n(notes);
+    SaveNewNote("Beta", "Second");
+    QCOMPARE(n.Wholesale() + int(n.changes.size() + n.inserts.size() + n.removes.size()), 0);
+    QCOMPARE(notes->Count(), 3);
+    QVERIFY(notes->Text(1).startsWith("   Beta - Second - "));
 }
 
 void TestShareLists::clickingTheCheckBoxChecksTheEntry()
