@@ -266,6 +266,20 @@ void TSchedulePage::LoadScheduleToPlanner()
     LoadNow();
 }
 
+void TSchedulePage::LoadWhenShown()
+{
+    if (Planner1->isVisible()) {
+        LoadScheduleToPlanner();
+        return;
+    }
+    cloudFill = nullptr;
+    Planner1->FillWhenRead([this] {
+        LoadNow(false);
+        if (std::exchange(daysWhenLoaded, false))
+            ShowCalendarDays();
+    });
+}
+
 void TSchedulePage::LoadCloudView(std::function<void(TDayPlanner &)> fill, bool keepView)
 {
     cloudFill = std::move(fill);
@@ -320,10 +334,11 @@ void TSchedulePage::FlushPendingRebuild()
         emit RecordsSaved();
 }
 
-void TSchedulePage::LoadNow()
+void TSchedulePage::LoadNow(bool moveCursor)
 {
     ++generation;
     TDayPlanner &p = *Planner1;
+    p.FillWhenRead(nullptr);   // this load takes the place of one still waiting
     struct AfterLoad {
         TSchedulePage &page;
         ~AfterLoad() { page.RefreshLabel(); }
@@ -342,7 +357,8 @@ void TSchedulePage::LoadNow()
     p.Items().Clear();
     if (!t.Active() || t.RecordCount() == 0)
         return;
-    t.First();
+    if (moveCursor)
+        t.First();
     p.BeginUpdate();
     struct EndUpdate {
         TDayPlanner &p;
@@ -424,7 +440,8 @@ void TSchedulePage::LoadNow()
             // A record that cannot be shown is left out; the load goes on.
         }
     }
-    t.Last();
+    if (moveCursor)
+        t.Last();
     // The new or changed event stays in view.
     for (int i = 0; focus > 0 && i < p.Items().Count(); ++i)
         if (p.Items()[i]->Tag() == focus) {
@@ -544,6 +561,10 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
 void TSchedulePage::ShowCalendarDays()
 {
     TDayPlanner &p = *Planner1;
+    if (p.FillPending()) {
+        daysWhenLoaded = true;   // the items are read when the planner is first shown
+        return;
+    }
     const QDate first = Calendar1->Date().isValid() ? Calendar1->Date() : QDate::currentDate();
     p.ModeSettings().SetStartTime(QDateTime(first, QTime(0, 0)));
     const QDate last = first.addDays(p.ModeSettings().Positions() - 1);

@@ -73,6 +73,9 @@ public:
     // Rebuilds the planner's items from the schedule table. Called while one of the
     // planner's events is being handled, it runs once that event has finished.
     void LoadScheduleToPlanner();
+    // The same load, run when the planner's items are first read or the planner first shown
+    // (a start on another page reads none); the table's cursor stays where it is.
+    void LoadWhenShown();
     // Rebuilds the planner's items through fill instead (the cloud view), at the same moment
     // a schedule load would run; the planner shows it until the next load of either kind.
     // keepView: the view stays at the time it shows (after a change the user made).
@@ -111,7 +114,8 @@ private:
     enum class ItemColour { Title, TitleFont, Fill, Font };
     class EventScope;
 
-    void LoadNow();
+    // moveCursor: the load leaves the table on its last record, as a load by the page does.
+    void LoadNow(bool moveCursor = true);
     template <class F> void StoreChange(F &&change);
     void ShowInLabel(TPlannerItem *item);   // Label11 shows the item; it follows it from then on
     bool ShownInLabel(const TPlannerItem *item) const;
@@ -137,6 +141,7 @@ private:
     bool keepCloudView = false;
     quint64 generation = 0;   // counts rebuilds; items of an older one are gone
     qint64 focusId = 0;       // record whose item the next rebuild scrolls into view
+    bool daysWhenLoaded = false;   // ShowCalendarDays waits for the items
     // The item Label11 shows: by record, by cloud event, or (for neither) by the item itself
     // while its rebuild lasts.
     struct LabelSource {

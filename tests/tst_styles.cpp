@@ -660,18 +660,18 @@ void TestStyles::showingHelpChangesNoOtherWindow()
     QVERIFY(!selected.isEmpty());
     const QImage before = grid->grab().toImage();
     w->ShowHelpWindow();
-    QVERIFY(w->HelpWin1->isVisible());
+    QVERIFY(w->HelpWin1()->isVisible());
     QCOMPARE(qApp->styleSheet(), QString());
     QCOMPARE(grid->selectionModel()->selectedIndexes(), selected);
     QCOMPARE(grid->grab().toImage(), before);
-    w->HelpWin1->close();
+    w->HelpWin1()->close();
     ClickStyle(*w, "Air");
     w->TabControl1->setCurrentWidget(w->Contacts);
     const QImage styled = grid->grab().toImage();
     w->ShowHelpWindow();
     QCOMPARE(qApp->styleSheet(), QString::fromUtf8(StyleText("Air")));
     QCOMPARE(grid->grab().toImage(), styled);
-    w->HelpWin1->close();
+    w->HelpWin1()->close();
     Stop(w);
 }
 
