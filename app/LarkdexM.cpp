@@ -350,6 +350,9 @@ void TLark1::FormCreate()
     OpenNoteFile();
     OpenLetterFile();
     OpenTypeFile();
+    // The return-address list takes the contacts list now: a list set before would read the
+    // contacts at the open and again at the book's filter.
+    Share->SetReturnAddressList(CMBADDR);
     CHKBANDS->setChecked(SHOWBANDS_FLG);
 }
 

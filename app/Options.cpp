@@ -199,7 +199,7 @@ QWidget *TLark1::BuildStylesTab()
     CMBADDR->setObjectName("CMBADDR");
     addrLabel->setBuddy(CMBADDR);
     CMBADDR->setAccessibleName("Select Address for Letters Return Address");
-    Share->SetReturnAddressList(CMBADDR);
+    // Its entries come once the contacts are open (FormCreate).
     // Only the user's pick is a choice of the return address, never a rebuild of the list.
     connect(CMBADDR, &QComboBox::activated, this, [this] {
         CommitFocusedField();
