@@ -193,7 +193,7 @@ private:
 TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName("Lark1");
-    earlyStyle = ApplyStoredStyleEarly(QDir::currentPath());
+    earlyStyle = ApplyStoredStyleEarly(QDir::currentPath(), &earlyStyleName);
     // Client area of the window's definition, at the screen's top-left corner.
     move(0, 0);
     resize(985, 788);

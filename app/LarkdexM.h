@@ -170,8 +170,10 @@ public:
     styles::Outcome ApplyChosenStyle();
     // The style sheet the options record names, set before the windows are made (set after,
     // it is applied again to every control made so far). True when one was set.
-    static bool ApplyStoredStyleEarly(const QString &folder);
+    // applied: the name of the style file set.
+    static bool ApplyStoredStyleEarly(const QString &folder, QString *applied = nullptr);
     bool earlyStyle = false;   // LoadOptions takes the early sheet back when its own is not applied
+    QString earlyStyleName;    // the file it was read from; LoadOptions does not read it again
     void ShowHelpWindow() override;
     void Edit36Click();
     void Edit37Click();
@@ -206,6 +208,9 @@ private:
     // The contacts, letters and notes grids.
     QList<TableGrid *> Grids() const;
     void PickScheduleColour(QLineEdit *field);
+    // Larger letters ask for a larger window, never for more than the screen has: looked at
+    // once the pages have placed their controls anew.
+    void QueueLeastSizeCheck();
     bool shown = false;
     QWidget *toolStrip = nullptr;
     template <class W, class Make> W *MadeOnFirstUse(W *&win, Make make);

@@ -378,11 +378,14 @@ void TLark1::LoadOptions()
     }
     CHKBANDSChange();
     const bool early = std::exchange(earlyStyle, false);
-    if (ApplyChosenStyle() != styles::Outcome::Applied && early)
+    // The sheet set before the windows were made is the chosen style's: its file is read once.
+    if (early && STYLE_NAME == earlyStyleName)
+        QueueLeastSizeCheck();
+    else if (ApplyChosenStyle() != styles::Outcome::Applied && early)
         styles::SetApplicationSheet(QString());
 }
 
-bool TLark1::ApplyStoredStyleEarly(const QString &folder)
+bool TLark1::ApplyStoredStyleEarly(const QString &folder, QString *applied)
 {
     const QString path = folder + QStringLiteral("/") + layouts::OptionsFile;
     // Read as it is, nothing played or written: a first start (no file), a file with a journal
@@ -404,7 +407,11 @@ bool TLark1::ApplyStoredStyleEarly(const QString &folder)
     } catch (...) {
         return false;   // the options' own load says what is wrong
     }
-    return styles::ApplyFile(folder + QStringLiteral("/Styles/"), name, nullptr) == styles::Outcome::Applied;
+    if (styles::ApplyFile(folder + QStringLiteral("/Styles/"), name, nullptr) != styles::Outcome::Applied)
+        return false;
+    if (applied)
+        *applied = name;
+    return true;
 }
 
 void TLark1::SaveOptions()
@@ -456,11 +463,14 @@ styles::Outcome TLark1::ApplyChosenStyle()
     const styles::Outcome r = styles::ApplyFile(STYLE_PATH, STYLE_NAME, &why);
     if (r == styles::Outcome::Refused)
         Label34->setText(why);
-    // Larger letters ask for a larger window, never for more than the screen has: looked at
-    // once the pages have placed their controls anew.
     if (r == styles::Outcome::Applied)
-        QTimer::singleShot(0, this, [this] { KeepLeastSizeOnScreen(); });
+        QueueLeastSizeCheck();
     return r;
+}
+
+void TLark1::QueueLeastSizeCheck()
+{
+    QTimer::singleShot(0, this, [this] { KeepLeastSizeOnScreen(); });
 }
 
 void TLark1::ApplyStyleFile() { ApplyChosenStyle(); }
