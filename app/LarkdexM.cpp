@@ -340,7 +340,7 @@ void TLark1::FormCreate()
     SetDefaultOptions();
     LoadOptions();
     FitToScreen();
-    Schedule->Calendar1->SetDate(QDate::currentDate());
+    Schedule->SetCalendarDate(QDate::currentDate());
     startupSkip.emplace(SKIP_FLG);
     OpenAddrBookFile();
     // A book deleted since the last run is not shown: the first book takes its place.
@@ -500,8 +500,8 @@ void TLark1::FormShow()
     Lan->FormShow();
     setWindowTitle(HLDCAPTION);
     startupSkip.reset();
-    Schedule->Calendar1->setVisible(true);
-    Schedule->Calendar1->SetDate(QDate::currentDate());
+    Schedule->SetCalendarVisible(true);
+    Schedule->SetCalendarDate(QDate::currentDate());
     Schedule->ShowCalendarDays();
     // The letter combos start on their first entry; a letter already shown keeps its own values.
     if (ClientDataSet10.IsEmpty()) {

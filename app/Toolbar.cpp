@@ -124,8 +124,8 @@ bool TToolbar::Ask(const QString &question) { return AskMessageWin(w, &w, questi
 void TToolbar::TabControl1Change()
 {
     QWidget *const recordButtons[] = {w.TAddBtn, w.TEditBtn, w.TSaveBtn, w.TPreviousBtn, w.TNextBtn};
-    if (w.Schedule && w.Schedule->Calendar1)
-        w.Schedule->Calendar1->setVisible(false);
+    if (w.Schedule)
+        w.Schedule->SetCalendarVisible(false);
     w.Label11->setVisible(false);
     for (QWidget *b : recordButtons)
         b->setVisible(true);
@@ -139,8 +139,7 @@ void TToolbar::TabControl1Change()
 
     const Page page = Shown();
     if (page == Page::Schedule) {
-        if (w.Schedule->Calendar1)
-            w.Schedule->Calendar1->setVisible(true);
+        w.Schedule->SetCalendarVisible(true);
         w.Label11->setVisible(true);
         w.Label11->raise();
         for (QWidget *b : recordButtons)

@@ -137,14 +137,6 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     sample->SetStartTime(QDateTime(today, QTime(6, 30)));
     sample->SetEndTime(QDateTime(today, QTime(9, 0)));
 
-    Calendar1 = Named(new TMonthCalendar(Planner1), "Calendar1");
-    Calendar1->setGeometry(0, 0, 200, 151);
-    // Small enough for the corner: no week numbers, one-letter day names.
-    Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    Calendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
-    // The days start right of the calendar, so it hides no heading, time or event.
-    Planner1->SetCornerWidget(Calendar1);
-    Calendar1->setVisible(false);
 
     PopupMenu3 = Named(new QMenu(this), "PopupMenu3");
     auto entry = [this](const char *name, const QString &text) {
@@ -176,7 +168,6 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     connect(MenuItem9, &QAction::triggered, this, [this] { MenuItem9Click(); });
     connect(MenuItem10, &QAction::triggered, this, [this] { MenuItem10Click(); });
 
-    connect(Calendar1, &TMonthCalendar::DaySelected, this, &TSchedulePage::Calendar1DaySelect);
     connect(Planner1, &TDayPlanner::AfterInsertItem, this, &TSchedulePage::Planner1AfterInsertItem, Qt::DirectConnection);
     connect(Planner1, &TDayPlanner::ItemChanged, this, &TSchedulePage::Planner1ItemChanged, Qt::DirectConnection);
     connect(Planner1, &TDayPlanner::AfterItemChanged, this, &TSchedulePage::Planner1AfterItemChanged, Qt::DirectConnection);
@@ -187,6 +178,50 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
 }
 
 TSchedulePage::~TSchedulePage() = default;
+
+TMonthCalendar *TSchedulePage::Calendar1()
+{
+    if (calendar)
+        return calendar;
+    calendar = Named(new TMonthCalendar(Planner1), "Calendar1");
+    calendar->setVisible(false);
+    calendar->setGeometry(0, 0, 200, 151);
+    // Small enough for the corner: no week numbers, one-letter day names.
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    calendar->SetDate(calendarDate);
+    // The days start right of the calendar, so it hides no heading, time or event.
+    Planner1->SetCornerWidget(calendar);
+    calendar->setVisible(calendarVisible);
+    connect(calendar, &TMonthCalendar::DaySelected, this, &TSchedulePage::Calendar1DaySelect);
+    return calendar;
+}
+
+void TSchedulePage::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (calendarVisible)
+        Calendar1();
+}
+
+void TSchedulePage::SetCalendarDate(const QDate &date)
+{
+    calendarDate = date;
+    if (calendar)
+        calendar->SetDate(date);
+}
+
+void TSchedulePage::SetCalendarVisible(bool visible)
+{
+    calendarVisible = visible;
+    // Shown with the page: made then (a hidden page's calendar waits).
+    if (calendar || (visible && isVisible()))
+        Calendar1()->setVisible(visible);
+}
+
+QDate TSchedulePage::CalendarDate() const { return calendar ? calendar->Date() : calendarDate; }
+
+QDate TSchedulePage::CalendarDay() const { return calendar ? calendar->SelectedDay() : calendarDate; }
 
 // ---------------------------------------------------------------- record rule and "Save"
 
@@ -565,7 +600,7 @@ void TSchedulePage::ShowCalendarDays()
         daysWhenLoaded = true;   // the items are read when the planner is first shown
         return;
     }
-    const QDate first = Calendar1->Date().isValid() ? Calendar1->Date() : QDate::currentDate();
+    const QDate first = CalendarDate().isValid() ? CalendarDate() : QDate::currentDate();
     p.ModeSettings().SetStartTime(QDateTime(first, QTime(0, 0)));
     const QDate last = first.addDays(p.ModeSettings().Positions() - 1);
     QDateTime earliest;

@@ -40,7 +40,15 @@ public:
     ~TSchedulePage() override;
 
     TDayPlanner *Planner1 = nullptr;
-    TMonthCalendar *Calendar1 = nullptr;
+    // The month calendar in the planner's corner, made on first use (the page shown, or code
+    // asking for it); until then the page keeps its date and whether it is shown.
+    TMonthCalendar *Calendar1();
+    TMonthCalendar *MadeCalendar1() const { return calendar; }
+    void SetCalendarDate(const QDate &date);   // raises no DaySelected
+    void SetCalendarVisible(bool visible);
+    // The calendar's date, and the day the user picked last (the date while none was picked).
+    QDate CalendarDate() const;
+    QDate CalendarDay() const;
 
     // The planner's item menu (also the toolbar's "Menu" on this page).
     QMenu *PopupMenu3 = nullptr;
@@ -104,6 +112,9 @@ public:
     void MenuItem9Click();
     void MenuItem10Click();
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 signals:
     // A "Save", a "Delete" or a new planner item wrote the schedule to its file (outside cloud
     // mode); the lists of it that are made again only then (the share page's) follow.
@@ -133,6 +144,9 @@ private:
     void ColourMenuClick(ItemColour which);
 
     TWorkspace &ws;
+    TMonthCalendar *calendar = nullptr;
+    QDate calendarDate = QDate::currentDate();
+    bool calendarVisible = false;
     int eventDepth = 0;   // planner events being handled
     bool rebuildQueued = false;
     bool rebuildPlanner = false;

@@ -167,7 +167,7 @@ void TestSchedulePage::firstDaysAreTodayWithTheirEvents()
                    Good(At(1, 19), At(1, 20), "Tomorrow")});
     StartOnSchedule();
     QCOMPARE(P()->ModeSettings().StartTime().date(), QDate::currentDate());
-    QCOMPARE(w->Schedule->Calendar1->Date(), QDate::currentDate());
+    QCOMPARE(w->Schedule->Calendar1()->Date(), QDate::currentDate());
     TPlannerItem *tomorrow = ItemTitled("Tomorrow");
     QVERIFY(tomorrow);
     const QRect r = P()->ItemRect(tomorrow);
@@ -191,6 +191,7 @@ void TestSchedulePage::hiddenPageAndWindowsWaitForTheirFirstUse()
     // On the "Contacts" page: the planner has read nothing, the print window is not made.
     QCOMPARE(w->TabControl1->currentWidget(), static_cast<QWidget *>(w->Contacts));
     QVERIFY(P()->FillPending());
+    QVERIFY(!w->Schedule->MadeCalendar1());
     QVERIFY(!w->findChild<TPrntPrmpt1 *>());
     QVERIFY(!w->MadeAddrBook1());
     QVERIFY(!w->MadeTextVew1());
@@ -204,6 +205,9 @@ void TestSchedulePage::hiddenPageAndWindowsWaitForTheirFirstUse()
         w->TabControl1->setCurrentWidget(w->Schedule);
         QVERIFY(QTest::qWaitForWindowExposed(P()));
         QVERIFY(!P()->FillPending());
+        QVERIFY(w->Schedule->MadeCalendar1());
+        QVERIFY(w->Schedule->MadeCalendar1()->isVisible());
+        QCOMPARE(w->Schedule->MadeCalendar1()->Date(), QDate::currentDate());
     }
     for (int i = 0; i < P()->Items().Count(); ++i)
         titles << P()->Items()[i]->Title();
@@ -237,7 +241,7 @@ void TestSchedulePage::insertOnPickedDay()
 
     // The user picks 20 March 2025 in the calendar, working at 07:00.
     P()->SetViewRow(14);
-    TMonthCalendar *cal = w->Schedule->Calendar1;
+    TMonthCalendar *cal = w->Schedule->Calendar1();
     QVERIFY(cal->isVisible());
     cal->SetDate(QDate(2025, 3, 15));
     auto *view = cal->findChild<QAbstractItemView *>();
@@ -444,7 +448,7 @@ void TestSchedulePage::calendarHidesNothing()
     // An event in the morning of the first day shown, where the calendar lies.
     WriteSchedule({Good(At(0, 6, 30), At(0, 8), "Early")});
     StartOnSchedule();
-    TMonthCalendar *cal = w->Schedule->Calendar1;
+    TMonthCalendar *cal = w->Schedule->Calendar1();
     QVERIFY(cal->isVisible());
     QCOMPARE(cal->parentWidget(), P());
     // At the corner, 200 x 151 or larger where its letters need more to be shown whole.

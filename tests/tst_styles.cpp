@@ -625,7 +625,7 @@ void TestStyles::largeThenNormalStyleLooksLikeAFreshStart()
     const QList<QFont> fresh = FontsOf(*w);
     QCOMPARE(fresh.size(), 8);
     // The planner's month calendar shows its month name and its six weeks whole.
-    QWidget *calendar = w->Schedule->Calendar1;
+    QWidget *calendar = w->Schedule->Calendar1();
     const QSize freshCalendar = calendar->size();
     QVERIFY(freshCalendar.expandedTo(calendar->minimumSizeHint()) == freshCalendar);
     ClickStyle(*w, "BlackLarge");

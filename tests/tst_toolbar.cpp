@@ -232,7 +232,7 @@ void TestToolbar::pageChangeSetsTheToolbar()
     const QStringList captions{w->TAddBtn->text(),    w->TEditBtn->text(),     w->TSaveBtn->text(),
                                w->TDeleteBtn->text(), w->TPreviousBtn->text(), w->TNextBtn->text()};
     QCOMPARE(captions, (QStringList{"Add", "Edit", "Save", "Delete", "Prior", "Next"}));
-    QCOMPARE(!w->Schedule->Calendar1->isHidden(), planner);
+    QCOMPARE(!w->Schedule->Calendar1()->isHidden(), planner);
     QCOMPARE(w->Label11->isVisible(), planner);
 }
 
