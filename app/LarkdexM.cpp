@@ -206,7 +206,6 @@ TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
     // The schedule and notes lists take new records at their pages' saves.
     connect(Schedule, &TSchedulePage::RecordsSaved, Share, &TSharePage::LoadScheduleTree);
     connect(Notes, &TNotesPage::RecordsSaved, Share, &TSharePage::LoadNoteTree);
-    Edit34 = Share->Edit34;
     CloudExchange = new TCloudExchange(*this, Share, Schedule);
 
     BuildToolBar();
@@ -305,35 +304,23 @@ void TLark1::FormCreate()
     FILE_DELIM2 = QLatin1Char('/');
     STYLE_PATH = ROOTPATH + FILE_DELIM + QStringLiteral("Styles") + FILE_DELIM;
     HLDCAPTION = QStringLiteral("Larkdex Desk 4.3 for Windows");
-    STYLE_NAME = QStringLiteral("Air.Style");
     CANCEL_FLG = false;
-    HGRIDLINES_FLG = VGRIDLINES_FLG = false;
     FRMPRNT_FLG = FRMBOOK_FLG = FRMMEMO_FLG = false;
     MESSAGEWIN_MSG.clear();
     ADDRESSUPD_FLG = ADDRCHANGE_FLG = false;
     SKIP_FLG = false;
-    IPUSER_NAME.clear();
     USEGOGSCHD_FLG = false;
     WKCOUNTER = 1;
     Share->ImportFileBtn->setEnabled(false);
     Share->ExportFileBtn->setEnabled(false);
     Share->DelGSchdBtn->setEnabled(false);
-    SHOWBANDS_FLG = true;
-    MULTPLYFONT = 4;
-    {
-        // The printout size box shows the multiplier printing uses.
-        const QSignalBlocker block(SPNPRTSZ);
-        SPNPRTSZ->setValue(MULTPLYFONT);
-    }
     SCBOOKID = QStringLiteral("*DEFAULT");
-    QUICKSTART_FLG = true;
     HLDTYPE = QStringLiteral("Friend");
     const QString styles = ROOTPATH + FILE_DELIM + QStringLiteral("Styles");
     // Owner-only, whatever the umask; what stands in its place is named.
     QString why;
     if (!filecheck::MakeOwnFolder(styles, &why))
         throw std::runtime_error(QStringLiteral("The folder %1 cannot be created: %2.").arg(styles, why).toStdString());
-    GRID_FONT_COLOR = 0xFFF5F5DC;
     RemoveLeftovers();
     // A table file that is not one of ours stops the start before anything is opened or written.
     CheckTableFiles();
@@ -353,7 +340,7 @@ void TLark1::FormCreate()
     // The return-address list takes the contacts list now: a list set before would read the
     // contacts at the open and again at the book's filter.
     Share->SetReturnAddressList(CMBADDR);
-    CHKBANDS->setChecked(SHOWBANDS_FLG);
+    CHKBANDS->setChecked(Options.SHOWBANDS_FLG);
 }
 
 void TLark1::RemoveLeftovers()
@@ -511,8 +498,8 @@ void TLark1::FormShow()
             c->setCurrentIndex(0);
         }
     }
-    FRMLTRADDRID = 1;
-    if (QUICKSTART_FLG && QuikStart1())
+    Options.FRMLTRADDRID = 1;
+    if (Options.QUICKSTART_FLG && QuikStart1())
         QuikStart1()->show();
     SetPlannerColors();
     TabControl1->setCurrentWidget(Contacts);
@@ -583,10 +570,10 @@ void TLark1::FormClose()
 {
     if (FIRST_TIME_FLG)
         return;
-    WINLEFT = x();
-    WINTOP = y();
-    WINHEIGHT = height();
-    WINWIDTH = width();
+    Options.WINLEFT = x();
+    Options.WINTOP = y();
+    Options.WINHEIGHT = height();
+    Options.WINWIDTH = width();
     if (!ClientDataSet5.FileName().isEmpty() && QFileInfo::exists(ClientDataSet5.FileName()))
         SaveOptions();
 }

@@ -77,6 +77,13 @@ public:
 
     // ---- "Styles/Options" tab ----
     QListWidget *ListBox1 = nullptr;
+    QComboBox *CMBADDR = nullptr;   // return-address list
+    // The colour fields show the option values' colours.
+    QLineEdit *Edit36 = nullptr;   // schedule title background colour
+    QLineEdit *Edit37 = nullptr;   // schedule title font colour
+    QLineEdit *Edit38 = nullptr;   // schedule item background colour
+    QLineEdit *Edit39 = nullptr;   // schedule item font colour
+    QLineEdit *Edit49 = nullptr;   // grid font colour
     QLineEdit *Edit41 = nullptr;
     QCheckBox *CHKBANDS = nullptr;
     QCheckBox *CHKQCKSTRT = nullptr;
@@ -160,6 +167,8 @@ public:
 
     // ---- options ----
     void SetDefaultOptions();
+    // The colour fields show the option values' colours.
+    void ShowOptionColours();
     void LoadOptions();
     void SaveOptions();
     void ApplyStyleFile();
@@ -207,7 +216,7 @@ private:
     QWidget *BuildBackupTab();
     // The contacts, letters and notes grids.
     QList<TableGrid *> Grids() const;
-    void PickScheduleColour(QLineEdit *field);
+    void PickScheduleColour(QLineEdit *field, QRgb TScheduleColors::*colour);
     // Larger letters ask for a larger window, never for more than the screen has: looked at
     // once the pages have placed their controls anew.
     void QueueLeastSizeCheck();

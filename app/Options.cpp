@@ -9,6 +9,7 @@
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
 #include "pages/SchedulePage.h"
+#include "pages/ShareListModel.h"
 #include "pages/SharePage.h"
 #include "platform/DayPlanner.h"
 #include "platform/Dialogs.h"
@@ -32,6 +33,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -39,9 +41,6 @@
 #include <functional>
 
 namespace {
-
-// The grid colour field's colour until the user picks one.
-constexpr quint32 kUnpickedGridColour = 0xFF000000;
 
 // A tab whose controls stand on one panel that scrolls when the tab is too small for it.
 QWidget *ScrollingPanelTab(const char *tabName, const char *panelName, const char *scrollName, TFormPanel *&panel)
@@ -55,9 +54,6 @@ QWidget *ScrollingPanelTab(const char *tabName, const char *panelName, const cha
     v->addWidget(panel->Holder(scrollName));
     return tab;
 }
-
-qint64 StoredColor(QRgb c) { return static_cast<qint64>(static_cast<quint32>(c)); }
-QRgb ReadColor(const TField &f) { return static_cast<QRgb>(static_cast<quint32>(f.AsLargeInt() & 0xFFFFFFFF)); }
 
 QLineEdit *ColorField(QWidget *parent, const char *name, const QString &text)
 {
@@ -117,6 +113,19 @@ protected:
 private:
     std::function<void()> run;
 };
+
+// The planner's three states of the group one schedule colour paints take that colour.
+void PaintGroup(TPlannerItemsAppearance &a, QRgb TScheduleColors::*which, const QColor &c)
+{
+    if (which == &TScheduleColors::TitleFill)
+        a.ActiveTitleFill = a.SelectedTitleFill = a.DisabledTitleFill = c;
+    else if (which == &TScheduleColors::TitleFont)
+        a.ActiveTitleFont = a.SelectedTitleFont = a.DisabledTitleFont = c;
+    else if (which == &TScheduleColors::ItemFill)
+        a.ActiveFill = a.SelectedFill = a.DisabledFill = c;
+    else if (which == &TScheduleColors::ItemFont)
+        a.ActiveFont = a.SelectedFont = a.DisabledFont = c;
+}
 
 void ApplyWidths(TableGrid *grid, const QList<QPair<int, int>> &widths)
 {
@@ -203,7 +212,9 @@ QWidget *TLark1::BuildStylesTab()
     // Only the user's pick is a choice of the return address, never a rebuild of the list.
     connect(CMBADDR, &QComboBox::activated, this, [this] {
         CommitFocusedField();
-        Guarded([this] { Letters->CMBADDRChange(); });
+        // What the list shows after the commit: a rebuild leaves no entry chosen.
+        const QVariant contact = CMBADDR->currentIndex() < 0 ? QVariant() : CMBADDR->currentData(TShareListModel::TagRole);
+        Guarded([this, contact] { Letters->CMBADDRChange(contact); });
     });
     gl->addWidget(addrLabel, 0, 0, 1, 2);
     gl->addWidget(CMBADDR, 1, 0, 1, 2);
@@ -282,36 +293,40 @@ QWidget *TLark1::BuildBackupTab()
 
 void TLark1::SetDefaultOptions()
 {
-    STYLE_NAME = QStringLiteral("Air.Style");
-    WINLEFT = 50;
-    WINTOP = 50;
-    WINHEIGHT = 788;
-    WINWIDTH = 839;
-    SetFontColorOf(Edit36, 0xFF000000);
-    SetFontColorOf(Edit37, 0xFFFFFFFF);
-    SetFontColorOf(Edit38, 0xFF000000);
-    SetFontColorOf(Edit39, 0xFFFFFFFF);
-    SetFontColorOf(Edit49, kUnpickedGridColour);
+    Options = TOptionValues{};
+    ShowOptionColours();
+    // The printout size box shows the multiplier printing uses.
+    const QSignalBlocker block(SPNPRTSZ);
+    SPNPRTSZ->setValue(Options.MULTPLYFONT);
+}
+
+void TLark1::ShowOptionColours()
+{
+    const TScheduleColors &c = Options.ScheduleColors;
+    SetFontColorOf(Edit36, c.TitleFill);
+    SetFontColorOf(Edit37, c.TitleFont);
+    SetFontColorOf(Edit38, c.ItemFill);
+    SetFontColorOf(Edit39, c.ItemFont);
+    SetFontColorOf(Edit49, Options.GRID_FONT_COLOR);
 }
 
 void TLark1::LoadOptions()
 {
+    using O = layouts::OptionField;
     TClientTable &t = ClientDataSet5;
     const QString path = TablePath(layouts::OptionsFile);
     if (t.Active() && t.FileName() != path)
         t.Close();
     if (!t.Active())
         t.SetFileName(path);
-    // The grids show the grid colour field's colour, also on a first start.
     // Until the user picks a grid colour, the grids show the style's own text colour, so
-    // their text is readable on the style's background.
+    // their text is readable on the style's background; also on a first start.
     struct TakeGridColour {
         TLark1 &w;
         ~TakeGridColour()
         {
-            w.GRID_FONT_COLOR = FontColorOf(w.Edit49);
             for (TableGrid *grid : w.Grids())
-                grid->SetStyleOwnsColor(w.GRID_FONT_COLOR == kUnpickedGridColour);
+                grid->SetStyleOwnsColor(w.Options.GRID_FONT_COLOR == TOptionValues::UnpickedGridColor);
         }
     } takeGridColour{*this};
     if (!QFileInfo::exists(path)) {
@@ -323,54 +338,21 @@ void TLark1::LoadOptions()
     t.SetIndexFieldNames(QStringLiteral("ID"));
     if (t.RecordCount() > 0) {
         t.First();
-        auto has = [&](const char *name) { return !t.FieldByName(QString::fromLatin1(name)).IsNull(); };
-        auto field = [&](const char *name) { return t.FieldByName(QString::fromLatin1(name)); };
-        // Kept as stored: a name that is no file name (empty, a path) names no style file.
-        if (has("Style"))
-            STYLE_NAME = field("Style").AsString().trimmed();
-        if (has("UseHGrid"))
-            HGRIDLINES_FLG = field("UseHGrid").AsBoolean();
-        if (has("UseVGrid"))
-            VGRIDLINES_FLG = field("UseVGrid").AsBoolean();
-        if (has("Left"))
-            WINLEFT = qMax(0, field("Left").AsInteger());
-        if (has("Top"))
-            WINTOP = qMax(0, field("Top").AsInteger());
-        if (has("Height"))
-            WINHEIGHT = field("Height").AsInteger();
-        if (has("Width"))
-            WINWIDTH = field("Width").AsInteger();
-        if (has("UserID")) {
-            Edit34->setText(field("UserID").AsString());
-            IPUSER_NAME = field("UserID").AsString();
-        }
-        const QPair<const char *, QLineEdit *> colours[] = {{"SchTitleBkClr", Edit36},
-                                                            {"SchtitleFntClt", Edit37},
-                                                            {"SchItmBkClr", Edit38},
-                                                            {"SchItmFntClr", Edit39},
-                                                            {"GridFontClr", Edit49}};
-        for (const auto &[name, edit] : colours) {
-            if (has(name))
-                SetFontColorOf(edit, ReadColor(field(name)));
-        }
-        GRID_FONT_COLOR = FontColorOf(Edit49);
-        if (has("GridBands")) {
-            const bool bands = field("GridBands").AsBoolean();
-            CHKBANDS->setChecked(bands);
-            SHOWBANDS_FLG = bands;
-        }
-        if (has("FmLtrAdrID"))
-            FRMLTRADDRID = static_cast<int>(field("FmLtrAdrID").AsLargeInt());
-        if (has("QuickStart")) {
-            const bool quick = field("QuickStart").AsBoolean();
-            CHKQCKSTRT->setChecked(quick);
-            QUICKSTART_FLG = quick;
-        }
-        move(WINLEFT, WINTOP);
-        resize(WINWIDTH, WINHEIGHT);
+        const optionrecord::Read read = optionrecord::ReadCurrent(t, Options);
+        // The boxes and the name field show what the record holds; their change handlers
+        // take the same values.
+        if (read[O::UserID])
+            Share->Edit34->setText(Options.IPUSER_NAME);
+        ShowOptionColours();
+        if (read[O::GridBands])
+            CHKBANDS->setChecked(Options.SHOWBANDS_FLG);
+        if (read[O::QuickStart])
+            CHKQCKSTRT->setChecked(Options.QUICKSTART_FLG);
+        move(Options.WINLEFT, Options.WINTOP);
+        resize(Options.WINWIDTH, Options.WINHEIGHT);
         t.Close();
         for (int i = 0; i < ListBox1->count(); ++i) {
-            if (ListBox1->item(i)->text().trimmed() + QStringLiteral(".Style") == STYLE_NAME) {
+            if (ListBox1->item(i)->text().trimmed() + QStringLiteral(".Style") == Options.STYLE_NAME) {
                 ListBox1->setCurrentRow(i);
                 break;
             }
@@ -379,7 +361,7 @@ void TLark1::LoadOptions()
     CHKBANDSChange();
     const bool early = std::exchange(earlyStyle, false);
     // The sheet set before the windows were made is the chosen style's: its file is read once.
-    if (early && STYLE_NAME == earlyStyleName)
+    if (early && Options.STYLE_NAME == earlyStyleName)
         QueueLeastSizeCheck();
     else if (ApplyChosenStyle() != styles::Outcome::Applied && early)
         styles::SetApplicationSheet(QString());
@@ -393,24 +375,23 @@ bool TLark1::ApplyStoredStyleEarly(const QString &folder, QString *applied)
     if (filecheck::KindOf(path) != filecheck::Kind::Regular ||
         filecheck::KindOf(path + QStringLiteral("-journal")) != filecheck::Kind::Missing)
         return false;
-    QString name = QStringLiteral("Air.Style");
+    TOptionValues stored;
     try {
         TClientTable t(layouts::Options());
         t.OpenExternal(path);
         t.SetIndexFieldNames(QStringLiteral("ID"));
         if (t.RecordCount() > 0) {
             t.First();
-            if (!t.FieldByName(QStringLiteral("Style")).IsNull())
-                name = t.FieldByName(QStringLiteral("Style")).AsString().trimmed();
+            optionrecord::ReadCurrent(t, stored);
         }
         t.Close();
     } catch (...) {
         return false;   // the options' own load says what is wrong
     }
-    if (styles::ApplyFile(folder + QStringLiteral("/Styles/"), name, nullptr) != styles::Outcome::Applied)
+    if (styles::ApplyFile(folder + QStringLiteral("/Styles/"), stored.STYLE_NAME, nullptr) != styles::Outcome::Applied)
         return false;
     if (applied)
-        *applied = name;
+        *applied = stored.STYLE_NAME;
     return true;
 }
 
@@ -433,26 +414,12 @@ void TLark1::SaveOptions()
         t.First();
         t.Edit();
     }
-    auto field = [&](const char *name) { return t.FieldByName(QString::fromLatin1(name)); };
-    field("Style").SetAsString(STYLE_NAME);
-    field("UseHGrid").SetAsBoolean(HGRIDLINES_FLG);
-    field("UseVGrid").SetAsBoolean(VGRIDLINES_FLG);
-    field("Left").SetAsInteger(WINLEFT);
-    field("Top").SetAsInteger(WINTOP);
-    field("Height").SetAsInteger(WINHEIGHT);
-    field("Width").SetAsInteger(WINWIDTH);
-    if (IPUSER_NAME.isEmpty() && !Edit34->text().isEmpty())
-        IPUSER_NAME = Edit34->text();
-    field("UserID").SetAsString(IPUSER_NAME);
-    field("SchTitleBkClr").SetAsLargeInt(StoredColor(FontColorOf(Edit36)));
-    field("SchtitleFntClt").SetAsLargeInt(StoredColor(FontColorOf(Edit37)));
-    field("SchItmBkClr").SetAsLargeInt(StoredColor(FontColorOf(Edit38)));
-    field("SchItmFntClr").SetAsLargeInt(StoredColor(FontColorOf(Edit39)));
-    field("GridFontClr").SetAsLargeInt(StoredColor(FontColorOf(Edit49)));
-    field("GridBands").SetAsBoolean(SHOWBANDS_FLG);
-    field("FmLtrAdrID").SetAsLargeInt(FRMLTRADDRID);
-    field("QuickStart").SetAsBoolean(CHKQCKSTRT->isChecked());
-    GRID_FONT_COLOR = FontColorOf(Edit49);
+    if (Options.IPUSER_NAME.isEmpty() && !Share->Edit34->text().isEmpty())
+        Options.IPUSER_NAME = Share->Edit34->text();
+    TOptionValues stored = Options;
+    // The record keeps what the tips box shows.
+    stored.QUICKSTART_FLG = CHKQCKSTRT->isChecked();
+    optionrecord::WriteCurrent(stored, t);
     t.Post();
     t.SaveToFile();
 }
@@ -460,7 +427,7 @@ void TLark1::SaveOptions()
 styles::Outcome TLark1::ApplyChosenStyle()
 {
     QString why;
-    const styles::Outcome r = styles::ApplyFile(STYLE_PATH, STYLE_NAME, &why);
+    const styles::Outcome r = styles::ApplyFile(STYLE_PATH, Options.STYLE_NAME, &why);
     if (r == styles::Outcome::Refused)
         Label34->setText(why);
     if (r == styles::Outcome::Applied)
@@ -481,7 +448,7 @@ void TLark1::ListBox1ItemClick(QListWidgetItem *item)
         return;
     CommitFocusedField();
     Guarded([this, item] {
-        STYLE_NAME = item->text().trimmed() + QStringLiteral(".Style");
+        Options.STYLE_NAME = item->text().trimmed() + QStringLiteral(".Style");
         // From now on the grids show the style's text colour, until a grid colour is picked.
         for (TableGrid *grid : Grids())
             grid->SetStyleOwnsColor(true);
@@ -503,57 +470,50 @@ void TLark1::TabControl2Change()
 
 QList<TableGrid *> TLark1::Grids() const { return {Contacts->StringGrid1, Letters->StringGrid2, Notes->StringGrid4}; }
 
-void TLark1::PickScheduleColour(QLineEdit *field)
+void TLark1::PickScheduleColour(QLineEdit *field, QRgb TScheduleColors::*colour)
 {
     const std::optional<QColor> chosen = Dialogs().PickColor(QColor(), field->text());
     if (!chosen)
         return;
+    Options.ScheduleColors.*colour = chosen->rgba();
     SetFontColorOf(field, chosen->rgba());
     TPlannerItemsAppearance a = Schedule->Planner1->ItemsAppearance();
-    const QColor c = QColor::fromRgba(chosen->rgba());
-    if (field == Edit36)
-        a.ActiveTitleFill = a.SelectedTitleFill = a.DisabledTitleFill = c;
-    else if (field == Edit37)
-        a.ActiveTitleFont = a.SelectedTitleFont = a.DisabledTitleFont = c;
-    else if (field == Edit38)
-        a.ActiveFill = a.SelectedFill = a.DisabledFill = c;
-    else if (field == Edit39)
-        a.ActiveFont = a.SelectedFont = a.DisabledFont = c;
+    PaintGroup(a, colour, QColor::fromRgba(chosen->rgba()));
     Schedule->Planner1->SetItemsAppearance(a);
 }
 
-void TLark1::Edit36Click() { PickScheduleColour(Edit36); }
-void TLark1::Edit37Click() { PickScheduleColour(Edit37); }
-void TLark1::Edit38Click() { PickScheduleColour(Edit38); }
-void TLark1::Edit39Click() { PickScheduleColour(Edit39); }
+void TLark1::Edit36Click() { PickScheduleColour(Edit36, &TScheduleColors::TitleFill); }
+void TLark1::Edit37Click() { PickScheduleColour(Edit37, &TScheduleColors::TitleFont); }
+void TLark1::Edit38Click() { PickScheduleColour(Edit38, &TScheduleColors::ItemFill); }
+void TLark1::Edit39Click() { PickScheduleColour(Edit39, &TScheduleColors::ItemFont); }
 
 void TLark1::Edit49Click()
 {
     const std::optional<QColor> chosen = Dialogs().PickColor(QColor(), Edit49->text());
     if (!chosen)
         return;
-    GRID_FONT_COLOR = chosen->rgba();
+    Options.GRID_FONT_COLOR = chosen->rgba();
     // The grids' own colour again, not the style's.
     for (TableGrid *grid : Grids())
         grid->SetStyleOwnsColor(false);
-    SetFontColorOf(Edit49, GRID_FONT_COLOR);
+    SetFontColorOf(Edit49, Options.GRID_FONT_COLOR);
     SetGridFontColor();
 }
 
 void TLark1::CHKBANDSChange()
 {
-    SHOWBANDS_FLG = CHKBANDS->isChecked();
+    Options.SHOWBANDS_FLG = CHKBANDS->isChecked();
     TableGrid::Options o = TableGrid::Editing | TableGrid::ColumnResize | TableGrid::ColumnMove | TableGrid::ColLines |
         TableGrid::RowLines | TableGrid::Tabs | TableGrid::Header | TableGrid::HeaderClick | TableGrid::AutoDisplacement;
-    if (SHOWBANDS_FLG)
+    if (Options.SHOWBANDS_FLG)
         o |= TableGrid::AlternatingRowBackground;
     for (TableGrid *grid : Grids())
         grid->SetOptions(o);
 }
 
-void TLark1::CHKQCKSTRTChange() { QUICKSTART_FLG = CHKQCKSTRT->isChecked(); }
+void TLark1::CHKQCKSTRTChange() { Options.QUICKSTART_FLG = CHKQCKSTRT->isChecked(); }
 
-void TLark1::SPNPRTSZChange() { MULTPLYFONT = SPNPRTSZ->value(); }
+void TLark1::SPNPRTSZChange() { Options.MULTPLYFONT = SPNPRTSZ->value(); }
 
 void TLark1::PrntSetBtnClick() { Dialogs().PrinterSetup(&Printer()); }
 
@@ -603,7 +563,7 @@ void TLark1::SetGridFontColor()
 {
     for (TableGrid *grid : Grids()) {
         grid->BeginUpdate();
-        grid->SetFontColor(QColor::fromRgba(GRID_FONT_COLOR));
+        grid->SetFontColor(QColor::fromRgba(Options.GRID_FONT_COLOR));
         grid->EndUpdate();
     }
 }
@@ -611,13 +571,8 @@ void TLark1::SetGridFontColor()
 void TLark1::SetPlannerColors()
 {
     TPlannerItemsAppearance a = Schedule->Planner1->ItemsAppearance();
-    const QColor titleFill = QColor::fromRgba(FontColorOf(Edit36));
-    const QColor titleFont = QColor::fromRgba(FontColorOf(Edit37));
-    const QColor fill = QColor::fromRgba(FontColorOf(Edit38));
-    const QColor itemFont = QColor::fromRgba(FontColorOf(Edit39));
-    a.ActiveTitleFill = a.SelectedTitleFill = a.DisabledTitleFill = titleFill;
-    a.ActiveTitleFont = a.SelectedTitleFont = a.DisabledTitleFont = titleFont;
-    a.ActiveFill = a.SelectedFill = a.DisabledFill = fill;
-    a.ActiveFont = a.SelectedFont = a.DisabledFont = itemFont;
+    for (QRgb TScheduleColors::*colour :
+         {&TScheduleColors::TitleFill, &TScheduleColors::TitleFont, &TScheduleColors::ItemFill, &TScheduleColors::ItemFont})
+        PaintGroup(a, colour, QColor::fromRgba(Options.ScheduleColors.*colour));
     Schedule->Planner1->SetItemsAppearance(a);
 }

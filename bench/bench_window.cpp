@@ -275,7 +275,7 @@ int WindowRun(int contacts, int runs, const QString &only, int argc, char **argv
     w->TabControl1->setCurrentWidget(w->Contacts);
     Drain();
     std::printf("\n%d contacts, %d in the book shown; %s platform, style file %s\n", contacts, w->ClientDataSet1.RecordCount(),
-                qPrintable(QGuiApplication::platformName()), qPrintable(w->STYLE_NAME));
+                qPrintable(QGuiApplication::platformName()), qPrintable(w->Options.STYLE_NAME));
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());   // every run writes new values
     auto wanted = [&](const char *what) { return only.isEmpty() || only == QLatin1String(what); };
     if (wanted("save"))

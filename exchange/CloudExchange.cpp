@@ -317,7 +317,6 @@ void TCloudExchange::ImportFileBtnClick()
         if (!Dialogs().Question(QStringLiteral("Do you want to Add Google Calendar Events to Larkdex Schedular ?")))
             return;
         TClientTable &t = ws.ClientDataSet2;
-        QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
         QHash<QString, const TGCalendarItem *> events;
         for (const TGCalendarItem &ev : std::as_const(CloudGCalendar1.Items))
             events.insert(ev.ID, &ev);
@@ -340,10 +339,7 @@ void TCloudExchange::ImportFileBtnClick()
             t.Fields(ScheduleField::ETime).SetAsString(ws.END_TIME);
             t.Fields(ScheduleField::EventDescription).SetAsString(ev->Summary);
             t.Fields(ScheduleField::Event).SetAsString(ev->Description);
-            for (int i = 0; i < 4; ++i)
-                if (colours[i])
-                    t.Fields(ScheduleField::TitleBkClr + i)
-                        .SetAsLargeInt(static_cast<qint64>(static_cast<quint32>(FontColorOf(colours[i]))));
+            WriteScheduleColors(ws.Options.ScheduleColors, t);
             t.Fields(ScheduleField::LastUpdated).SetAsString(now);
             t.Post();
             ++added;

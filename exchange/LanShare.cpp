@@ -110,7 +110,8 @@ void TLanShare::FormShow()
 {
     const int number = int(QRandomGenerator::global()->bounded(150));
     LanProfileText = QStringLiteral("Larkdex2:") +
-        (ws.IPUSER_NAME.trimmed().isEmpty() ? QString() : ws.IPUSER_NAME + QLatin1Char(' ')) + QString::number(number);
+        (ws.Options.IPUSER_NAME.trimmed().isEmpty() ? QString() : ws.Options.IPUSER_NAME + QLatin1Char(' ')) +
+        QString::number(number);
     TetheringAppProfile1->Text = LanProfileText;
     TetheringAppProfile1->SetEnabled(true);
     EnsureEnabled();
@@ -222,12 +223,12 @@ void TLanShare::ConnectBtnClick()
         SetProgress(QStringLiteral("Searching for other Devices"));
 }
 
-void TLanShare::Edit34Change() { ws.IPUSER_NAME = Share.Edit34->text(); }
+void TLanShare::Edit34Change() { ws.Options.IPUSER_NAME = Share.Edit34->text(); }
 
 void TLanShare::Edit34KeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == 13)
-        ws.IPUSER_NAME = Share.Edit34->text();
+        ws.Options.IPUSER_NAME = Share.Edit34->text();
 }
 
 void TLanShare::CHKALLChange()

@@ -1,7 +1,6 @@
 #include "pages/LettersPage.h"
 
 #include "pages/PageUtil.h"
-#include "pages/ShareListModel.h"
 #include "pages/Workspace.h"
 #include "platform/DateEdit.h"
 #include "platform/Dialogs.h"
@@ -205,21 +204,17 @@ bool TLettersPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TLettersPage::CMBADDRChange()
+void TLettersPage::CMBADDRChange(const QVariant &contact)
 {
-    QComboBox *box = ws.CMBADDR;
     // No entry chosen (the list is empty or being rebuilt): no contact, no change.
-    if (!box || box->currentIndex() < 0)
+    if (!contact.isValid())
         return;
-    const QVariant tag = box->currentData(TShareListModel::TagRole);
-    if (!tag.isValid())
-        return;
-    ws.FRMLTRADDRID = tag.toInt();
+    ws.Options.FRMLTRADDRID = contact.toInt();
     // The second cursor reads the live rows: contacts posted and not yet written too.
     ws.OpenContactsCursor();
     TClientTable &c = ws.ClientDataSet1b;
     c.SetIndexFieldNames(QStringLiteral("ID"));
-    if (c.Locate(QStringLiteral("ID"), QVariant(ws.FRMLTRADDRID))) {
+    if (c.Locate(QStringLiteral("ID"), QVariant(ws.Options.FRMLTRADDRID))) {
         TClientTable &letter = ws.ClientDataSet10;
         letter.Edit();
         // Contact field -> letter field; a value longer than the letter field is cut to its size.

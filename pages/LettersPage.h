@@ -46,8 +46,9 @@ public:
     // The letter as shown now: texts trimmed (the punctuation and the body as they are).
     TLetter CurrentLetter() const;
 
-    // The return address: the contact chosen in the "Styles/Options" tab's CMBADDR.
-    void CMBADDRChange();
+    // The return address: the contact the "Styles/Options" tab's CMBADDR chose, by its ID
+    // (TShareListModel::TagRole); no ID, no change.
+    void CMBADDRChange(const QVariant &contact);
     // Loads the letter body from a text file picked in the shared open dialog.
     void Memo2DblClick();
     // The letter body from a text file's bytes: UTF-8 or UTF-16 by byte-order mark, else

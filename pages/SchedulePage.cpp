@@ -26,8 +26,6 @@ constexpr qint64 NullEndSeconds = 30 * 60;   // an item with no end time lasts h
 
 bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
-qint64 StoredColor(QRgb argb) { return static_cast<qint64>(static_cast<quint32>(argb)); }
-
 // Date part and time part of a point in time as locale text.
 struct SplitTime {
     QString date, time;
@@ -232,15 +230,7 @@ void TSchedulePage::ClientDataSet2NewRecord()
     WriteChosenColours();
 }
 
-void TSchedulePage::WriteChosenColours()
-{
-    TClientTable &t = ws.ClientDataSet2;
-    QLineEdit *const colours[] = {ws.Edit36, ws.Edit37, ws.Edit38, ws.Edit39};
-    for (int i = 0; i < 4; ++i) {
-        if (colours[i])
-            t.Fields(ScheduleField::TitleBkClr + i).SetAsLargeInt(StoredColor(FontColorOf(colours[i])));
-    }
-}
+void TSchedulePage::WriteChosenColours() { WriteScheduleColors(ws.Options.ScheduleColors, ws.ClientDataSet2); }
 
 TClientTable &TSchedulePage::Table() const { return ws.ClientDataSet2; }
 

@@ -139,7 +139,7 @@ private:
     void DeleteScheduleRecord();
     // Date, times, title, text, colours and LastUpdated of the record being edited.
     void WriteItemTimes(const QDateTime &start, const QDateTime &end, TPlannerItem *item);
-    // The four colours chosen in Edit36-Edit39 into the record being edited.
+    // The four schedule colours of the options into the record being edited.
     void WriteChosenColours();
     void ColourMenuClick(ItemColour which);
 

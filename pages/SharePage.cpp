@@ -212,6 +212,7 @@ void TSharePage::SetReturnAddressList(QComboBox *list)
         view->setUniformItemSizes(true);
     list->setModel(AddressEntries);
     list->setCurrentIndex(-1);
+    returnAddressList = list;
 }
 
 QList<int> TSharePage::CheckedContactIds() const { return ContactEntries->CheckedIds(); }
@@ -235,7 +236,7 @@ void TSharePage::LoadAddressLists()
 void TSharePage::ContactListRebuilt()
 {
     // The rebuilt return-address list has no entry chosen, and choosing none is no choice.
-    QComboBox *addr = ws.CMBADDR;
+    QComboBox *addr = returnAddressList;
     const QSignalBlocker block(addr);
     AddressEntries->Renew();
     if (addr)

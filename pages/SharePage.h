@@ -3,6 +3,7 @@
 // cloud calendar panel; the routines that fill the trees and the return-address list.
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QAbstractItemView;
@@ -78,4 +79,5 @@ private:
     // The contacts list was rebuilt: the return-address list takes its entries.
     void ContactListRebuilt();
     TWorkspace &ws;
+    QPointer<QComboBox> returnAddressList;
 };

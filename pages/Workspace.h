@@ -6,6 +6,7 @@
 #include "pages/SharedFlags.h"
 #include "store/ClientTable.h"
 #include "store/Layouts.h"
+#include "store/OptionValues.h"
 #include "store/Preload.h"
 
 #include <QColor>
@@ -55,35 +56,23 @@ public:
 
     // ---- state ----
     bool FIRST_TIME_FLG = true;
+    TOptionValues Options;   // what the options record keeps and the "Options" page edits
     QString ROOTPATH;   // data folder, no trailing delimiter
     QString FILE_DELIM = QStringLiteral("/");
     QChar FILE_DELIM2 = QLatin1Char('/');
     QString STYLE_PATH;
     QString HLDCAPTION;
-    QString STYLE_NAME;
     bool SKIP_FLG = false;   // record rules and change handlers idle while set
-    bool HGRIDLINES_FLG = false;
-    bool VGRIDLINES_FLG = false;
     bool FRMPRNT_FLG = false;
     bool FRMBOOK_FLG = false;
     bool PRNTPRMPT_FLG = false;
     bool HELPWIN_FLG = false;
     bool ADDRESSUPD_FLG = false;   // contacts posted since the share lists were rebuilt
     bool ADDRCHANGE_FLG = false;   // contacts saved or deleted since the lists were rebuilt
-    QString IPUSER_NAME;
     bool USEGOGSCHD_FLG = false;   // planner works on the cloud calendar
     int WKCOUNTER = 1;
-    bool SHOWBANDS_FLG = true;
-    int MULTPLYFONT = 4;
     QString SCBOOKID = QStringLiteral("*DEFAULT");
-    bool QUICKSTART_FLG = true;
     QString HLDTYPE = QStringLiteral("Friend");
-    quint32 GRID_FONT_COLOR = 0xFFF5F5DC;
-    int FRMLTRADDRID = 0;
-    int WINLEFT = 0;
-    int WINTOP = 0;
-    int WINHEIGHT = 0;
-    int WINWIDTH = 0;
     QString FLDFOCUSED;
     QString BEG_TIME;
     QString END_TIME;
@@ -107,20 +96,13 @@ public:
     TClientTable ClientDataSet8{layouts::Schedule()};        // TranSchd.cds
     TClientTable ClientDataSet9{layouts::Notes()};           // TranNote.cds
 
-    // ---- pages and the controls of other tabs that the pages use ----
+    // ---- pages and the toolbar's book selector ----
     TContactsPage *Contacts = nullptr;
     TSchedulePage *Schedule = nullptr;
     TNotesPage *Notes = nullptr;
     TLettersPage *Letters = nullptr;
     TSharePage *Share = nullptr;
     QComboBox *CMBADDRBOOK = nullptr;   // toolbar address-book selector
-    QComboBox *CMBADDR = nullptr;       // return-address list ("Styles/Options" tab)
-    QLineEdit *Edit34 = nullptr;        // LAN display name ("Share" tab)
-    QLineEdit *Edit36 = nullptr;        // schedule title background colour
-    QLineEdit *Edit37 = nullptr;        // schedule title font colour
-    QLineEdit *Edit38 = nullptr;        // schedule item background colour
-    QLineEdit *Edit39 = nullptr;        // schedule item font colour
-    QLineEdit *Edit49 = nullptr;        // grid font colour
 
     // ---- table store ----
     QString TablePath(const QString &fileName) const { return ROOTPATH + FILE_DELIM + fileName; }

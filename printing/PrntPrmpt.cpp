@@ -212,7 +212,7 @@ TPrntPrmpt1::~TPrntPrmpt1() = default;
 
 void TPrntPrmpt1::FormCreate()
 {
-    Engine.MULTPLYFONT = ws.MULTPLYFONT;
+    Engine.MULTPLYFONT = ws.Options.MULTPLYFONT;
     if (QWidget *main = parentWidget())
         move(main->pos());
     Engine.PAGENO = 1;
@@ -275,7 +275,7 @@ void TPrntPrmpt1::OKBtnClick()
     job = &progress;
     Engine.Progress = &progress;
     Guarded([this] {
-        Engine.MULTPLYFONT = ws.MULTPLYFONT;
+        Engine.MULTPLYFONT = ws.Options.MULTPLYFONT;
         // What is being typed on the main window belongs to the record printed.
         FieldBinding::CommitFocused(ws.MainWidget());
         QWidget *tab = TabControl1->currentWidget();

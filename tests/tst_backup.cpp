@@ -253,8 +253,8 @@ void TestBackup::ChangeEveryTable(const QString &mark)
     AddRecord(w->ClientDataSet3, "NoteName", "Note " + mark);
     AddRecord(w->ClientDataSet10, "LetterName", "Letter " + mark);
     AddRecord(w->ClientDataSet11, "TypeName", "Type " + mark);
-    w->Edit34->setText("User " + mark);
-    w->IPUSER_NAME = "User " + mark;
+    w->Share->Edit34->setText("User " + mark);
+    w->Options.IPUSER_NAME = "User " + mark;
     w->SaveOptions();
 }
 
@@ -739,9 +739,10 @@ void TestBackup::freshDataFolderRestoresAFullBackup()
 {
     AddContact("Adams");
     AddRecord(w->ClientDataSet10, "LetterName", "Thanks");
-    SetFontColorOf(w->Edit36, 0xFFFF0000);
-    w->IPUSER_NAME = "Old Desk";
-    w->Edit34->setText("Old Desk");
+    fixture::Scripted().AnswerColor(QColor::fromRgba(0xFFFF0000));
+    w->Edit36Click();
+    w->Options.IPUSER_NAME = "Old Desk";
+    w->Share->Edit34->setText("Old Desk");
     w->SaveOptions();
     RunOK(true, Copy("Backup.d"));
     QCOMPARE(w->Label32->text(), QStringLiteral(" Files Copied."));
@@ -770,14 +771,14 @@ void TestBackup::freshDataFolderRestoresAFullBackup()
     QCOMPARE(Column(w->ClientDataSet1, "LastName"), QStringList{"Adams"});
     QCOMPARE(Column(w->ClientDataSet10, "LetterName"), QStringList{"Thanks"});
     QCOMPARE(FontColorOf(w->Edit36), QRgb(0xFFFF0000));
-    QCOMPARE(w->IPUSER_NAME, QStringLiteral("Old Desk"));
+    QCOMPARE(w->Options.IPUSER_NAME, QStringLiteral("Old Desk"));
 
     // Both the data and the restored options outlast the run.
     Stop(w);
     w = Start();
     QCOMPARE(Column(w->ClientDataSet1, "LastName"), QStringList{"Adams"});
     QCOMPARE(FontColorOf(w->Edit36), QRgb(0xFFFF0000));
-    QCOMPARE(w->IPUSER_NAME, QStringLiteral("Old Desk"));
+    QCOMPARE(w->Options.IPUSER_NAME, QStringLiteral("Old Desk"));
 }
 
 LARKDEX_TEST_MAIN(TestBackup)

@@ -713,7 +713,7 @@ private slots:
         SharingOff();
         a->Start();
         a->w->Share->Edit34->setText(name);
-        QCOMPARE(a->w->IPUSER_NAME, name);
+        QCOMPARE(a->w->Options.IPUSER_NAME, name);
         a->w->Lan->FormShow();
         const QRegularExpressionMatch m = QRegularExpression(pattern).match(a->w->Lan->LanProfileText);
         QVERIFY2(m.hasMatch(), qPrintable(a->w->Lan->LanProfileText));

@@ -223,7 +223,7 @@ void TestLettersPage::returnAddressFromAContact()
     addr->setFocus();
     QTest::keyClick(addr, Qt::Key_Down);
     QCOMPARE(addr->currentIndex(), 0);
-    QCOMPARE(w->FRMLTRADDRID, w->Share->AddressEntries->Tag(0));
+    QCOMPARE(w->Options.FRMLTRADDRID, w->Share->AddressEntries->Tag(0));
     QCOMPARE(letter.FieldByName("FrmLtrName").AsString(), QStringLiteral("Miller"));
     QCOMPARE(letter.FieldByName("FrmLtAName").AsString(), QStringLiteral("Jo"));
     QCOMPARE(letter.FieldByName("FrmLtrAddress").AsString(), QStringLiteral("1 Main St"));
@@ -243,9 +243,9 @@ void TestLettersPage::noChosenContactChangesNothing()
     StartOnLetters();
     QComboBox *addr = w->CMBADDR;
     QCOMPARE(addr->currentIndex(), -1);
-    const int before = w->FRMLTRADDRID;
+    const int before = w->Options.FRMLTRADDRID;
     emit addr->activated(-1);
-    QCOMPARE(w->FRMLTRADDRID, before);
+    QCOMPARE(w->Options.FRMLTRADDRID, before);
     QVERIFY(w->ClientDataSet10.FieldByName("FrmLtrName").IsNull());
     QVERIFY(!w->ClientDataSet10.Modified());
 }

@@ -7,6 +7,7 @@
 #include "pages/ContactsPage.h"
 #include "pages/LettersPage.h"
 #include "pages/NotesPage.h"
+#include "pages/SharePage.h"
 #include "platform/TableGrid.h"
 
 #include <QLabel>
@@ -29,6 +30,7 @@ private slots:
     void optionsSurviveARestart();
     void longestStyleNameIsKept();
     void fileWithoutRecordKeepsDefaults();
+    void recordKeepsEveryValue();
     void blankStyleNameNamesNoFile();
     void saveOnOptionsPageStoresLoadedBounds();
     void bandsFollowTheCheckBox();
@@ -47,17 +49,17 @@ void TestOptions::withoutOptionsFileTheDefinitionStands()
     auto w = Start();
     QCOMPARE(w->pos(), QPoint(0, 0));
     QCOMPARE(w->size(), QSize(985, 788));
-    QCOMPARE(w->STYLE_NAME, QStringLiteral("Air.Style"));
-    QVERIFY(w->QUICKSTART_FLG);
+    QCOMPARE(w->Options.STYLE_NAME, QStringLiteral("Air.Style"));
+    QVERIFY(w->Options.QUICKSTART_FLG);
     QVERIFY(!w->CHKQCKSTRT->isChecked());
-    QVERIFY(w->SHOWBANDS_FLG);
+    QVERIFY(w->Options.SHOWBANDS_FLG);
     QVERIFY(w->CHKBANDS->isChecked());
     // The printout size box shows the multiplier printing uses, from the start.
-    QCOMPARE(w->MULTPLYFONT, 4);
-    QCOMPARE(w->SPNPRTSZ->value(), w->MULTPLYFONT);
-    QCOMPARE(w->FRMLTRADDRID, 1);
+    QCOMPARE(w->Options.MULTPLYFONT, 4);
+    QCOMPARE(w->SPNPRTSZ->value(), w->Options.MULTPLYFONT);
+    QCOMPARE(w->Options.FRMLTRADDRID, 1);
     // The grids take the grid colour field's colour, black, not a pale beige.
-    QCOMPARE(w->GRID_FONT_COLOR, quint32(0xFF000000));
+    QCOMPARE(w->Options.GRID_FONT_COLOR, quint32(0xFF000000));
     QCOMPARE(w->Contacts->StringGrid1->FontColor(), QColor(Qt::black));
     Stop(w);
 }
@@ -67,23 +69,25 @@ void TestOptions::optionsSurviveARestart()
     auto w = Start();
     w->CHKQCKSTRT->setChecked(true);
     w->SPNPRTSZ->setValue(7);
-    QCOMPARE(w->MULTPLYFONT, 7);
-    SetFontColorOf(w->Edit36, 0xFFFF0000);
-    SetFontColorOf(w->Edit49, 0xFF123456);
-    w->Edit34->setText("A display name that is longer than fifty characters, to be cut");
+    QCOMPARE(w->Options.MULTPLYFONT, 7);
+    fixture::Scripted().AnswerColor(QColor::fromRgba(0xFFFF0000));
+    w->Edit36Click();
+    fixture::Scripted().AnswerColor(QColor::fromRgba(0xFF123456));
+    w->Edit49Click();
+    w->Share->Edit34->setText("A display name that is longer than fifty characters, to be cut");
     w->CHKBANDS->setChecked(false);
     Stop(w);
 
     w = Start();
-    QVERIFY(w->QUICKSTART_FLG);
+    QVERIFY(w->Options.QUICKSTART_FLG);
     QVERIFY(w->CHKQCKSTRT->isChecked());
-    QCOMPARE(w->MULTPLYFONT, 4);
+    QCOMPARE(w->Options.MULTPLYFONT, 4);
     QCOMPARE(FontColorOf(w->Edit36), QRgb(0xFFFF0000));
     QCOMPARE(FontColorOf(w->Edit49), QRgb(0xFF123456));
-    QCOMPARE(w->GRID_FONT_COLOR, quint32(0xFF123456));
-    QCOMPARE(w->IPUSER_NAME, QStringLiteral("A display name that is longer than fifty character"));
-    QCOMPARE(w->Edit34->text(), w->IPUSER_NAME);
-    QVERIFY(!w->SHOWBANDS_FLG);
+    QCOMPARE(w->Options.GRID_FONT_COLOR, quint32(0xFF123456));
+    QCOMPARE(w->Options.IPUSER_NAME, QStringLiteral("A display name that is longer than fifty character"));
+    QCOMPARE(w->Share->Edit34->text(), w->Options.IPUSER_NAME);
+    QVERIFY(!w->Options.SHOWBANDS_FLG);
     QVERIFY(!w->CHKBANDS->isChecked());
     Stop(w);
 
@@ -97,10 +101,10 @@ void TestOptions::optionsSurviveARestart()
 void TestOptions::longestStyleNameIsKept()
 {
     auto w = Start();
-    w->STYLE_NAME = "MaterialOxfordBlueSE.Style";
+    w->Options.STYLE_NAME = "MaterialOxfordBlueSE.Style";
     Stop(w);
     w = Start();
-    QCOMPARE(w->STYLE_NAME, QStringLiteral("MaterialOxfordBlueSE.Style"));
+    QCOMPARE(w->Options.STYLE_NAME, QStringLiteral("MaterialOxfordBlueSE.Style"));
     QCOMPARE(w->ListBox1->currentRow(), 13);
     Stop(w);
 }
@@ -116,11 +120,71 @@ void TestOptions::fileWithoutRecordKeepsDefaults()
     }
     auto w = Start();
     QCOMPARE(w->size(), QSize(985, 788));
-    QCOMPARE(w->WINLEFT, 50);
-    QCOMPARE(w->WINWIDTH, 839);
+    QCOMPARE(w->Options.WINLEFT, 50);
+    QCOMPARE(w->Options.WINWIDTH, 839);
     // The bands follow the unticked box when the file exists.
-    QVERIFY(!w->SHOWBANDS_FLG);
+    QVERIFY(!w->Options.SHOWBANDS_FLG);
     Stop(w);
+}
+
+// Every value the record keeps comes back as it went in, under its stored name; a record
+// with empty fields leaves the values it is read over.
+void TestOptions::recordKeepsEveryValue()
+{
+    using O = layouts::OptionField;
+    TOptionValues o;
+    o.STYLE_NAME = QStringLiteral("Dark.Style");
+    o.HGRIDLINES_FLG = o.VGRIDLINES_FLG = true;
+    o.WINLEFT = 11;
+    o.WINTOP = 12;
+    o.WINHEIGHT = 613;
+    o.WINWIDTH = 714;
+    o.IPUSER_NAME = QStringLiteral("Front Desk");
+    o.ScheduleColors = {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C};
+    o.GRID_FONT_COLOR = 0xFF0D0E0F;
+    o.SHOWBANDS_FLG = o.QUICKSTART_FLG = false;
+    o.FRMLTRADDRID = 42;
+    o.MULTPLYFONT = 6;
+    {
+        TClientTable t(layouts::Options());
+        t.SetFileName(Path("Options.cds"));
+        t.CreateDataSet();
+        t.Append();
+        optionrecord::WriteCurrent(o, t);
+        t.Post();
+        t.Append();   // a second record with every field empty
+        t.Post();
+        t.SaveToFile();
+        t.Close();
+    }
+    FileCopy opts(Path("Options.cds"), layouts::Options());
+    opts->SetIndexFieldNames(QStringLiteral("ID"));
+    opts->First();
+    const QPair<const char *, qint64> stored[] = {{"Left", 11},
+                                                  {"Height", 613},
+                                                  {"SchTitleBkClr", 0xFF010203},
+                                                  {"SchtitleFntClt", 0xFF040506},
+                                                  {"SchItmBkClr", 0xFF070809},
+                                                  {"SchItmFntClr", 0xFF0A0B0C},
+                                                  {"GridFontClr", 0xFF0D0E0F},
+                                                  {"FmLtrAdrID", 42}};
+    for (const auto &[name, value] : stored)
+        QCOMPARE(opts->FieldByName(name).AsLargeInt(), value);
+    QCOMPARE(opts->FieldByName("UserID").AsString(), o.IPUSER_NAME);
+    QVERIFY(opts->FieldByName("LastUpdated").IsNull());
+
+    TOptionValues back;
+    const optionrecord::Read read = optionrecord::ReadCurrent(*opts, back);
+    TOptionValues want = o;
+    want.MULTPLYFONT = TOptionValues{}.MULTPLYFONT;   // the record does not keep it
+    QVERIFY(back == want);
+    QVERIFY(read[O::Style] && read[O::UserID] && read[O::GridBands] && read[O::QuickStart]);
+    QVERIFY(!read[O::LastUpdated]);
+
+    opts->Next();
+    TOptionValues kept = o;
+    QVERIFY(optionrecord::ReadCurrent(*opts, kept).none());
+    QVERIFY(kept == o);
 }
 
 void TestOptions::blankStyleNameNamesNoFile()
@@ -136,7 +200,7 @@ void TestOptions::blankStyleNameNamesNoFile()
     }
     // A blank name names no style file: the start goes on, nothing is said about the folder.
     auto w = Start();
-    QVERIFY(w->STYLE_NAME.isEmpty());
+    QVERIFY(w->Options.STYLE_NAME.isEmpty());
     QVERIFY2(!w->Label34->text().contains(QStringLiteral("Styles")), qPrintable(w->Label34->text()));
     QVERIFY(fixture::Scripted().errors.isEmpty() && fixture::Scripted().warnings.isEmpty());
     Stop(w);
@@ -173,7 +237,7 @@ void TestOptions::bandsFollowTheCheckBox()
     for (TableGrid *g : grids)
         QVERIFY(g->alternatingRowColors());
     w->CHKBANDS->setChecked(false);
-    QVERIFY(!w->SHOWBANDS_FLG);
+    QVERIFY(!w->Options.SHOWBANDS_FLG);
     for (TableGrid *g : grids)
         QVERIFY(!g->alternatingRowColors());
     w->CHKBANDS->setChecked(true);

@@ -182,7 +182,8 @@ void TestRecordRules::newNoteAndLetterDefaults()
 
 void TestRecordRules::newScheduleItemTakesTheColourFields()
 {
-    SetFontColorOf(w->Edit36, 0xFFFF0000);
+    fixture::Scripted().AnswerColor(QColor::fromRgba(0xFFFF0000));
+    w->Edit36Click();
     TClientTable &t = w->ClientDataSet2;
     t.Append();
     QCOMPARE(t.FieldByName("TitleBkClr").AsLargeInt(), qint64(0xFFFF0000));

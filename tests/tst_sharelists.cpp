@@ -211,17 +211,17 @@ void TestShareLists::rebuildChoosesNoReturnAddress()
     QComboBox *addr = w->CMBADDR;
     addr->setCurrentIndex(1);
     emit addr->activated(1);
-    QCOMPARE(w->FRMLTRADDRID, w->Share->AddressEntries->Tag(1));
+    QCOMPARE(w->Options.FRMLTRADDRID, w->Share->AddressEntries->Tag(1));
     TClientTable &letter = w->ClientDataSet10;
     QCOMPARE(letter.FieldByName("FrmLtrName").AsString(), QStringLiteral("Baker"));
     letter.FieldByName("FrmLtrName").SetAsString("Mine");
-    const int chosen = w->FRMLTRADDRID;
+    const int chosen = w->Options.FRMLTRADDRID;
     int changes = 0;
     connect(addr, &QComboBox::currentIndexChanged, this, [&] { ++changes; });
     w->Share->LoadAddressLists();
     QCOMPARE(addr->currentIndex(), -1);
     QCOMPARE(changes, 0);
-    QCOMPARE(w->FRMLTRADDRID, chosen);
+    QCOMPARE(w->Options.FRMLTRADDRID, chosen);
     QCOMPARE(letter.FieldByName("FrmLtrName").AsString(), QStringLiteral("Mine"));
 }
 

@@ -235,7 +235,7 @@ void TestStartup::restartKeepsSeedsAndBounds()
     QVERIFY(w->Share->NoteEntries->Text(0).startsWith("   Groceries - Saturday - "));
     QCOMPARE(w->Share->ScheduleEntries->Count(), 1);
     QCOMPARE(w->Share->ScheduleEntries->Text(0), QStringLiteral("   1/2/2026 - 9:00:00 AM - 10:00:00 AM - Dentist"));
-    const int left = w->WINLEFT, top = w->WINTOP, height = w->WINHEIGHT, width = w->WINWIDTH;
+    const int left = w->Options.WINLEFT, top = w->Options.WINTOP, height = w->Options.WINHEIGHT, width = w->Options.WINWIDTH;
     QCOMPARE(w->x(), left);
     QCOMPARE(w->y(), top);
     QCOMPARE(w->height(), height);
@@ -283,8 +283,8 @@ void TestStartup::negativeLeftIsReadAsZero()
         opts.Close();
     }
     auto w = Start();
-    QCOMPARE(w->WINLEFT, 0);
-    QCOMPARE(w->WINTOP, 40);
+    QCOMPARE(w->Options.WINLEFT, 0);
+    QCOMPARE(w->Options.WINTOP, 40);
     QCOMPARE(w->x(), 0);
     QCOMPARE(w->y(), 40);
     QCOMPARE(w->width(), 1000);

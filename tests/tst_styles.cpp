@@ -278,7 +278,7 @@ void TestStyles::clickingAnEntry()
     for (TableGrid *g : {w->Contacts->StringGrid1, w->Letters->StringGrid2, w->Notes->StringGrid4})
         QVERIFY(g->StyleOwnsColor());
     ClickStyle(*w, "Dark");
-    QCOMPARE(w->STYLE_NAME, QStringLiteral("Dark.Style"));
+    QCOMPARE(w->Options.STYLE_NAME, QStringLiteral("Dark.Style"));
     QCOMPARE(qApp->styleSheet(), applied ? QString::fromUtf8(StyleText("Dark")) : QString());
     QCOMPARE(w->Label34->text(), message.contains("%1") ? message.arg(QFileInfo(file).size()) : message);
     for (TableGrid *g : {w->Contacts->StringGrid1, w->Letters->StringGrid2, w->Notes->StringGrid4})
@@ -317,12 +317,12 @@ void TestStyles::storedStyleAtStart()
         QVERIFY(QFile::copy(StyleFile(file), Path("Styles/" + stored)));
     {
         auto w = Start();
-        w->STYLE_NAME = stored;
+        w->Options.STYLE_NAME = stored;
         Stop(w);
     }
     qApp->setStyleSheet(QString());
     auto w = Start();
-    QCOMPARE(w->STYLE_NAME, stored);
+    QCOMPARE(w->Options.STYLE_NAME, stored);
     QCOMPARE(w->ListBox1->currentRow(), selectedRow);
     QCOMPARE(qApp->styleSheet(), applied ? QString::fromUtf8(StyleText(file)) : QString());
     QCOMPARE(w->Label34->text(), QString());
@@ -402,12 +402,12 @@ void TestStyles::filesTheSheetNames()
     }
     {
         auto w = Start();
-        w->STYLE_NAME = QStringLiteral("Dark.Style");
+        w->Options.STYLE_NAME = QStringLiteral("Dark.Style");
         Stop(w);
     }
     qApp->setStyleSheet(QString());
     auto w = Start();
-    QCOMPARE(w->STYLE_NAME, QStringLiteral("Dark.Style"));
+    QCOMPARE(w->Options.STYLE_NAME, QStringLiteral("Dark.Style"));
     if (refused.isEmpty()) {
         QCOMPARE(qApp->styleSheet(), sheet);
         QCOMPARE(w->Label34->text(), QString());
@@ -434,12 +434,12 @@ void TestStyles::restartKeepsStyleAndColours()
     qApp->setStyleSheet(QString());
 
     w = Start();
-    QCOMPARE(w->STYLE_NAME, QStringLiteral("Stellar.Style"));
+    QCOMPARE(w->Options.STYLE_NAME, QStringLiteral("Stellar.Style"));
     QCOMPARE(w->ListBox1->currentRow(), 34);
     QCOMPARE(qApp->styleSheet(), QString::fromUtf8(StyleText("Stellar")));
     for (int i = 0; i < 5; ++i)
         QCOMPARE(FontColorOf(fixture::Find<QLineEdit>(w.get(), fields[i])), colours[i]);
-    QCOMPARE(w->GRID_FONT_COLOR, quint32(0xFF123456));
+    QCOMPARE(w->Options.GRID_FONT_COLOR, quint32(0xFF123456));
     for (TableGrid *g : {w->Contacts->StringGrid1, w->Letters->StringGrid2, w->Notes->StringGrid4}) {
         QCOMPARE(g->FontColor(), QColor(0x12, 0x34, 0x56));
         QVERIFY(!g->StyleOwnsColor());
@@ -499,7 +499,7 @@ void TestStyles::colourFieldClick()
     else
         QCOMPARE(group(a), group(look));
     if (field == "Edit49") {
-        QCOMPARE(w->GRID_FONT_COLOR, chosen ? red.rgba() : quint32(before));
+        QCOMPARE(w->Options.GRID_FONT_COLOR, chosen ? red.rgba() : quint32(before));
         QCOMPARE(w->Contacts->StringGrid1->FontColor(), chosen ? red : QColor::fromRgba(before));
     }
     Stop(w);
