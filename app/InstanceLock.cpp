@@ -20,8 +20,6 @@ namespace {
 // holds that one; made owner-only, so that no such user can open it.
 const char *const kSideLock = ".larkdex-lock";
 
-QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
 bool TryLock(int fd)
 {
     int rc;
@@ -95,7 +93,7 @@ TInstanceLock::TInstanceLock(const QString &dataFolder)
     const QString shown = QDir::toNativeSeparators(dataFolder);
     const int dir = ::open(QFile::encodeName(dataFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
-        problem = QStringLiteral("The data folder %1 cannot be locked: %2").arg(shown, ErrnoText());
+        problem = QStringLiteral("The data folder %1 cannot be locked: %2").arg(shown, filecheck::ErrnoText());
         return;
     }
     struct stat folder {};
@@ -120,8 +118,7 @@ TInstanceLock::TInstanceLock(const QString &dataFolder)
     const int err = errno;
     ::close(dir);
     if (err != EWOULDBLOCK) {
-        problem =
-            QStringLiteral("The data folder %1 cannot be locked: %2").arg(shown, QString::fromLocal8Bit(std::strerror(err)));
+        problem = QStringLiteral("The data folder %1 cannot be locked: %2").arg(shown, filecheck::ErrnoText(err));
         return;
     }
     // Held: by a copy that can write here, or only by someone who can look at the folder.
@@ -139,14 +136,14 @@ TInstanceLock::TInstanceLock(const QString &dataFolder)
         if (fd < 0) {
             problem = QStringLiteral("The data folder %1 is locked by a program that cannot write to it, and the lock "
                                      "file %2 cannot be made: %3")
-                          .arg(shown, filecheck::Quoted(QFile::decodeName(side)), ErrnoText());
+                          .arg(shown, filecheck::Quoted(QFile::decodeName(side)), filecheck::ErrnoText());
             return;
         }
         if (!TryLock(fd)) {
             inUse = errno == EWOULDBLOCK;
             if (!inUse)
                 problem = QStringLiteral("The lock file %1 cannot be locked: %2")
-                              .arg(filecheck::Quoted(QFile::decodeName(side)), ErrnoText());
+                              .arg(filecheck::Quoted(QFile::decodeName(side)), filecheck::ErrnoText());
             ::close(fd);
             fd = -1;
             return;

@@ -297,7 +297,7 @@ void TLark1::FormCreate()
     if (::access(QFile::encodeName(ROOTPATH).constData(), W_OK | X_OK) != 0)
         throw std::runtime_error(QStringLiteral("The data folder %1 cannot be written (%2). Larkdex Desk keeps its "
                                                 "tables in it, so it cannot start there.")
-                                     .arg(QDir::toNativeSeparators(ROOTPATH), QString::fromLocal8Bit(std::strerror(errno)))
+                                     .arg(QDir::toNativeSeparators(ROOTPATH), filecheck::ErrnoText())
                                      .toLocal8Bit()
                                      .toStdString());
     FILE_DELIM = QStringLiteral("/");

@@ -103,7 +103,10 @@ void TCloudExchange::TGConnectBtnClick()
             return;
         if (share->TGConnectBtn->text() == kConnect) {
             namespace is = installsettings;
-            const QUrl auth(is::AuthUrl()), token(is::TokenUrl()), calendar(is::CalendarBaseUrl()), revoke(is::RevokeUrl());
+            const is::Snapshot settings;
+            const QUrl auth(settings.Value(is::CloudAuthUrl)), token(settings.Value(is::CloudTokenUrl)),
+                calendar(settings.Value(is::CloudCalendarUrl)), revoke(settings.Value(is::CloudRevokeUrl));
+            const QString key = settings.Value(is::CloudAppKey), secret = settings.Value(is::CloudSecret);
             for (const QUrl &u : {auth, token, calendar, revoke}) {
                 if (!SafeEndPoint(u)) {
                     Dialogs().Warning(QStringLiteral("Google Calendar is not set up on this computer: the address "
@@ -112,17 +115,17 @@ void TCloudExchange::TGConnectBtnClick()
                     return;
                 }
             }
-            CloudGCalendar1.SetApplicationKey(is::ApplicationKey());
-            CloudGCalendar1.SetApplicationSecret(is::ApplicationSecret());
+            CloudGCalendar1.SetApplicationKey(key);
+            CloudGCalendar1.SetApplicationSecret(secret);
             CloudGCalendar1.SetEndPoints(auth, token, calendar, revoke);
-            CloudGCalendar1.SetRedirectPort(is::RedirectPort());
+            CloudGCalendar1.SetRedirectPort(int(settings.Number(is::CloudRedirectPort)));
             if (!CloudGCalendar1.TestTokens())
                 CloudGCalendar1.RefreshAccess();
             if (!CloudGCalendar1.TestTokens()) {
                 const TCloudResult r = CloudGCalendar1.DoAuth();
                 if (!r) {
                     QString message = r.Message;
-                    if (is::ApplicationKey().trimmed().isEmpty() || is::ApplicationSecret().trimmed().isEmpty())
+                    if (key.trimmed().isEmpty() || secret.trimmed().isEmpty())
                         message += QStringLiteral(" Fill in ApplicationKey and ApplicationSecret under [Cloud] in ") +
                             is::FilePath() + QStringLiteral(".");
                     Dialogs().Warning(message);
@@ -420,7 +423,7 @@ void TCloudExchange::ExportFileBtnClick()
                 }
                 // An end not after the start is on the next day, as the planner shows it; the
                 // times become points in time as the planner makes them.
-                const wallclock::Span span = zone.ToSpan(date, start, end <= start ? date.addDays(1) : date, end);
+                const wallclock::Span span = zone.DaySpan(date, start, date, end);
                 ev.StartTime = span.start;
                 ev.EndTime = span.end;
             }

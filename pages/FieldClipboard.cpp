@@ -35,6 +35,7 @@ TFieldClipboard::TFieldClipboard(TWorkspace &workspace, QWidget *mainWindow) : Q
                        void (TFieldClipboard::*handler)()) {
         QAction *a = Named(PopupMenu5->addAction(caption), name);
         a->setShortcut(key);
+        commands.append({a, key});
         // Only while the menu is open: the fields keep their own Ctrl+C, Ctrl+X and Ctrl+V.
         a->setShortcutContext(Qt::WidgetShortcut);
         connect(a, &QAction::triggered, this, [this, handler] {
@@ -87,8 +88,8 @@ bool TFieldClipboard::eventFilter(QObject *watched, QEvent *event)
 bool TFieldClipboard::MenuShortcut(QMenu *menu, QEvent *event)
 {
     auto *key = static_cast<QKeyEvent *>(event);
-    for (QAction *a : {mnuCopy, mnuCut, mnuPaste}) {
-        if (!key->matches(a == mnuCopy ? QKeySequence::Copy : a == mnuCut ? QKeySequence::Cut : QKeySequence::Paste))
+    for (const auto &[a, standard] : std::as_const(commands)) {
+        if (!key->matches(standard))
             continue;
         // As if the item were clicked: the menu goes, then the command runs.
         menu->hide();

@@ -4,6 +4,7 @@
 // field the user sees: the one whose own menu is open, else the field entered last when it
 // is on the page shown; never on a field of a hidden page.
 
+#include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -48,6 +49,7 @@ private:
 
     TWorkspace &ws;
     QList<QWidget *> fields;
-    QList<QMenu *> menus;          // the menus that offer the commands
-    QPointer<QWidget> menuField;   // the field whose own menu is open
+    QList<QMenu *> menus;                                              // the menus that offer the commands
+    QList<std::pair<QAction *, QKeySequence::StandardKey>> commands;   // each with its keys
+    QPointer<QWidget> menuField;                                       // the field whose own menu is open
 };

@@ -78,11 +78,7 @@ public:
     // The start alone as a point in time.
     QDateTime Instant(const Wall &start) { return zone.ToInstant(start.date, start.time); }
     // Start and end of one record's day: an end not after the start is on the next day.
-    wallclock::Span Span(const Wall &start, const Wall &end)
-    {
-        const QDate endDate = end.time <= start.time ? end.date.addDays(1) : end.date;
-        return zone.ToSpan(start.date, start.time, endDate, end.time);
-    }
+    wallclock::Span Span(const Wall &start, const Wall &end) { return zone.DaySpan(start.date, start.time, end.date, end.time); }
 
 private:
     QHash<QString, std::optional<QDate>> dates;

@@ -111,10 +111,8 @@ void TPlannerItem::UpdateSpan()
         return;
     s0 = Wall(start);
     s1 = Wall(end);
-    if (s1 <= s0) {
-        endShiftDays = int((s0 - s1) / Day + 1);
-        s1 += endShiftDays * Day;
-    }
+    endShiftDays = int(wallclock::EndDaysOn(start.date(), start.time(), end.date(), end.time()));
+    s1 += endShiftDays * Day;
 }
 
 void TPlannerItem::Changed(bool times)

@@ -351,23 +351,45 @@ bool EnsureFile()
     return ok;
 }
 
-QString Value(const char *key)
+Snapshot::Snapshot()
 {
     EnsureFile();
-    const QString text = Read(FilePath()).values.value(QLatin1String(key));
+    ReadResult r = Read(FilePath());
+    values = std::move(r.values);
+    withheld = std::move(r.withheld);
+    withheldKeys = std::move(r.withheldKeys);
+}
+
+QString Snapshot::Value(const char *key) const
+{
+    const QString text = values.value(QLatin1String(key));
     if (text.trimmed().isEmpty())
         return DefaultFor(QLatin1String(key));
     return text;
 }
 
-QString LanPassword() { return Value(LanSharePassword); }
-
-QString SecretWithheld(const char *key)
+qint64 Snapshot::Number(const char *key) const
 {
-    EnsureFile();
-    const ReadResult r = Read(FilePath());
-    return r.withheldKeys.contains(QLatin1String(key)) ? r.withheld : QString();
+    const QString fallback = DefaultFor(QLatin1String(key));
+    for (const NumberRange &n : kNumbers) {
+        if (qstrcmp(n.key, key) != 0)
+            continue;
+        bool ok = false;
+        const qint64 v = Value(key).trimmed().toLongLong(&ok);
+        return ok && v >= n.low && v <= n.high ? v : fallback.toLongLong();
+    }
+    return fallback.toLongLong();
 }
+
+QString Snapshot::SecretWithheld(const char *key) const
+{
+    return withheldKeys.contains(QLatin1String(key)) ? withheld : QString();
+}
+
+QString Value(const char *key) { return Snapshot().Value(key); }
+qint64 Number(const char *key) { return Snapshot().Number(key); }
+QString LanPassword() { return Value(LanSharePassword); }
+QString SecretWithheld(const char *key) { return Snapshot().SecretWithheld(key); }
 QString ApplicationKey() { return Value(CloudAppKey); }
 QString ApplicationSecret() { return Value(CloudSecret); }
 QString StorePage() { return Value(StorePageAddress); }
@@ -376,10 +398,6 @@ QString TokenUrl() { return Value(CloudTokenUrl); }
 QString CalendarBaseUrl() { return Value(CloudCalendarUrl); }
 QString RevokeUrl() { return Value(CloudRevokeUrl); }
 
-int RedirectPort()
-{
-    // Read checked it: a number from 0 to 65535, or the default.
-    return Value(CloudRedirectPort).trimmed().toInt();
-}
+int RedirectPort() { return int(Number(CloudRedirectPort)); }
 
 }   // namespace installsettings

@@ -56,13 +56,31 @@ QStringList Load();
 bool Parse(const QByteArray &text, QHash<QString, QString> *values, QString *error, QStringList *repeated = nullptr,
            QStringList *keys = nullptr);
 
-// The value of a key; the built-in default for an end point that is empty or
-// missing; empty for anything else that is not set.
+// The file as read once (created when missing), for a caller that reads several keys.
+class Snapshot {
+public:
+    Snapshot();
+    // The value of a key; the built-in default for an end point that is empty or
+    // missing; empty for anything else that is not set.
+    QString Value(const char *key) const;
+    // A key that holds a whole number: its value when it is one in the key's range, else its
+    // default.
+    qint64 Number(const char *key) const;
+    // Why the secret under key is not used although the file holds it (others than its owner
+    // can read or write the file), in words naming the file and its mode; empty otherwise.
+    QString SecretWithheld(const char *key) const;
+
+private:
+    QHash<QString, QString> values;
+    QString withheld;
+    QStringList withheldKeys;
+};
+
+// Each of these reads the file anew.
 QString Value(const char *key);
+qint64 Number(const char *key);
 
 QString LanPassword();
-// Why the secret under key is not used although the file holds it (others than its owner can
-// read or write the file), in words naming the file and its mode; empty otherwise.
 QString SecretWithheld(const char *key);
 QString ApplicationKey();
 QString ApplicationSecret();

@@ -310,17 +310,6 @@ private:
     std::thread worker;   // last: starts once the rest is made
 };
 
-int IntSetting(const char *key, int low, int high, int fallback, QStringList &problems)
-{
-    bool ok = false;
-    const QString text = installsettings::Value(key).trimmed();
-    const int v = text.toInt(&ok);
-    if (ok && v >= low && v <= high)
-        return v;
-    problems << QStringLiteral("%1 \"%2\" is not a number from %3 to %4").arg(QLatin1String(key), text).arg(low).arg(high);
-    return fallback;
-}
-
 // Received streams live in a folder of the run, beside its lock: the run holds the lock
 // until it ends, so a folder whose lock nobody holds was left by a run that was killed.
 const QString kStreamFolderPattern = QStringLiteral("larkdex-lan-XXXXXX");
@@ -376,14 +365,15 @@ TLanOptions TLanOptions::FromInstallSettings()
 {
     namespace is = installsettings;
     TLanOptions o;
-    o.DiscoveryPort = quint16(IntSetting(is::LanDiscoveryPort, 0, 65535, o.DiscoveryPort, o.Problems));
-    o.StreamPort = quint16(IntSetting(is::LanStreamPort, 0, 65535, o.StreamPort, o.Problems));
-    o.DiscoveryTimeoutMs = IntSetting(is::LanDiscoveryTimeout, 50, 600000, o.DiscoveryTimeoutMs, o.Problems);
-    o.HandshakeTimeoutMs = IntSetting(is::LanHandshakeTimeout, 100, 600000, o.HandshakeTimeoutMs, o.Problems);
-    o.IdleTimeoutMs = IntSetting(is::LanIdleTimeout, 300, 3600000, o.IdleTimeoutMs, o.Problems);
-    o.MaxStreamBytes = qint64(IntSetting(is::LanMaxStreamMB, 1, 1 << 20, int(o.MaxStreamBytes >> 20), o.Problems)) << 20;
-    o.MaxPairedSessions = IntSetting(is::LanMaxPaired, 1, 1000, o.MaxPairedSessions, o.Problems);
-    const QString targets = is::Value(is::LanDiscoveryTargets);
+    const is::Snapshot settings;
+    o.DiscoveryPort = quint16(settings.Number(is::LanDiscoveryPort));
+    o.StreamPort = quint16(settings.Number(is::LanStreamPort));
+    o.DiscoveryTimeoutMs = int(settings.Number(is::LanDiscoveryTimeout));
+    o.HandshakeTimeoutMs = int(settings.Number(is::LanHandshakeTimeout));
+    o.IdleTimeoutMs = int(settings.Number(is::LanIdleTimeout));
+    o.MaxStreamBytes = settings.Number(is::LanMaxStreamMB) << 20;
+    o.MaxPairedSessions = int(settings.Number(is::LanMaxPaired));
+    const QString targets = settings.Value(is::LanDiscoveryTargets);
     for (const QString &part : targets.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString t = part.trimmed();
         const int colon = t.lastIndexOf(QLatin1Char(':'));

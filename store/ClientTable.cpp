@@ -281,19 +281,11 @@ qint64 StoredBytes(const QVariant &v)
 
 bool isLazy(const QVariant &v) { return v.userType() == qMetaTypeId<LazyBlob>(); }
 
-int fieldIndexIn(const FieldDefList &defs, const QString &name)
-{
-    for (int i = 0; i < defs.size(); ++i)
-        if (defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 // Field numbers and typed literals of a parsed filter.
 void resolveConds(QList<Cond> &conds, const FieldDefList &defs)
 {
     for (Cond &c : conds) {
-        c.field = fieldIndexIn(defs, c.fieldName);
+        c.field = FieldNumberIn(defs, c.fieldName);
         if (c.field < 0)
             throw TableError(QStringLiteral("Filter field '%1' not found").arg(c.fieldName));
         const FieldDef &f = defs[c.field];
@@ -872,7 +864,7 @@ void TClientTable::checkActive() const
                              .arg(fileName.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(native(fileName))));
 }
 
-int TClientTable::FieldIndex(const QString &name) const { return fieldIndexIn(FieldDefs, name); }
+int TClientTable::FieldIndex(const QString &name) const { return FieldNumberIn(FieldDefs, name); }
 
 TField TClientTable::FieldByName(const QString &name)
 {
@@ -918,21 +910,32 @@ void TClientTable::writeField(int field, const QVariant &v)
     emit FieldWritten(field);
 }
 
+int FieldNumberIn(const FieldDefList &defs, const QString &name)
+{
+    for (int i = 0; i < defs.size(); ++i)
+        if (defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QList<int> IndexFieldNumbers(const FieldDefList &defs, const QString &names)
+{
+    QList<int> index;
+    for (const QString &part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int f = FieldNumberIn(defs, part.trimmed());
+        if (f < 0)
+            throw TableError(QStringLiteral("Index field '%1' not found").arg(part.trimmed()));
+        index.append(f);
+    }
+    return index;
+}
+
 // ---- lifecycle ---------------------------------------------------------------
 
 void TClientTable::attachStore(std::shared_ptr<RowStore> s)
 {
     // Index and filter must resolve against the layout before anything changes.
-    QList<int> index;
-    for (const QString &part : indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        int f = -1;
-        for (int i = 0; i < s->defs.size(); ++i)
-            if (s->defs[i].name.compare(part.trimmed(), Qt::CaseInsensitive) == 0)
-                f = i;
-        if (f < 0)
-            throw TableError(QStringLiteral("Index field '%1' not found").arg(part.trimmed()));
-        index.append(f);
-    }
+    const QList<int> index = IndexFieldNumbers(s->defs, indexFieldNames);
     QList<Cond> conds = parseFilter(filterText);
     resolveConds(conds, s->defs);
     FieldDefs = s->defs;
@@ -1888,13 +1891,7 @@ void TClientTable::SetIndexFieldNames(const QString &names)
         return;
     }
     endPending();
-    QList<int> index;
-    for (const QString &part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const int f = FieldIndex(part.trimmed());
-        if (f < 0)
-            throw TableError(QStringLiteral("Index field '%1' not found").arg(part.trimmed()));
-        index.append(f);
-    }
+    const QList<int> index = IndexFieldNumbers(FieldDefs, names);
     indexFieldNames = names;
     const bool same = index == d->index;   // the order stands
     d->index = index;

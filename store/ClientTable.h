@@ -30,6 +30,13 @@ struct FieldDef {
 };
 using FieldDefList = QList<FieldDef>;
 
+// The number of the field named name (case does not matter; of two fields with one name, the
+// first); -1 when there is none.
+int FieldNumberIn(const FieldDefList &defs, const QString &name);
+// The field numbers of an index given as names separated by ';', found as FieldNumberIn finds
+// them. Throws TableError naming a field that is not there.
+QList<int> IndexFieldNumbers(const FieldDefList &defs, const QString &names);
+
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 // Every failure of the engine (a refused post, a bad file, a write while browsing).

@@ -75,8 +75,6 @@ QString words(Kind k)
     return QStringLiteral("it is %1, not a file").arg(noun(k));
 }
 
-QString errnoWords() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
 // What lstat (a link as such) or stat (a link followed) says the path is.
 Kind kindAt(const QString &path, bool followLink)
 {
@@ -89,6 +87,32 @@ Kind kindAt(const QString &path, bool followLink)
     return kindOfMode(st.st_mode);
 }
 
+// Opens a file for reading after a look at the path, without waiting (opening a FIFO would wait
+// for a writer), and looks again at what was opened (the path may have been swapped since):
+// the descriptor of a regular file, or -1 with *why set.
+int openRegular(const QString &path, bool followLink, struct stat *st, QString *why)
+{
+    if (const QString problem = followLink ? PickedProblem(path) : Problem(path); !problem.isEmpty()) {
+        *why = problem;
+        return -1;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        *why = !followLink && errno == ELOOP ? words(Kind::SymLink) : QStringLiteral("it cannot be read (%1)").arg(ErrnoText());
+        return -1;
+    }
+    *st = {};
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        *why = words(kindOfMode(st->st_mode));
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 }   // namespace
 
 Kind KindOf(const QString &path) { return kindAt(path, false); }
@@ -98,22 +122,12 @@ QString Problem(const QString &path) { return words(KindOf(path)); }
 bool ReadRegular(const QString &path, qint64 maxSize, QByteArray *out, QString *why)
 {
     out->clear();
-    const QString before = Problem(path);
-    if (!before.isEmpty()) {
-        *why = before;
-        return false;
-    }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *why = errno == ELOOP ? words(Kind::SymLink) : QStringLiteral("it cannot be read (%1)").arg(errnoWords());
-        return false;
-    }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
-        *why = words(kindOfMode(st.st_mode));   // swapped since the look
-        ok = false;
-    } else if (ok && st.st_size > maxSize) {
+    const int fd = openRegular(path, false, &st, why);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    if (st.st_size > maxSize) {
         *why = QStringLiteral("it is too large (%1 bytes; at most %2 are read)").arg(st.st_size).arg(maxSize);
         ok = false;
     }
@@ -123,7 +137,7 @@ bool ReadRegular(const QString &path, qint64 maxSize, QByteArray *out, QString *
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            *why = QStringLiteral("it cannot be read (%1)").arg(errnoWords());
+            *why = QStringLiteral("it cannot be read (%1)").arg(ErrnoText());
             ok = false;
             break;
         }
@@ -159,25 +173,10 @@ QString PickedProblem(const QString &path)
 
 bool OpenPicked(const QString &path, QFile *file, QString *why)
 {
-    if (const QString problem = PickedProblem(path); !problem.isEmpty()) {
-        *why = problem;
-        return false;
-    }
-    // Opened without waiting, and looked at again: what was looked at may have been swapped.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *why = QStringLiteral("it cannot be read (%1)").arg(errnoWords());
-        return false;
-    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *why = words(kindOfMode(st.st_mode));
-        ::close(fd);
+    const int fd = openRegular(path, true, &st, why);
+    if (fd < 0)
         return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         *why = QStringLiteral("it cannot be read (%1)").arg(file->errorString());
         ::close(fd);
@@ -218,11 +217,11 @@ bool MakeOwnFolder(const QString &path, QString *why)
     if (::mkdir(name.constData(), 0700) == 0) {
         // The umask may have taken the owner's own bits too: 0700 whatever it is.
         if (::chmod(name.constData(), 0700) != 0) {
-            *why = QStringLiteral("it cannot be made owner-only (%1)").arg(errnoWords());
+            *why = QStringLiteral("it cannot be made owner-only (%1)").arg(ErrnoText());
             return false;
         }
     } else if (errno != EEXIST) {
-        *why = QStringLiteral("it cannot be made (%1)").arg(errnoWords());
+        *why = QStringLiteral("it cannot be made (%1)").arg(ErrnoText());
         return false;
     }
     if (const QString problem = FolderProblem(absolute); !problem.isEmpty()) {
@@ -254,5 +253,7 @@ QStringList RemoveLeftovers(const QString &folder, const QList<QRegularExpressio
 }
 
 QString Quoted(const QString &path) { return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)); }
+
+QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 }   // namespace filecheck

@@ -6,6 +6,7 @@
 // opened (opening a FIFO for reading waits for a writer).
 
 #include <QByteArray>
+#include <cerrno>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,5 +60,8 @@ QStringList RemoveLeftovers(const QString &folder, const QList<QRegularExpressio
 
 // The path in the form messages show it, in double quotes.
 QString Quoted(const QString &path);
+
+// The system's words for an error number (by default the last call's).
+QString ErrnoText(int error = errno);
 
 }   // namespace filecheck

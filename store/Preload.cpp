@@ -28,14 +28,10 @@ struct TablePreload::Impl {
     static void Presort(RowStore &s, const QString &names)
     {
         QList<int> index;
-        for (const QString &part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            int f = -1;
-            for (int i = 0; i < s.defs.size() && f < 0; ++i)
-                if (s.defs[i].name.compare(part.trimmed(), Qt::CaseInsensitive) == 0)
-                    f = i;
-            if (f < 0)
-                return;
-            index.append(f);
+        try {
+            index = IndexFieldNumbers(s.defs, names);
+        } catch (const TableError &) {
+            return;   // the open says so
         }
         s.presort(index);
     }

@@ -198,33 +198,29 @@ std::shared_ptr<RowStore> RowStore::read(const QString &filePath, const FieldDef
     s->defs = expected.isEmpty() ? f->layout() : expected;
     s->nextId = f->nextId();
     const bool eager = mode == TableFile::Mode::External || !keepFile;
-    // Every ID is below the stored next ID (the reader refuses a row that is not), so numbers
-    // are never given twice.
-    qint64 lastKey = 0;
-    bool ordered = true;
-    RowArena &arena = *s->arena;
-    const qint64 hint = f->rowCountHint();
-    s->rows.reserve(size_t(hint));
-    arena.Expect(hint);
-    f->readRows(eager, [&](qint64 key, const QByteArray &data) {
-        if (key <= lastKey)
-            ordered = false;
-        lastKey = key;
-        s->rows.emplace_back(arena.make(key, data));
-        s->rows.back()->slot = s->takeSlot();
-    });
-    arena.Finish();
-    if (!ordered)
-        throw TableError(QStringLiteral("Table file \"%1\": its rows are damaged (their order is broken)")
-                             .arg(QDir::toNativeSeparators(filePath)),
-                         TableError::Reason::BadFile, filePath);
-    s->nextKey = lastKey + 1;
+    s->nextKey = s->takeRows(*f, eager, *s->arena, s->rows) + 1;
     if (keepFile) {
         s->path = canonical(filePath);
         s->file = std::move(f);
     }
     s->external = mode == TableFile::Mode::External;
     return s;
+}
+
+qint64 RowStore::takeRows(TableFile &f, bool loadBlobs, RowArena &into, std::vector<RowPtr> &out)
+{
+    // The reader gives keys ascending from 1 and refuses a file whose keys do not.
+    qint64 lastKey = 0;
+    const qint64 hint = f.rowCountHint();
+    out.reserve(size_t(hint));
+    into.Expect(hint);
+    f.readRows(loadBlobs, [&](qint64 key, const QByteArray &data) {
+        lastKey = key;
+        out.emplace_back(into.make(key, data));
+        out.back()->slot = takeSlot();
+    });
+    into.Finish();
+    return lastKey;
 }
 
 std::shared_ptr<RowStore> RowStore::create(const FieldDefList &defs, const QString &filePath)
@@ -538,16 +534,7 @@ void RowStore::reload()
     std::unique_ptr<TableFile> f = TableFile::open(path, TableFile::Mode::Own, defs);
     std::unique_ptr<RowArena> freshArena = std::make_unique<RowArena>();   // outlives fresh (declared first)
     std::vector<RowPtr> fresh;
-    const qint64 hint = f->rowCountHint();
-    fresh.reserve(size_t(hint));
-    freshArena->Expect(hint);
-    qint64 lastKey = 0;
-    f->readRows(false, [&](qint64 key, const QByteArray &data) {
-        lastKey = std::max(lastKey, key);
-        fresh.emplace_back(freshArena->make(key, data));
-        fresh.back()->slot = takeSlot();
-    });
-    freshArena->Finish();
+    const qint64 lastKey = takeRows(*f, false, *freshArena, fresh);
     defs = f->layout();
     nextId = f->nextId();
     nextKey = lastKey + 1;

@@ -138,6 +138,8 @@ public:
 private:
     RowStore() = default;
     static std::shared_ptr<RowStore> read(const QString &path, const FieldDefList &expected, TableFile::Mode mode, bool keepFile);
+    // The rows of f, read into out (memory from into); returns the last key.
+    qint64 takeRows(TableFile &f, bool loadBlobs, RowArena &into, std::vector<RowPtr> &out);
     void writeAllTo(TableFile &f);
     // Written blob bytes are dropped from memory; the file serves them again.
     void leaveBlobsInFile(Row *row);

@@ -75,8 +75,6 @@ const char *const BlobsSql = "CREATE TABLE blobs(row_id INTEGER NOT NULL, field_
 
 QString quoted(const QString &path) { return filecheck::Quoted(path); }
 
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
 const unsigned char JournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 
 quint32 bigEndian32(const unsigned char *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
@@ -133,7 +131,7 @@ bool copyBytes(int in, int out, qint64 size, QString *why)
         if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
             break;
         if (n <= 0) {
-            *why = n < 0 ? errnoText() : changed;
+            *why = n < 0 ? filecheck::ErrnoText() : changed;
             return false;
         }
         done += n;
@@ -145,7 +143,7 @@ bool copyBytes(int in, int out, qint64 size, QString *why)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            *why = errnoText();
+            *why = filecheck::ErrnoText();
             return false;
         }
         if (n == 0)
@@ -159,7 +157,7 @@ bool copyBytes(int in, int out, qint64 size, QString *why)
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0) {
-                *why = errnoText();
+                *why = filecheck::ErrnoText();
                 return false;
             }
             put += w;
@@ -180,7 +178,7 @@ bool copyFile(const QString &from, const QString &to, mode_t mode, QString *why)
 {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
-        *why = errnoText();
+        *why = filecheck::ErrnoText();
         return false;
     }
     struct stat st {};
@@ -191,13 +189,13 @@ bool copyFile(const QString &from, const QString &to, mode_t mode, QString *why)
     }
     const int out = createFile(to, mode);
     if (out < 0) {
-        *why = errnoText();
+        *why = filecheck::ErrnoText();
         ::close(in);
         return false;
     }
     bool ok = copyBytes(in, out, qint64(st.st_size), why);
     if (ok && ::fsync(out) != 0) {
-        *why = errnoText();
+        *why = filecheck::ErrnoText();
         ok = false;
     }
     ::close(out);
@@ -662,7 +660,7 @@ void TableFile::recoverJournal(const QString &journal, const FieldDefList &expec
     }
     syncPath(copy, false);
     if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(filePath).constData()) != 0) {
-        const QString e = errnoText();
+        const QString e = filecheck::ErrnoText();
         cleanup();
         fail(QStringLiteral("its journal %1 could not be played (%2)").arg(jname, e));
     }
@@ -687,7 +685,8 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, Mode mode, const
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            f->fail(errno == ELOOP ? filecheck::Problem(path) : QStringLiteral("the file cannot be read (%1)").arg(errnoText()));
+            f->fail(errno == ELOOP ? filecheck::Problem(path)
+                                   : QStringLiteral("the file cannot be read (%1)").arg(filecheck::ErrnoText()));
         struct stat st {};
         unsigned char head[100];
         ssize_t got = -1;
@@ -904,12 +903,16 @@ void TableFile::readRows(bool loadBlobs, const std::function<void(qint64, const 
         colsOf[i] = Col{defs[i].type, columnType(defs[i].type) == QLatin1String("TEXT") ? SQLITE_TEXT : SQLITE_INTEGER,
                         defs[i].type == FieldType::Text ? defs[i].size : 0};
     packed::Writer w(n);
-    qint64 rowNo = 0, lastId = 0;
+    qint64 rowNo = 0, lastId = 0, lastKey = 0;
     bool idsAscending = true;
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
         ++rowNo;
+        // The stores find rows by key in stored order: keys ascend from 1.
         const qint64 key = sqlite3_column_int64(st.s, 0);
+        if (key <= lastKey)
+            fail(QStringLiteral("its rows are damaged (their order is broken)"));
+        lastKey = key;
         qint64 id = 0;
         bool haveId = false;
         if (idField >= 0 && sqlite3_column_type(st.s, idField + 1) == SQLITE_INTEGER) {
@@ -1226,8 +1229,9 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
         // Made by us with its final mode, so SQLite never creates it with another.
         const int fd = createFile(tmp, modeFor(path));
         if (fd < 0)
-            f->fail(QStringLiteral("it cannot be written: no new file can be made in its folder (%1)").arg(errnoText()),
-                    TableError::Reason::Other);
+            f->fail(
+                QStringLiteral("it cannot be written: no new file can be made in its folder (%1)").arg(filecheck::ErrnoText()),
+                TableError::Reason::Other);
         ::close(fd);
         const QByteArray native = QFile::encodeName(tmp);
         if (sqlite3_open_v2(native.constData(), &f->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE,
@@ -1278,7 +1282,7 @@ void TableFile::writeWhole(const QString &path, const FieldDefList &defs, qint64
         syncPath(tmp, false);
         if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0)
             throw TableError(QStringLiteral("Table file %1 cannot be written: the new file cannot take its place (%2)")
-                                 .arg(quoted(path), errnoText()),
+                                 .arg(quoted(path), filecheck::ErrnoText()),
                              TableError::Reason::Other, path);
         syncPath(dir, true);
     } catch (...) {
@@ -1338,7 +1342,7 @@ void moveIntoPlace(const QString &tmp, const QString &target, const QString &can
         throw;
     }
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString e = errnoText();
+        const QString e = filecheck::ErrnoText();
         QFile::remove(tmp);
         throw TableError(
             QStringLiteral("Table file %1 cannot be %2: the new file cannot take its place (%3)").arg(quoted(target), cannot, e),

@@ -98,7 +98,22 @@ Span Converter::ToSpan(const QDate &startDate, const QTime &startTime, const QDa
     return {Point(s), Point(e)};
 }
 
+Span Converter::DaySpan(const QDate &startDate, const QTime &startTime, const QDate &endDate, const QTime &endTime)
+{
+    return ToSpan(startDate, startTime, endDate.addDays(EndDaysOn(startDate, startTime, endDate, endTime)), endTime);
+}
+
 QDateTime ToInstant(const QDate &date, const QTime &time) { return Converter().ToInstant(date, time); }
+
+qint64 EndDaysOn(const QDate &startDate, const QTime &startTime, const QDate &endDate, const QTime &endTime)
+{
+    // In days and the milliseconds of the day apart, so that no date overflows a count of milliseconds.
+    const qint64 days = startDate.toJulianDay() - endDate.toJulianDay();
+    const int ms = endTime.msecsSinceStartOfDay() - startTime.msecsSinceStartOfDay();
+    if (days < 0 || (days == 0 && ms > 0))
+        return 0;
+    return ms > 0 ? days : days + 1;
+}
 
 Span ToSpan(const QDateTime &start, const QDateTime &end)
 {

@@ -32,6 +32,9 @@ public:
     // - an end that a start moved past a gap would no longer follow moves on as far
     //   (02:30 to 03:00 becomes 03:30 to 04:00).
     Span ToSpan(const QDate &startDate, const QTime &startTime, const QDate &endDate, const QTime &endTime);
+    // The same for an item whose end, when not after its start, is on the next day (see
+    // EndDaysOn).
+    Span DaySpan(const QDate &startDate, const QTime &startTime, const QDate &endDate, const QTime &endTime);
 
 private:
     struct Candidates {
@@ -47,6 +50,10 @@ private:
 };
 
 QDateTime ToInstant(const QDate &date, const QTime &time);
+// The whole days an end moves on to come after its start, by their dates and times: an end not
+// after its start is on the next day (one dated earlier, as many days on as that takes); 0 for
+// an end after its start.
+qint64 EndDaysOn(const QDate &startDate, const QTime &startTime, const QDate &endDate, const QTime &endTime);
 Span ToSpan(const QDateTime &start, const QDateTime &end);   // by their dates and times
 // A date-time as it is when valid; otherwise (a local time in a gap, which Qt holds as
 // invalid) the point in time its date and time stand for. Invalid only without a valid

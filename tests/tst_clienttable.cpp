@@ -66,6 +66,7 @@ private slots:
     void filterBuilder();
     void indexOrder_data();
     void indexOrder();
+    void indexNameOfTwoFields();
     void nonAsciiOrder();
     void collationOfNames();
     void collationLeadAgreesWithCollation();
@@ -425,6 +426,32 @@ void TestClientTable::indexOrder()
         QCOMPARE(names(t), (QStringList{"", "0", "A", "a", "b", "b"}));
         QCOMPARE(t.CurrentRow(), 1);
     }
+}
+
+// A name two fields answer to (case apart) means the first of them, whether the index is
+// given before the table opens or after.
+void TestClientTable::indexNameOfTwoFields()
+{
+    const FieldDefList twice{
+        {QStringLiteral("ID"), FieldType::AutoInc, 0, false, true},
+        {QStringLiteral("Key"), FieldType::Text, 10, false, false},
+        {QStringLiteral("KEY"), FieldType::Text, 10, false, false},
+    };
+    TClientTable t(twice);
+    t.SetIndexFieldNames(QStringLiteral("key"));
+    t.CreateDataSet();
+    for (const auto &[first, second] : {std::pair{"b", "1"}, {"a", "3"}, {"c", "2"}}) {
+        t.Append();
+        t.Fields(1).SetAsString(QLatin1String(first));
+        t.Fields(2).SetAsString(QLatin1String(second));
+        t.Post();
+    }
+    QCOMPARE(names(t), (QStringList{"a", "b", "c"}));
+    t.SetIndexFieldNames(QStringLiteral("KEY"));
+    QCOMPARE(names(t), (QStringList{"a", "b", "c"}));
+    QCOMPARE(t.FieldIndex(QStringLiteral("KEY")), 1);
+    QVERIFY_THROWS_EXCEPTION(TableError, t.SetIndexFieldNames(QStringLiteral("Key;Nothing")));
+    QCOMPARE(names(t), (QStringList{"a", "b", "c"}));
 }
 
 void TestClientTable::nonAsciiOrder()

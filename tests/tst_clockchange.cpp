@@ -45,6 +45,8 @@ private slots:
     void cleanup();
     void conversion_data();
     void conversion();
+    void endDaysOn_data();
+    void endDaysOn();
     void plannerChanges_data();
     void plannerChanges();
     void cloudMoveIntoTheGap();
@@ -215,6 +217,43 @@ void TestClockChange::conversion()
     const QDateTime read = datetext::TextToDateTime(datetext::DateToText(day) + ' ' + datetext::TimeToText(start));
     QCOMPARE(Sent(read), alone);
     QCOMPARE(datetext::DateTimeToText(QDateTime(day, start)), datetext::DateTimeToText(read));
+}
+
+// An end not after its start is on the next day; one dated earlier moves on as far as that takes.
+void TestClockChange::endDaysOn_data()
+{
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<qint64>("days");
+    const QDate d(2026, 5, 4);
+    QTest::newRow("after") << QDateTime(d, QTime(9, 0)) << QDateTime(d, QTime(9, 1)) << qint64(0);
+    QTest::newRow("equal") << QDateTime(d, QTime(9, 0)) << QDateTime(d, QTime(9, 0)) << qint64(1);
+    QTest::newRow("before") << QDateTime(d, QTime(23, 0)) << QDateTime(d, QTime(1, 0)) << qint64(1);
+    QTest::newRow("a millisecond after") << QDateTime(d, QTime(9, 0)) << QDateTime(d, QTime(9, 0, 0, 1)) << qint64(0);
+    QTest::newRow("next day, earlier time") << QDateTime(d, QTime(9, 0)) << QDateTime(d.addDays(1), QTime(8, 0)) << qint64(0);
+    QTest::newRow("day before, later time") << QDateTime(d, QTime(9, 0)) << QDateTime(d.addDays(-1), QTime(10, 0)) << qint64(1);
+    QTest::newRow("day before, same time") << QDateTime(d, QTime(9, 0)) << QDateTime(d.addDays(-1), QTime(9, 0)) << qint64(2);
+    QTest::newRow("far apart") << QDateTime(QDate(9999, 12, 31), QTime(12, 0)) << QDateTime(QDate(-9999, 1, 1), QTime(12, 0))
+                               << qint64(QDate(9999, 12, 31).toJulianDay() - QDate(-9999, 1, 1).toJulianDay() + 1);
+}
+
+void TestClockChange::endDaysOn()
+{
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(qint64, days);
+    QCOMPARE(wallclock::EndDaysOn(start.date(), start.time(), end.date(), end.time()), days);
+    // the planner, the schedule and the cloud export put such an end where this says
+    TDayPlanner planner;
+    TPlannerItem *it = planner.Items().Add();
+    it->SetStartTime(start);
+    it->SetEndTime(end);
+    QCOMPARE(it->EndTime(), wallclock::Normalized(end.addDays(days)));
+    if (start.date() == end.date()) {
+        wallclock::Converter zone;
+        const wallclock::Span span = zone.DaySpan(start.date(), start.time(), end.date(), end.time());
+        QCOMPARE(span.end, wallclock::ToInstant(end.date().addDays(days), end.time()));
+    }
 }
 
 void TestClockChange::plannerChanges_data()

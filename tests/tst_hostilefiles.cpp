@@ -565,23 +565,41 @@ void TestHostileFiles::replaceFileDropsOldJournal()
     t.SetFileName(live);
     t.Open();
     QCOMPARE(t.RecordCount(), 4);
-    // a bad source leaves the live file and its holder as they are
+    // a bad source leaves the live file and its holder as they are: an ID beyond the next ID,
+    // a row key below 1 (which no later open of the file would take)
     const QString bad = path(QStringLiteral("bad.cds"));
-    makeTable(bad, 2);
-    sql(bad, "UPDATE rows SET c0 = 99 WHERE id = 1");
-    const QByteArray before = fixture::FileBytes(live);
-    try {
-        TClientTable::ReplaceFile(live, bad, layout());
-        QFAIL("replaced");
-    } catch (const TableError &e) {
-        QVERIFY2(e.text.contains(QStringLiteral("bad.cds")), qPrintable(e.text));
+    for (const char *damage : {"UPDATE rows SET c0 = 99 WHERE id = 1",
+                               "UPDATE blobs SET row_id = 0 WHERE row_id = 2; UPDATE rows SET id = 0 WHERE id = 2"}) {
+        makeTable(bad, 2);
+        sql(bad, damage);
+        const QByteArray before = fixture::FileBytes(live);
+        try {
+            TClientTable::ReplaceFile(live, bad, layout());
+            QFAIL(damage);
+        } catch (const TableError &e) {
+            QVERIFY2(e.text.contains(QStringLiteral("bad.cds")), qPrintable(e.text));
+        }
+        QCOMPARE(fixture::FileBytes(live), before);
+        QCOMPARE(t.RecordCount(), 4);
     }
-    QCOMPARE(fixture::FileBytes(live), before);
-    QCOMPARE(t.RecordCount(), 4);
-    // a good one reaches the holder
+    // a good one reaches the holder, whose changes then reach the right rows
     makeTable(backup, 6);
     TClientTable::ReplaceFile(live, backup, layout());
     QCOMPARE(t.RecordCount(), 6);
+    QVERIFY(t.Locate(QStringLiteral("Name"), QStringLiteral("row 2")));
+    t.Delete();
+    QVERIFY(t.Locate(QStringLiteral("Name"), QStringLiteral("row 4")));
+    t.Edit();
+    t.Fields(4).SetAsInteger(40);
+    t.Post();
+    t.SaveToFile();
+    t.Close();
+    TClientTable after(layout());
+    after.OpenExternal(live);
+    QStringList names;
+    for (after.First(); !after.Eof(); after.Next())
+        names << QStringLiteral("%1=%2").arg(after.Fields(1).AsString()).arg(after.Fields(4).AsInteger());
+    QCOMPARE(names, QStringList({"row 0=0", "row 1=1", "row 3=3", "row 4=40", "row 5=5"}));
 }
 
 void TestHostileFiles::fileCheckWords()

@@ -278,6 +278,8 @@ private slots:
         // No secret is shown.
         QVERIFY2(!p.contains(QStringLiteral("s3cr")) && !p.contains(QStringLiteral("pass-")), qPrintable(p));
         QCOMPARE(is::Value(setting.toLatin1().constData()), used);
+        if (bool number = false; used.toLongLong(&number), number)
+            QCOMPARE(is::Number(setting.toLatin1().constData()), used.toLongLong());
         QCOMPARE(is::StorePage(), QStringLiteral("https://shop.example"));
         // The LAN link takes the value used and has nothing more to say of it.
         QCOMPARE(TLanOptions::FromInstallSettings().Problems, QStringList());
@@ -303,6 +305,36 @@ private slots:
                 QCOMPARE(modeOf(QLatin1String(dir)), 0700);
             QCOMPARE(modeOf(QStringLiteral("config/larkdex/larkdex.conf")), 0600);
         }
+    }
+
+    // Every number the LAN link takes comes from one read of the file; a snapshot keeps what it
+    // read when the file changes after it.
+    void lanOptionsFromOneRead()
+    {
+        fixture::TempDataFolder folder;
+        const QString path = folder.File(QStringLiteral("larkdex.conf"));
+        writeFile(path,
+                  "[Lan]\nDiscoveryPort=4001\nStreamPort=4002\nDiscoveryTimeout=51\nHandshakeTimeout=101\n"
+                  "IdleTimeout=3600000\nMaxStreamMB=3\nMaxPaired=1000\nDiscoveryTargets=\"127.0.0.1:4003\"\n",
+                  0600);
+        is::SetFilePath(path);
+        const is::Snapshot before;
+        const TLanOptions o = TLanOptions::FromInstallSettings();
+        QCOMPARE(o.DiscoveryPort, quint16(4001));
+        QCOMPARE(o.StreamPort, quint16(4002));
+        QCOMPARE(o.DiscoveryTimeoutMs, 51);
+        QCOMPARE(o.HandshakeTimeoutMs, 101);
+        QCOMPARE(o.IdleTimeoutMs, 3600000);
+        QCOMPARE(o.MaxStreamBytes, qint64(3) << 20);
+        QCOMPARE(o.MaxPairedSessions, 1000);
+        QCOMPARE(o.DiscoveryTargets.size(), 1);
+        QCOMPARE(o.DiscoveryTargets.first().second, quint16(4003));
+        QCOMPARE(o.Problems, QStringList());
+        writeFile(path, "[Lan]\nDiscoveryPort=4004\n", 0600);
+        QCOMPARE(before.Number(is::LanDiscoveryPort), 4001);
+        QCOMPARE(before.Number(is::LanMaxPaired), 1000);
+        QCOMPARE(is::Number(is::LanDiscoveryPort), 4004);
+        QCOMPARE(is::Number(is::LanMaxPaired), 16);   // not set: the default
     }
 
     void redirectPortFromFile()

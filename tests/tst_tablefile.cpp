@@ -88,8 +88,8 @@ private slots:
 void TestTableFile::refusedFiles_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *k :
-         {"text", "empty", "foreign sqlite", "own id, other tables", "trigger", "view", "wrong layout", "extra index"})
+    for (const char *k : {"text", "empty", "foreign sqlite", "own id, other tables", "trigger", "view", "wrong layout",
+                          "extra index", "row key below 1"})
         QTest::newRow(k) << QString::fromLatin1(k);
 }
 
@@ -119,6 +119,10 @@ void TestTableFile::refusedFiles()
     } else if (kind == "extra index") {
         makeTable(path, layout(), 2);
         sql(path, "CREATE INDEX i ON rows(c1);");
+    } else if (kind == "row key below 1") {
+        // stored order comes from the keys; a key the program never gives breaks it
+        makeTable(path, layout(), 3);
+        sql(path, "UPDATE blobs SET row_id = -1 WHERE row_id = 3; UPDATE rows SET id = -1 WHERE id = 3;");
     }
     const QByteArray before = fixture::FileBytes(path);
     const QString name = QFileInfo(path).fileName();
