@@ -151,9 +151,9 @@ TBackup::Outcome TBackup::BackupFiles()
     int next = 0;   // the first table not handled
     try {
         // A book being typed in the address-book window goes into the copy too.
-        if (w.AddrBook1 && w.AddrBook1->isVisible()) {
-            FieldBinding::CommitFocused(w.AddrBook1);
-            TClientTable &books = w.AddrBook1->ClientDataSet0;
+        if (w.MadeAddrBook1() && w.MadeAddrBook1()->isVisible()) {
+            FieldBinding::CommitFocused(w.MadeAddrBook1());
+            TClientTable &books = w.MadeAddrBook1()->ClientDataSet0;
             if (books.Active() && Editing(books) && books.Modified())
                 books.Post();
         }
@@ -293,8 +293,8 @@ void TBackup::ReopenRestored(const QList<int> &restored)
                 if (!restored.contains(Contacts) && contacts)
                     ws.OpenAddressFile();
             });
-            if (w.AddrBook1 && w.AddrBook1->isVisible())
-                step([&] { w.AddrBook1->LoadBookTable(); });
+            if (w.MadeAddrBook1() && w.MadeAddrBook1()->isVisible())
+                step([&] { w.MadeAddrBook1()->LoadBookTable(); });
         }
         // An empty table's open routine stops before the planner; it is emptied here (the share
         // lists follow their tables).

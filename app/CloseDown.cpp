@@ -62,9 +62,9 @@ QList<TCloseDown::EditedTable> TCloseDown::Tables() const
         {&w.ClientDataSet3, OnPage("Notes"), w.Notes},        {&w.ClientDataSet10, OnPage("Letters"), w.Letters},
         {&w.ClientDataSet11, OnPage("Contacts"), w.Contacts}, {&w.ClientDataSet0, OnPage("Contacts"), w.Contacts},
     };
-    if (w.AddrBook1)
+    if (w.MadeAddrBook1())
         out.append(
-            {&w.AddrBook1->ClientDataSet0, QStringLiteral("in the \"%1\" window").arg(w.AddrBook1->windowTitle()), w.AddrBook1});
+            {&w.MadeAddrBook1()->ClientDataSet0, QStringLiteral("in the \"%1\" window").arg(w.MadeAddrBook1()->windowTitle()), w.MadeAddrBook1()});
     out.append({&w.ClientDataSet5, OnPage("Options"), w.TabOptions});
     // The cursors and tables the user does not edit directly.
     for (TClientTable *t : w.AllTables()) {
@@ -80,12 +80,12 @@ QList<TCloseDown::EditedTable> TCloseDown::Tables() const
 void TCloseDown::CommitTyping(bool closeCloseUp)
 {
     w.CommitFocusedField();
-    if (w.AddrBook1)
-        Guarded([this] { FieldBinding::CommitFocused(w.AddrBook1); });
+    if (w.MadeAddrBook1())
+        Guarded([this] { FieldBinding::CommitFocused(w.MadeAddrBook1()); });
     if (closeCloseUp)
         Guarded([this] { w.Toolbar->MainWindowClosing(); });
-    else if (w.TextVew1)
-        Guarded([this] { w.TextVew1->WriteBackNow(); });
+    else if (w.MadeTextVew1())
+        Guarded([this] { w.MadeTextVew1()->WriteBackNow(); });
 }
 
 QList<TCloseDown::Refusal> TCloseDown::PostPendingEdits()

@@ -70,11 +70,11 @@ THelpWin1::THelpWin1(TWorkspace &workspace, QWidget *parent) : TTextPagesWindow(
     connect(ListBox1, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { Guarded([this, item] { ListBox1ItemClick(ListBox1->row(item)); }); });
 
-    // Created with the main window at its top-left corner, on the first row, no flag set.
+    // Created with the main window at its top-left corner, on the first row. The flags stay:
+    // made on a request, the window shows the topic the request set.
     if (parent)
         move(parent->pos());
     SetRowIndex(0);
-    ws.FRMPRNT_FLG = ws.FRMBOOK_FLG = ws.FRMMEMO_FLG = false;
     ApplyTextLook();
     PlaceControls();
 }

@@ -193,7 +193,7 @@ private:
 TLark1::TLark1(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName("Lark1");
-    earlyStyle = ApplyStoredStyleEarly(QDir::currentPath());
+    earlyStyle = ApplyStoredStyleEarly(QDir::currentPath(), &earlyStyleName);
     // Client area of the window's definition, at the screen's top-left corner.
     move(0, 0);
     resize(985, 788);
@@ -275,6 +275,14 @@ void TLark1::ReleaseWindows()
     Letters = nullptr;
     Share = nullptr;
     CloudExchange = nullptr;   // went with the "Share" tab
+    addrBook1 = nullptr;
+    quikStart1 = nullptr;
+    textVew1 = nullptr;
+    helpWin1 = nullptr;
+    photoFm1 = nullptr;
+    prntPrmpt1 = nullptr;
+    selColor1 = nullptr;
+    windowsWanted = false;
 }
 
 void TLark1::FormCreate()
@@ -316,7 +324,7 @@ void TLark1::FormCreate()
     SetDefaultOptions();
     LoadOptions();
     FitToScreen();
-    Schedule->Calendar1->SetDate(QDate::currentDate());
+    Schedule->SetCalendarDate(QDate::currentDate());
     startupSkip.emplace(SKIP_FLG);
     OpenAddrBookFile();
     // A book deleted since the last run is not shown: the first book takes its place.
@@ -326,6 +334,9 @@ void TLark1::FormCreate()
     OpenNoteFile();
     OpenLetterFile();
     OpenTypeFile();
+    // The return-address list takes the contacts list now: a list set before would read the
+    // contacts at the open and again at the book's filter.
+    Share->SetReturnAddressList(CMBADDR);
     CHKBANDS->setChecked(Options.SHOWBANDS_FLG);
 }
 
@@ -347,47 +358,96 @@ void TLark1::RemoveLeftovers()
 
 void TLark1::CreateSecondaryWindows()
 {
-    AddrBook1 = new TAddrBook1(*this, this);
-    QuikStart1 = new TQuikStart1(*this, this);
-    TextVew1 = new TTextVew1(*this, this);
-    // The message window comes next in this order; it is made for each question, since
-    // making it sets CANCEL_FLG.
+    windowsWanted = true;
+    windowsPos = pos();
+    // The message window is made for each question, since making it sets CANCEL_FLG.
     MessageWin1 = nullptr;
-    HelpWin1 = new THelpWin1(*this, this);
-    HelpWin1->Pages = TabControl1;
-    PhotoFm1 = new TPhotoFm1(this);
-    PrntPrmpt1 = new TPrntPrmpt1(*this, this);
-    PrntPrmpt1->Host.Printer = [this] { return &Printer(); };
-    connect(PrntPrmpt1, &TPrntPrmpt1::ResultShown, Label34, &QLabel::setText);
-    connect(PrntPrmpt1, &TPrntPrmpt1::HelpAsked, this, &TLark1::ShowHelpWindow);
-    PrntPrmpt1->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
-    SelColor1 = new TSelColor1(*this, this);
-    // On a small screen each of them opens whole on it.
-    for (QWidget *win :
-         std::initializer_list<QWidget *>{AddrBook1, QuikStart1, TextVew1, HelpWin1, PhotoFm1, PrntPrmpt1, SelColor1})
-        screenfit::FitWhenShown(win);
-    const auto viewPhoto = [this](const QImage &img) {
-        PhotoFm1->Image1->SetPicture(img);
-        PhotoFm1->show();
-    };
-    connect(Contacts, &TContactsPage::PhotoViewAsked, this, viewPhoto);
-    connect(Notes, &TNotesPage::PhotoViewAsked, this, viewPhoto);
-    connect(Contacts, &TContactsPage::CloseUpAsked, TextVew1, &TTextVew1::OpenFor);
+    connect(Contacts, &TContactsPage::PhotoViewAsked, this, [this](const QImage &img) { ViewPhoto(img); });
+    connect(Notes, &TNotesPage::PhotoViewAsked, this, [this](const QImage &img) { ViewPhoto(img); });
+    connect(Contacts, &TContactsPage::CloseUpAsked, this,
+            [this](std::optional<int> id, const QString &comments) { TextVew1()->OpenFor(id, comments); });
     connect(Contacts, &TContactsPage::AddrBookAsked, this, [this] {
-        AddrBook1->show();
-        AddrBook1->raise();
+        AddrBook1()->show();
+        AddrBook1()->raise();
     });
     // Colour picks of the real dialogs go to the program's own colour window.
-    QPointer<TSelColor1> picker = SelColor1;
-    SetColorPicker([this, picker](const QColor &, const QString &) -> std::optional<QColor> {
+    SetColorPicker([self = QPointer<TLark1>(this)](const QColor &, const QString &) -> std::optional<QColor> {
+        TSelColor1 *picker = self ? self->SelColor1() : nullptr;
         if (!picker)
             return std::nullopt;
-        const std::optional<quint32> argb = PickWithSelColor(*picker, *this);
+        const std::optional<quint32> argb = PickWithSelColor(*picker, *self);
         if (!argb)
             return std::nullopt;
         return QColor::fromRgba(*argb);
     });
-    Toolbar->ConnectWindows();
+}
+
+void TLark1::ViewPhoto(const QImage &img)
+{
+    PhotoFm1()->Image1->SetPicture(img);
+    PhotoFm1()->show();
+}
+
+template <class W, class Make> W *TLark1::MadeOnFirstUse(W *&win, Make make)
+{
+    if (!win && windowsWanted) {
+        win = make();
+        // On a small screen each of them opens whole on it.
+        screenfit::FitWhenShown(win);
+    }
+    return win;
+}
+
+TAddrBook1 *TLark1::AddrBook1()
+{
+    return MadeOnFirstUse(addrBook1, [this] { return new TAddrBook1(*this, this); });
+}
+
+TQuikStart1 *TLark1::QuikStart1()
+{
+    return MadeOnFirstUse(quikStart1, [this] { return new TQuikStart1(*this, this); });
+}
+
+TTextVew1 *TLark1::TextVew1()
+{
+    return MadeOnFirstUse(textVew1, [this] {
+        auto *win = new TTextVew1(*this, this);
+        Toolbar->ConnectCloseUp(win);
+        return win;
+    });
+}
+
+THelpWin1 *TLark1::HelpWin1()
+{
+    return MadeOnFirstUse(helpWin1, [this] {
+        auto *win = new THelpWin1(*this, this);
+        win->move(windowsPos);   // opens where the main window was at start
+        win->Pages = TabControl1;
+        return win;
+    });
+}
+
+TPhotoFm1 *TLark1::PhotoFm1()
+{
+    return MadeOnFirstUse(photoFm1, [this] { return new TPhotoFm1(this); });
+}
+
+TPrntPrmpt1 *TLark1::PrntPrmpt1()
+{
+    return MadeOnFirstUse(prntPrmpt1, [this] {
+        auto *win = new TPrntPrmpt1(*this, this);
+        win->move(windowsPos);
+        win->Host.Printer = [this] { return &Printer(); };
+        connect(win, &TPrntPrmpt1::ResultShown, Label34, &QLabel::setText);
+        connect(win, &TPrntPrmpt1::HelpAsked, this, &TLark1::ShowHelpWindow);
+        win->Host.LabelSettings = qobject_cast<TLabelSettings *>(Panel9);
+        return win;
+    });
+}
+
+TSelColor1 *TLark1::SelColor1()
+{
+    return MadeOnFirstUse(selColor1, [this] { return new TSelColor1(*this, this); });
 }
 
 QPrinter &TLark1::Printer()
@@ -399,8 +459,8 @@ QPrinter &TLark1::Printer()
 
 void TLark1::ShowHelpWindow()
 {
-    if (HelpWin1)
-        HelpWin1->ShowRequested();
+    if (THelpWin1 *help = HelpWin1())
+        help->ShowRequested();
 }
 
 void TLark1::showEvent(QShowEvent *e)
@@ -424,8 +484,8 @@ void TLark1::FormShow()
     Lan->FormShow();
     setWindowTitle(HLDCAPTION);
     startupSkip.reset();
-    Schedule->Calendar1->setVisible(true);
-    Schedule->Calendar1->SetDate(QDate::currentDate());
+    Schedule->SetCalendarVisible(true);
+    Schedule->SetCalendarDate(QDate::currentDate());
     Schedule->ShowCalendarDays();
     // The letter combos start on their first entry; a letter already shown keeps its own values.
     if (ClientDataSet10.IsEmpty()) {
@@ -436,8 +496,8 @@ void TLark1::FormShow()
         }
     }
     Options.FRMLTRADDRID = 1;
-    if (Options.QUICKSTART_FLG && QuikStart1)
-        QuikStart1->show();
+    if (Options.QUICKSTART_FLG && QuikStart1())
+        QuikStart1()->show();
     SetPlannerColors();
     TabControl1->setCurrentWidget(Contacts);
 }

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QImage;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -114,16 +115,20 @@ public:
     // needed (setting up the print system costs the start).
     QPrinter &Printer();
 
-    // ---- secondary windows (created by CreateSecondaryWindows) ----
-    TAddrBook1 *AddrBook1 = nullptr;
-    TQuikStart1 *QuikStart1 = nullptr;
-    TTextVew1 *TextVew1 = nullptr;
+    // ---- secondary windows ----
+    // Each is made on its first use once CreateSecondaryWindows has run (null before it).
+    TAddrBook1 *AddrBook1();
+    TQuikStart1 *QuikStart1();
+    TTextVew1 *TextVew1();
+    THelpWin1 *HelpWin1();
+    TPhotoFm1 *PhotoFm1();
+    TPrntPrmpt1 *PrntPrmpt1();
+    TSelColor1 *SelColor1();
     TMessageWin1 *MessageWin1 = nullptr;   // made for each question, not at start
-    THelpWin1 *HelpWin1 = nullptr;
-    TPhotoFm1 *PhotoFm1 = nullptr;
-    TPrntPrmpt1 *PrntPrmpt1 = nullptr;
-    TSelColor1 *SelColor1 = nullptr;
     void CreateSecondaryWindows();
+    // The windows made so far, for what acts on a made window only (the close, a restore).
+    TAddrBook1 *MadeAddrBook1() const { return addrBook1; }
+    TTextVew1 *MadeTextVew1() const { return textVew1; }
 
     // Puts a toolbar button at its place on a toolbar wide enough for the places; a narrower
     // toolbar closes the buttons up in the order of their places.
@@ -174,8 +179,10 @@ public:
     styles::Outcome ApplyChosenStyle();
     // The style sheet the options record names, set before the windows are made (set after,
     // it is applied again to every control made so far). True when one was set.
-    static bool ApplyStoredStyleEarly(const QString &folder);
+    // applied: the name of the style file set.
+    static bool ApplyStoredStyleEarly(const QString &folder, QString *applied = nullptr);
     bool earlyStyle = false;   // LoadOptions takes the early sheet back when its own is not applied
+    QString earlyStyleName;    // the file it was read from; LoadOptions does not read it again
     void ShowHelpWindow() override;
     void Edit36Click();
     void Edit37Click();
@@ -210,7 +217,21 @@ private:
     // The contacts, letters and notes grids.
     QList<TableGrid *> Grids() const;
     void PickScheduleColour(QLineEdit *field, QRgb TScheduleColors::*colour);
+    // Larger letters ask for a larger window, never for more than the screen has: looked at
+    // once the pages have placed their controls anew.
+    void QueueLeastSizeCheck();
     bool shown = false;
     QWidget *toolStrip = nullptr;
+    template <class W, class Make> W *MadeOnFirstUse(W *&win, Make make);
+    void ViewPhoto(const QImage &img);
+    bool windowsWanted = false;   // CreateSecondaryWindows has run
+    QPoint windowsPos;            // the main window's place then: where the help window opens
+    TAddrBook1 *addrBook1 = nullptr;
+    TQuikStart1 *quikStart1 = nullptr;
+    TTextVew1 *textVew1 = nullptr;
+    THelpWin1 *helpWin1 = nullptr;
+    TPhotoFm1 *photoFm1 = nullptr;
+    TPrntPrmpt1 *prntPrmpt1 = nullptr;
+    TSelColor1 *selColor1 = nullptr;
     std::unique_ptr<QPrinter> printer;
 };

@@ -208,7 +208,7 @@ QWidget *TLark1::BuildStylesTab()
     CMBADDR->setObjectName("CMBADDR");
     addrLabel->setBuddy(CMBADDR);
     CMBADDR->setAccessibleName("Select Address for Letters Return Address");
-    Share->SetReturnAddressList(CMBADDR);
+    // Its entries come once the contacts are open (FormCreate).
     // Only the user's pick is a choice of the return address, never a rebuild of the list.
     connect(CMBADDR, &QComboBox::activated, this, [this] {
         CommitFocusedField();
@@ -360,11 +360,14 @@ void TLark1::LoadOptions()
     }
     CHKBANDSChange();
     const bool early = std::exchange(earlyStyle, false);
-    if (ApplyChosenStyle() != styles::Outcome::Applied && early)
+    // The sheet set before the windows were made is the chosen style's: its file is read once.
+    if (early && Options.STYLE_NAME == earlyStyleName)
+        QueueLeastSizeCheck();
+    else if (ApplyChosenStyle() != styles::Outcome::Applied && early)
         styles::SetApplicationSheet(QString());
 }
 
-bool TLark1::ApplyStoredStyleEarly(const QString &folder)
+bool TLark1::ApplyStoredStyleEarly(const QString &folder, QString *applied)
 {
     const QString path = folder + QStringLiteral("/") + layouts::OptionsFile;
     // Read as it is, nothing played or written: a first start (no file), a file with a journal
@@ -385,7 +388,11 @@ bool TLark1::ApplyStoredStyleEarly(const QString &folder)
     } catch (...) {
         return false;   // the options' own load says what is wrong
     }
-    return styles::ApplyFile(folder + QStringLiteral("/Styles/"), stored.STYLE_NAME, nullptr) == styles::Outcome::Applied;
+    if (styles::ApplyFile(folder + QStringLiteral("/Styles/"), stored.STYLE_NAME, nullptr) != styles::Outcome::Applied)
+        return false;
+    if (applied)
+        *applied = stored.STYLE_NAME;
+    return true;
 }
 
 void TLark1::SaveOptions()
@@ -423,11 +430,14 @@ styles::Outcome TLark1::ApplyChosenStyle()
     const styles::Outcome r = styles::ApplyFile(STYLE_PATH, Options.STYLE_NAME, &why);
     if (r == styles::Outcome::Refused)
         Label34->setText(why);
-    // Larger letters ask for a larger window, never for more than the screen has: looked at
-    // once the pages have placed their controls anew.
     if (r == styles::Outcome::Applied)
-        QTimer::singleShot(0, this, [this] { KeepLeastSizeOnScreen(); });
+        QueueLeastSizeCheck();
     return r;
+}
+
+void TLark1::QueueLeastSizeCheck()
+{
+    QTimer::singleShot(0, this, [this] { KeepLeastSizeOnScreen(); });
 }
 
 void TLark1::ApplyStyleFile() { ApplyChosenStyle(); }

@@ -76,13 +76,11 @@ TToolbar::TToolbar(TLark1 &mainWindow) : QObject(&mainWindow), w(mainWindow)
     }
 }
 
-void TToolbar::ConnectWindows()
+void TToolbar::ConnectCloseUp(TTextVew1 *closeUp)
 {
-    if (w.TextVew1) {
-        w.TextVew1->OnWriteBack = [this](std::optional<int> id, const QString &text) { WriteBackComments(id, text); };
-        connect(w.Contacts, &TContactsPage::NewContactStored, w.TextVew1, &TTextVew1::NewContactStored);
-        connect(w.TextVew1, &TTextVew1::HelpAsked, this, [this] { w.ShowHelpWindow(); });
-    }
+    closeUp->OnWriteBack = [this](std::optional<int> id, const QString &text) { WriteBackComments(id, text); };
+    connect(w.Contacts, &TContactsPage::NewContactStored, closeUp, &TTextVew1::NewContactStored);
+    connect(closeUp, &TTextVew1::HelpAsked, this, [this] { w.ShowHelpWindow(); });
 }
 
 TRecordPage *TToolbar::ShownRecordPage() const { return dynamic_cast<TRecordPage *>(w.TabControl1->currentWidget()); }
@@ -177,7 +175,7 @@ void TToolbar::TDeleteBtnClick()
 void TToolbar::TPrntBtnClick()
 {
     Command([this] {
-        TPrntPrmpt1 *p = w.PrntPrmpt1;
+        TPrntPrmpt1 *p = w.PrntPrmpt1();
         if (!p)
             return;
         ShowWindow(p);
@@ -243,6 +241,6 @@ void TToolbar::WriteBackComments(std::optional<int> contactId, const QString &te
 
 void TToolbar::MainWindowClosing()
 {
-    if (w.TextVew1 && w.TextVew1->isVisible())
-        w.TextVew1->close();
+    if (w.MadeTextVew1() && w.MadeTextVew1()->isVisible())
+        w.MadeTextVew1()->close();
 }

@@ -14,6 +14,7 @@ class QWidget;
 class TClientTable;
 class TLark1;
 class TRecordPage;
+class TTextVew1;
 
 class TToolbar : public QObject {
     Q_OBJECT
@@ -21,8 +22,8 @@ public:
     // Made once the main window's toolbar and pages exist; connects the buttons, the page
     // change and the help menu items.
     explicit TToolbar(TLark1 &mainWindow);
-    // Once the secondary windows exist: the close-up writes back and asks for help here.
-    void ConnectWindows();
+    // A close-up window as it is made: it writes back and asks for help here.
+    void ConnectCloseUp(TTextVew1 *closeUp);
 
     // Context menus (found on the pages, or made here when a page has none).
     QMenu *PopupMenu1 = nullptr;   // contact photo menu; last item mnuHelp

@@ -70,7 +70,7 @@ struct Fixture {
         QDir::setCurrent(dir.path());
         w = std::make_unique<TLark1>();
         w->CreateSecondaryWindows();
-        p = w->PrntPrmpt1;
+        p = w->PrntPrmpt1();
         QObject::disconnect(p, &TPrntPrmpt1::ResultShown, nullptr, nullptr);
         fixture::ChooseFields(p->AddressFields(), {"LastName", "FirstName", "Address", "City", "ZipCode", "Phone1"});
         // Letters to the first 1,000 contacts, labels for all of them.

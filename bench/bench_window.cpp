@@ -270,8 +270,8 @@ int WindowRun(int contacts, int runs, const QString &only, int argc, char **argv
     w->show();
     w->activateWindow();
     Drain();
-    if (w->QuikStart1)
-        w->QuikStart1->hide();
+    if (w->QuikStart1())
+        w->QuikStart1()->hide();
     w->TabControl1->setCurrentWidget(w->Contacts);
     Drain();
     std::printf("\n%d contacts, %d in the book shown; %s platform, style file %s\n", contacts, w->ClientDataSet1.RecordCount(),

@@ -241,7 +241,7 @@ void TCloudExchange::LoadGCalendarToPlanner(bool keepView)
     QHash<QString, QColor> colours;
     for (const TGCalendar &c : std::as_const(CloudGCalendar1.Calendars))
         colours.insert(c.ID, c.BackgroundColor);
-    const QDate day = schedule->Calendar1->SelectedDay();
+    const QDate day = schedule->CalendarDay();
     schedule->LoadCloudView(
         [items = CloudGCalendar1.Items, colours, day](TDayPlanner &p) {
             const QDateTime dayStart = wallclock::ToInstant(day, QTime(0, 0));

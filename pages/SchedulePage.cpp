@@ -131,14 +131,6 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     sample->SetStartTime(QDateTime(today, QTime(6, 30)));
     sample->SetEndTime(QDateTime(today, QTime(9, 0)));
 
-    Calendar1 = Named(new TMonthCalendar(Planner1), "Calendar1");
-    Calendar1->setGeometry(0, 0, 200, 151);
-    // Small enough for the corner: no week numbers, one-letter day names.
-    Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    Calendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
-    // The days start right of the calendar, so it hides no heading, time or event.
-    Planner1->SetCornerWidget(Calendar1);
-    Calendar1->setVisible(false);
 
     PopupMenu3 = Named(new QMenu(this), "PopupMenu3");
     auto entry = [this](const char *name, const QString &text) {
@@ -170,7 +162,6 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
     connect(MenuItem9, &QAction::triggered, this, [this] { MenuItem9Click(); });
     connect(MenuItem10, &QAction::triggered, this, [this] { MenuItem10Click(); });
 
-    connect(Calendar1, &TMonthCalendar::DaySelected, this, &TSchedulePage::Calendar1DaySelect);
     connect(Planner1, &TDayPlanner::AfterInsertItem, this, &TSchedulePage::Planner1AfterInsertItem, Qt::DirectConnection);
     connect(Planner1, &TDayPlanner::ItemChanged, this, &TSchedulePage::Planner1ItemChanged, Qt::DirectConnection);
     connect(Planner1, &TDayPlanner::AfterItemChanged, this, &TSchedulePage::Planner1AfterItemChanged, Qt::DirectConnection);
@@ -181,6 +172,50 @@ TSchedulePage::TSchedulePage(TWorkspace &workspace, QWidget *parent) : QWidget(p
 }
 
 TSchedulePage::~TSchedulePage() = default;
+
+TMonthCalendar *TSchedulePage::Calendar1()
+{
+    if (calendar)
+        return calendar;
+    calendar = Named(new TMonthCalendar(Planner1), "Calendar1");
+    calendar->setVisible(false);
+    calendar->setGeometry(0, 0, 200, 151);
+    // Small enough for the corner: no week numbers, one-letter day names.
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    calendar->SetDate(calendarDate);
+    // The days start right of the calendar, so it hides no heading, time or event.
+    Planner1->SetCornerWidget(calendar);
+    calendar->setVisible(calendarVisible);
+    connect(calendar, &TMonthCalendar::DaySelected, this, &TSchedulePage::Calendar1DaySelect);
+    return calendar;
+}
+
+void TSchedulePage::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (calendarVisible)
+        Calendar1();
+}
+
+void TSchedulePage::SetCalendarDate(const QDate &date)
+{
+    calendarDate = date;
+    if (calendar)
+        calendar->SetDate(date);
+}
+
+void TSchedulePage::SetCalendarVisible(bool visible)
+{
+    calendarVisible = visible;
+    // Shown with the page: made then (a hidden page's calendar waits).
+    if (calendar || (visible && isVisible()))
+        Calendar1()->setVisible(visible);
+}
+
+QDate TSchedulePage::CalendarDate() const { return calendar ? calendar->Date() : calendarDate; }
+
+QDate TSchedulePage::CalendarDay() const { return calendar ? calendar->SelectedDay() : calendarDate; }
 
 // ---------------------------------------------------------------- record rule and "Save"
 
@@ -195,11 +230,7 @@ void TSchedulePage::WriteChosenColours() { WriteScheduleColors(ws.Options.Schedu
 
 TClientTable &TSchedulePage::Table() const { return ws.ClientDataSet2; }
 
-void TSchedulePage::PageChanged(bool shown)
-{
-    if (Calendar1)
-        Calendar1->setVisible(shown);
-}
+void TSchedulePage::PageChanged(bool shown) { SetCalendarVisible(shown); }
 
 // Items are added and edited in the planner.
 void TSchedulePage::AddRecord() {}
@@ -258,6 +289,20 @@ void TSchedulePage::LoadScheduleToPlanner()
     LoadNow();
 }
 
+void TSchedulePage::LoadWhenShown()
+{
+    if (Planner1->isVisible()) {
+        LoadScheduleToPlanner();
+        return;
+    }
+    cloudFill = nullptr;
+    Planner1->FillWhenRead([this] {
+        LoadNow(false);
+        if (std::exchange(daysWhenLoaded, false))
+            ShowCalendarDays();
+    });
+}
+
 void TSchedulePage::LoadCloudView(std::function<void(TDayPlanner &)> fill, bool keepView)
 {
     cloudFill = std::move(fill);
@@ -296,10 +341,11 @@ void TSchedulePage::FlushPendingRebuild()
     LoadNow();
 }
 
-void TSchedulePage::LoadNow()
+void TSchedulePage::LoadNow(bool moveCursor)
 {
     ++generation;
     TDayPlanner &p = *Planner1;
+    p.FillWhenRead(nullptr);   // this load takes the place of one still waiting
     struct AfterLoad {
         TSchedulePage &page;
         ~AfterLoad() { page.RefreshLabel(); }
@@ -318,7 +364,8 @@ void TSchedulePage::LoadNow()
     p.Items().Clear();
     if (!t.Active() || t.RecordCount() == 0)
         return;
-    t.First();
+    if (moveCursor)
+        t.First();
     p.BeginUpdate();
     struct EndUpdate {
         TDayPlanner &p;
@@ -400,7 +447,8 @@ void TSchedulePage::LoadNow()
             // A record that cannot be shown is left out; the load goes on.
         }
     }
-    t.Last();
+    if (moveCursor)
+        t.Last();
     // The new or changed event stays in view.
     for (int i = 0; focus > 0 && i < p.Items().Count(); ++i)
         if (p.Items()[i]->Tag() == focus) {
@@ -519,7 +567,11 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
 void TSchedulePage::ShowCalendarDays()
 {
     TDayPlanner &p = *Planner1;
-    const QDate first = Calendar1->Date().isValid() ? Calendar1->Date() : QDate::currentDate();
+    if (p.FillPending()) {
+        daysWhenLoaded = true;   // the items are read when the planner is first shown
+        return;
+    }
+    const QDate first = CalendarDate().isValid() ? CalendarDate() : QDate::currentDate();
     p.ModeSettings().SetStartTime(QDateTime(first, QTime(0, 0)));
     const QDate last = first.addDays(p.ModeSettings().Positions() - 1);
     QDateTime earliest;

@@ -27,7 +27,15 @@ public:
     ~TSchedulePage() override;
 
     TDayPlanner *Planner1 = nullptr;
-    TMonthCalendar *Calendar1 = nullptr;
+    // The month calendar in the planner's corner, made on first use (the page shown, or code
+    // asking for it); until then the page keeps its date and whether it is shown.
+    TMonthCalendar *Calendar1();
+    TMonthCalendar *MadeCalendar1() const { return calendar; }
+    void SetCalendarDate(const QDate &date);   // raises no DaySelected
+    void SetCalendarVisible(bool visible);
+    // The calendar's date, and the day the user picked last (the date while none was picked).
+    QDate CalendarDate() const;
+    QDate CalendarDay() const;
 
     // The planner's item menu (also the toolbar's "Menu" on this page).
     QMenu *PopupMenu3 = nullptr;
@@ -65,6 +73,9 @@ public:
     // Rebuilds the planner's items from the schedule table. Called while one of the
     // planner's events is being handled, it runs once that event has finished.
     void LoadScheduleToPlanner();
+    // The same load, run when the planner's items are first read or the planner first shown
+    // (a start on another page reads none); the table's cursor stays where it is.
+    void LoadWhenShown();
     // Rebuilds the planner's items through fill instead (the cloud view), at the same moment
     // a schedule load would run; the planner shows it until the next load of either kind.
     // keepView: the view stays at the time it shows (after a change the user made).
@@ -93,6 +104,9 @@ public:
     void MenuItem9Click();
     void MenuItem10Click();
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 signals:
     // Where the planner's handlers branch in cloud mode (USEGOGSCHD_FLG); with nothing connected
     // the handler stops at its branch. An item that stands for a schedule record (shown in cloud
@@ -110,7 +124,8 @@ private:
     enum class ItemColour { Title, TitleFont, Fill, Font };
     class EventScope;
 
-    void LoadNow();
+    // moveCursor: the load leaves the table on its last record, as a load by the page does.
+    void LoadNow(bool moveCursor = true);
     template <class F> void StoreChange(F &&change);
     void ShowInLabel(TPlannerItem *item);   // Label11 shows the item; it follows it from then on
     bool ShownInLabel(const TPlannerItem *item) const;
@@ -127,6 +142,9 @@ private:
     void ColourMenuClick(ItemColour which);
 
     TWorkspace &ws;
+    TMonthCalendar *calendar = nullptr;
+    QDate calendarDate = QDate::currentDate();
+    bool calendarVisible = false;
     int eventDepth = 0;   // planner events being handled
     bool rebuildQueued = false;
     bool rebuildPlanner = false;
@@ -134,6 +152,7 @@ private:
     bool keepCloudView = false;
     quint64 generation = 0;   // counts rebuilds; items of an older one are gone
     qint64 focusId = 0;       // record whose item the next rebuild scrolls into view
+    bool daysWhenLoaded = false;   // ShowCalendarDays waits for the items
     // The item Label11 shows: by record, by cloud event, or (for neither) by the item itself
     // while its rebuild lasts.
     struct LabelSource {

@@ -148,7 +148,7 @@ void TWorkspace::OpenScheduleFile()
     t.First();
     if (Schedule) {
         Schedule->ClearEventTimes();
-        Schedule->LoadScheduleToPlanner();
+        Schedule->LoadWhenShown();
     }
     t.First();
     t.Edit();

@@ -426,7 +426,26 @@ QRect TDayPlanner::CellRect(int column, int row) const
     return QRect(ColumnX(column), HeaderHeight() + row * timeLine.unitSize - vbar->value(), ColumnWidth(), timeLine.unitSize);
 }
 
-int TDayPlanner::ViewRow() const { return vbar->value() / timeLine.unitSize; }
+int TDayPlanner::ViewRow() const
+{
+    RunPendingFill();
+    return vbar->value() / timeLine.unitSize;
+}
+
+void TDayPlanner::RunPendingFill() const
+{
+    if (!pendingFill)
+        return;
+    // Taken first: the fill itself reads the items.
+    const std::function<void()> fill = std::exchange(pendingFill, nullptr);
+    fill();
+}
+
+void TDayPlanner::showEvent(QShowEvent *e)
+{
+    RunPendingFill();
+    QWidget::showEvent(e);
+}
 
 void TDayPlanner::SetViewRow(int row)
 {

@@ -192,8 +192,20 @@ public:
     explicit TDayPlanner(QWidget *parent = nullptr);
     ~TDayPlanner() override;
 
-    TPlannerItems &Items() { return items; }
-    const TPlannerItems &Items() const { return items; }
+    TPlannerItems &Items()
+    {
+        RunPendingFill();
+        return items;
+    }
+    const TPlannerItems &Items() const
+    {
+        RunPendingFill();
+        return items;
+    }
+    // The items are made by fill when they are first read (Items(), ViewRow()) or the planner
+    // is first shown, not before; an empty fill drops one still waiting.
+    void FillWhenRead(std::function<void()> fill) { pendingFill = std::move(fill); }
+    bool FillPending() const { return bool(pendingFill); }
     void BeginUpdate();
     void EndUpdate();   // redraws once when the last update ends
 
@@ -246,6 +258,7 @@ signals:
     void BeforeDeleteItem(TPlannerItem *AItem, TPlannerDeleteMode AMode, bool &ACanDelete);
 
 protected:
+    void showEvent(QShowEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
@@ -322,7 +335,10 @@ private:
     QRect DeleteHandleRect(const QRect &itemRect) const;
     void DrawItem(QPainter &p, const QRect &r, const TPlannerItem *item, bool startsHere, bool endsHere) const;
 
+    void RunPendingFill() const;
+
     TPlannerItems items;
+    mutable std::function<void()> pendingFill;
     TModeSettings modeSettings;
     TTimeLine timeLine;
     TInteraction interaction;

@@ -52,7 +52,7 @@ void TestAddrBook::init()
     BeginCase();
     w = Start();
     w->CreateSecondaryWindows();
-    books = w->AddrBook1;
+    books = w->AddrBook1();
 }
 
 void TestAddrBook::cleanup()
@@ -166,10 +166,10 @@ void TestAddrBook::gridColumnsAndHelp()
     QVERIFY(!w->FRMBOOK_FLG);
     QTest::mouseClick(books->HelpBtn, Qt::LeftButton);
     // The address-book topic, and the flag served only this request.
-    QVERIFY(w->HelpWin1->isVisible());
-    QCOMPARE(w->HelpWin1->Topic(), 2);
+    QVERIFY(w->HelpWin1()->isVisible());
+    QCOMPARE(w->HelpWin1()->Topic(), 2);
     QVERIFY(!w->FRMBOOK_FLG);
-    w->HelpWin1->close();
+    w->HelpWin1()->close();
 }
 
 void TestAddrBook::deleteBook_data()

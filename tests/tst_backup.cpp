@@ -703,21 +703,21 @@ void TestBackup::restoredDataIsShownEverywhere()
     QCOMPARE(w->Schedule->Planner1->Items().Count(), 4);
     AddContact("Brown");
     w->ChkAddressesforBook("nobody");   // the second cursor is open
-    w->AddrBook1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w->AddrBook1));
-    w->TextVew1->OpenFor(w->ClientDataSet1.FieldByName("ID").AsInteger(), "Typed in the close-up");
-    QVERIFY(w->TextVew1->isVisible());
+    w->AddrBook1()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w->AddrBook1()));
+    w->TextVew1()->OpenFor(w->ClientDataSet1.FieldByName("ID").AsInteger(), "Typed in the close-up");
+    QVERIFY(w->TextVew1()->isVisible());
 
     for (int i = 0; i < Set().size(); ++i)
         fixture::Scripted().AnswerQuestion(true);
     RunOK(false, Copy("Addresses.CDS"));
     QCOMPARE(w->Label32->text(), QStringLiteral(" Files Restored."));
     QVERIFY(fixture::Scripted().errors.isEmpty());
-    QVERIFY(!w->TextVew1->isVisible());
+    QVERIFY(!w->TextVew1()->isVisible());
 
     const QStringList restoredBooks{"*DEFAULT", "Work"};
-    QCOMPARE(Column(w->AddrBook1->ClientDataSet0, "AddrBookName"), restoredBooks);
-    QCOMPARE(w->AddrBook1->StringGrid1->Model()->rowCount(), 2);
+    QCOMPARE(Column(w->AddrBook1()->ClientDataSet0, "AddrBookName"), restoredBooks);
+    QCOMPARE(w->AddrBook1()->StringGrid1->Model()->rowCount(), 2);
     QCOMPARE(ComboTexts(w->CMBADDRBOOK), restoredBooks);
     QCOMPARE(Column(w->ClientDataSet1, "LastName"), QStringList{"Adams"});
     QCOMPARE(ModelTexts(w->Share->TreeView1->model()), QStringList{"   Adams - Ann -  "});

@@ -100,7 +100,7 @@ void TestClockChange::StartOnSchedule(const QDate &day)
     w = Start();
     w->TabControl1->setCurrentWidget(w->Schedule);
     QVERIFY(QTest::qWaitForWindowExposed(P()));
-    w->Schedule->Calendar1->SetDate(day);
+    w->Schedule->Calendar1()->SetDate(day);
     w->Schedule->Calendar1DaySelect(day);
     P()->SetViewRow(0);
 }
@@ -379,7 +379,7 @@ void TestClockChange::cloudMoveIntoTheGap()
     server.AddEvent("primary", "ev-walk", "Walk", "2026-03-29T00:30:00Z", "2026-03-29T01:30:00Z");
     server.UseInSettings();
     w = Start();
-    w->Schedule->Calendar1->SetDate(Spring);
+    w->Schedule->Calendar1()->SetDate(Spring);
     Connect(browser);
     w->TabControl1->setCurrentWidget(w->Schedule);
     P()->SetViewRow(0);

@@ -388,7 +388,7 @@ void TestClose::closeUpOnANewContact()
     TypeInto(w->Contacts->Edit1, "Fresh");
     QPlainTextEdit *memo = w->Contacts->Memo1;
     QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    TTextVew1 *v = w->TextVew1;
+    TTextVew1 *v = w->TextVew1();
     QTRY_VERIFY(v->isVisible());
     v->EditBtn->click();
     QTest::keyClicks(v->FindMemo1, "first part");
@@ -424,7 +424,7 @@ void TestClose::otherCursorLeavesTypingAlone()
     const int beta = t.FieldByName("ID").AsInteger();
     QVERIFY(t.Locate("LastName", QVariant("Alpha")));
     // The close-up of Beta writes through the look-up cursor while Alpha's city is typed.
-    TTextVew1 *v = w->TextVew1;
+    TTextVew1 *v = w->TextVew1();
     v->OpenFor(beta, QString());
     v->EditBtn->click();
     QTest::keyClicks(v->FindMemo1, "for Beta");

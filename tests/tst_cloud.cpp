@@ -181,7 +181,7 @@ void TestCloud::cleanup()
 void TestCloud::Start()
 {
     w = mainfixture::Start();
-    w->Schedule->Calendar1->SetDate(Day);
+    w->Schedule->Calendar1()->SetDate(Day);
     C().OpenBrowser = [this](const QUrl &url) {
         if (followSignIn)
             return browser->Open(url);

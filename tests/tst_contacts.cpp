@@ -603,9 +603,9 @@ void TestContacts::photoAfterRestartAndNeighbourStaysNull()
 
     // The viewer gets the picture at its own size.
     QTest::mouseClick(w->Contacts->ViewPhotoBtn, Qt::LeftButton);
-    QVERIFY(w->PhotoFm1->isVisible());
-    QCOMPARE(w->PhotoFm1->Image1->Picture().size(), QSize(40, 30));
-    w->PhotoFm1->close();
+    QVERIFY(w->PhotoFm1()->isVisible());
+    QCOMPARE(w->PhotoFm1()->Image1->Picture().size(), QSize(40, 30));
+    w->PhotoFm1()->close();
 
     // The neighbour of the same last name shows and keeps no photo, post after post.
     for (int round = 0; round < 3; ++round) {
@@ -658,8 +658,8 @@ void TestContacts::largePhotoShownAtOnceAndKeptByAClose()
     QTRY_VERIFY(photo->isVisible());
     QCOMPARE(photo->PictureSource(), TPictureControl::Source::Record);
     QTest::mouseClick(w->Contacts->ViewPhotoBtn, Qt::LeftButton);
-    QCOMPARE(w->PhotoFm1->Image1->Picture().size(), QSize(2400, 1600));
-    w->PhotoFm1->close();
+    QCOMPARE(w->PhotoFm1()->Image1->Picture().size(), QSize(2400, 1600));
+    w->PhotoFm1()->close();
 }
 
 void TestContacts::photoDeleteClearsTheField()
@@ -723,9 +723,9 @@ void TestContacts::unreadablePictureIsSaid()
         shown = &w->ClientDataSet1;
     } else {
         QTest::mouseClick(w->AdBookBtn, Qt::LeftButton);
-        QVERIFY(w->AddrBook1->isVisible());
-        control = w->AddrBook1->Image1;
-        shown = &w->AddrBook1->ClientDataSet0;
+        QVERIFY(w->AddrBook1()->isVisible());
+        control = w->AddrBook1()->Image1;
+        shown = &w->AddrBook1()->ClientDataSet0;
     }
     QVERIFY(shown->Locate(nameField, QVariant("Broken")));
     QTRY_COMPARE(fixture::Scripted().errors.size(), 1);
@@ -746,7 +746,7 @@ void TestContacts::unreadablePictureIsSaid()
     QVERIFY(shown->Locate(nameField, QVariant("Broken")));
     QTRY_COMPARE(fixture::Scripted().errors.size(), 2);
     if (!contacts)
-        w->AddrBook1->close();
+        w->AddrBook1()->close();
 }
 
 void TestContacts::commentsCloseUp()
@@ -758,10 +758,10 @@ void TestContacts::commentsCloseUp()
     t.Post();
     QPlainTextEdit *memo = w->Contacts->Memo1;
     QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTRY_VERIFY(w->TextVew1->isVisible());
-    QCOMPARE(w->TextVew1->FindMemo1->toPlainText(), QStringLiteral("line one\nline two"));
-    QCOMPARE(w->TextVew1->ContactId(), std::optional<int>(t.FieldByName("ID").AsInteger()));
-    w->TextVew1->close();
+    QTRY_VERIFY(w->TextVew1()->isVisible());
+    QCOMPARE(w->TextVew1()->FindMemo1->toPlainText(), QStringLiteral("line one\nline two"));
+    QCOMPARE(w->TextVew1()->ContactId(), std::optional<int>(t.FieldByName("ID").AsInteger()));
+    w->TextVew1()->close();
 }
 
 LARKDEX_TEST_MAIN(TestContacts)

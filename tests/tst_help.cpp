@@ -50,7 +50,7 @@ private slots:
     void tipsAtStartFollowTheOption();
 
 private:
-    THelpWin1 *help() const { return w->HelpWin1; }
+    THelpWin1 *help() const { return w->HelpWin1(); }
     QStringList Shown() const { return help()->Memo1->toPlainText().split(QLatin1Char('\n')); }
     QString Line(int n) const { return help()->Memo2->document()->findBlockByNumber(n).text(); }
     std::unique_ptr<TLark1> w;
@@ -62,7 +62,7 @@ void TestHelp::init()
     BeginCase();
     w = Start();
     w->CreateSecondaryWindows();
-    w->QuikStart1->hide();
+    w->QuikStart1()->hide();
 }
 
 void TestHelp::cleanup()
@@ -133,15 +133,15 @@ void TestHelp::topicByAskingWindow()
     QFETCH(int, topic);
     w->TabControl1->setCurrentWidget(w->Notes);
     if (asker == "books") {
-        w->AddrBook1->show();
-        fixture::Click(w->AddrBook1, "HelpBtn");
+        w->AddrBook1()->show();
+        fixture::Click(w->AddrBook1(), "HelpBtn");
     } else if (asker == "print") {
-        w->PrntPrmpt1->show();
-        fixture::Click(w->PrntPrmpt1, "HelpBtn");
-        w->PrntPrmpt1->hide();
+        w->PrntPrmpt1()->show();
+        fixture::Click(w->PrntPrmpt1(), "HelpBtn");
+        w->PrntPrmpt1()->hide();
     } else if (asker == "closeup") {
-        w->TextVew1->OpenFor(std::nullopt, QString());
-        fixture::Click(w->TextVew1, "HelpBtn");
+        w->TextVew1()->OpenFor(std::nullopt, QString());
+        fixture::Click(w->TextVew1(), "HelpBtn");
     } else {
         // As the print window asks: its flag, then the help window.
         w->FRMPRNT_FLG = asker.contains("print");
@@ -290,7 +290,7 @@ void TestHelp::buttonsFollowTheWidth()
 // Back and Next stay within the six pages; every showing starts at page 1.
 void TestHelp::tipsPages()
 {
-    TQuikStart1 *tips = w->QuikStart1;
+    TQuikStart1 *tips = w->QuikStart1();
     tips->show();
     QCOMPARE(tips->windowTitle(), QStringLiteral("Getting Started"));
     QVERIFY(tips->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -337,7 +337,7 @@ void TestHelp::tipsAtStartFollowTheOption()
         auto next = std::make_unique<TLark1>();
         next->CreateSecondaryWindows();
         next->show();
-        QCOMPARE(next->QuikStart1->isVisible(), on);
+        QCOMPARE(next->QuikStart1()->isVisible(), on);
         Stop(next);
     }
     w = Start();

@@ -320,9 +320,9 @@ void TestLayout::smallWindows()
         w->ListBox1ItemClick(w->ListBox1->findItems(style, Qt::MatchExactly).value(0));
         QVERIFY(!qApp->styleSheet().isEmpty());
     }
-    auto *win = w->findChild<QWidget *>(window);
+    auto *win = mainfixture::SecondaryWindow(*w, window);
     QVERIFY(win);
-    if (win == w->HelpWin1)
+    if (win == w->HelpWin1())
         w->ShowHelpWindow();
     else
         win->show();
@@ -366,10 +366,10 @@ void TestLayout::smallWindowsOpenWholeOnSmallScreens()
     if (!style.isEmpty())
         w->ListBox1ItemClick(w->ListBox1->findItems(style, Qt::MatchExactly).value(0));
     for (const char *name : {"HelpWin1", "QuikStart1", "AddrBook1", "TextVew1", "PhotoFm1", "SelColor1", "PrntPrmpt1"}) {
-        auto *win = w->findChild<QWidget *>(name);
+        auto *win = mainfixture::SecondaryWindow(*w, name);
         QVERIFY2(win, name);
         for (int showing = 0; showing < 2; ++showing) {
-            if (win == w->HelpWin1)
+            if (win == w->HelpWin1())
                 w->ShowHelpWindow();
             else
                 win->show();

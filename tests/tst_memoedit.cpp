@@ -206,8 +206,8 @@ void TestMemoEdit::megabyteOnOneLineInARecord()
         w->TabControl1->setCurrentWidget(w->Letters);
         edit = w->Letters->Memo2;
     } else {
-        w->AddrBook1->show();
-        edit = w->AddrBook1->Memo1;
+        w->AddrBook1()->show();
+        edit = w->AddrBook1()->Memo1;
     }
     QCOMPARE(MemoText(edit), big);
     auto *pieces = qobject_cast<TMemoEdit *>(edit);

@@ -305,10 +305,10 @@ void TestNotesPage::pictureViewedLarge()
     StartOnNotes();
     QVERIFY(w->ClientDataSet3.Locate("NoteName", QVariant("C blue")));
     fixture::Click(w->Notes, "ViewPhtBtn2");
-    QVERIFY(w->PhotoFm1->isVisible());
-    QVERIFY(!w->PhotoFm1->isModal());
-    QCOMPARE(w->PhotoFm1->Image1->Picture().pixel(0, 0), QRgb(0xFF0000FF));
-    w->PhotoFm1->hide();
+    QVERIFY(w->PhotoFm1()->isVisible());
+    QVERIFY(!w->PhotoFm1()->isModal());
+    QCOMPARE(w->PhotoFm1()->Image1->Picture().pixel(0, 0), QRgb(0xFF0000FF));
+    w->PhotoFm1()->hide();
 }
 
 void TestNotesPage::saveKeepsTheSavedNoteCurrent()

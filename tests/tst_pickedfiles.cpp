@@ -95,7 +95,7 @@ void TestPickedFiles::pipePickedIsRefusedAtOnce()
         fixture::Click(w->Notes, "OpenPhtBtn2");
     } else if (place == "book icon") {
         QTest::mouseClick(w->AdBookBtn, Qt::LeftButton);
-        TAddrBook1 *books = w->AddrBook1;
+        TAddrBook1 *books = w->AddrBook1();
         books->BindNavigator1->Click(Navigator::Insert);
         // The user works in that window: leaving its name field writes the name.
         books->activateWindow();

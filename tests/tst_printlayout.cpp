@@ -90,7 +90,7 @@ void TestPrintLayout::StartWith(const QList<QVariantMap> &contacts)
     fixture::WriteContacts(folder->File(layouts::AddressFile), contacts);
     w = Start();
     w->CreateSecondaryWindows();
-    p = w->PrntPrmpt1;
+    p = w->PrntPrmpt1();
     p->MakeCanvas = [this](const QString &) { return std::make_unique<fixture::CanvasRef>(*canvas); };
     p->show();
 }

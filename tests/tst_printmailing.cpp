@@ -90,7 +90,7 @@ void TestPrintMailing::StartWith(const QList<QVariantMap> &contacts, const QVari
     w = Start();
     w->CreateSecondaryWindows();
     w->Letters->DateEdit1x->SetDate(QDate(2024, 3, 5));
-    p = w->PrntPrmpt1;
+    p = w->PrntPrmpt1();
     p->MakeCanvas = [this](const QString &) { return std::make_unique<fixture::CanvasRef>(canvas); };
     p->show();
 }

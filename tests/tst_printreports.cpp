@@ -111,7 +111,7 @@ void TestPrintReports::StartWith(const QList<QVariantMap> &contacts)
     fixture::WriteContacts(folder->File(layouts::AddressFile), contacts);
     w = Start();
     w->CreateSecondaryWindows();
-    p = w->PrntPrmpt1;
+    p = w->PrntPrmpt1();
     p->Engine.Clock = [] { return kNow; };
     p->MakeCanvas = [this](const QString &) { return std::make_unique<fixture::CanvasRef>(*canvas); };
     p->show();

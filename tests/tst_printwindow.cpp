@@ -162,7 +162,7 @@ void TestPrintWindow::StartWith(const QList<QVariantMap> &contacts)
         fixture::WriteContacts(folder->File(layouts::AddressFile), contacts);
     w = Start();
     w->CreateSecondaryWindows();
-    p = w->PrntPrmpt1;
+    p = w->PrntPrmpt1();
     p->MakeCanvas = [this](const QString &) { return std::make_unique<fixture::CanvasRef>(canvas); };
 }
 
@@ -229,7 +229,7 @@ void TestPrintWindow::windowAndControls()
     QCOMPARE(p->TabControl1->currentWidget(), p->TabItem1);
     fixture::Click(p, "CancelBtn");
     QVERIFY(!p->isVisible());
-    QCOMPARE(w->PrntPrmpt1, p);
+    QCOMPARE(w->PrntPrmpt1(), p);
 }
 
 void TestPrintWindow::fieldLists()
@@ -434,12 +434,12 @@ void TestPrintWindow::helpShowsThePrintingTopic()
 {
     StartWith();
     p->show();
-    QVERIFY(!w->HelpWin1->isVisible());
+    QVERIFY(!w->HelpWin1()->isVisible());
     // The help window picks its topic as it is shown: the flag must be up by then.
-    ShowWatch watch(w->HelpWin1, w->FRMPRNT_FLG);
+    ShowWatch watch(w->HelpWin1(), w->FRMPRNT_FLG);
     fixture::Click(p, "HelpBtn");
-    QVERIFY(w->HelpWin1->isVisible());
-    QVERIFY(!w->HelpWin1->isModal());
+    QVERIFY(w->HelpWin1()->isVisible());
+    QVERIFY(!w->HelpWin1()->isModal());
     QCOMPARE(watch.flagAtShow, 1);
     QVERIFY(p->isVisible());
 }

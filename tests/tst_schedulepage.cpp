@@ -3,11 +3,13 @@
 #include "fixture/Fixture.h"
 #include "fixture/MainWindowFixture.h"
 
+#include "pages/ContactsPage.h"
 #include "pages/SchedulePage.h"
 #include "pages/ShareListModel.h"
 #include "pages/SharePage.h"
 #include "platform/DayPlanner.h"
 #include "platform/MonthCalendar.h"
+#include "printing/PrntPrmpt.h"
 #include "store/DateText.h"
 
 #include <QAbstractItemView>
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace mainfixture;
@@ -47,6 +50,8 @@ private slots:
     void init();
     void cleanup();
     void firstDaysAreTodayWithTheirEvents();
+    void hiddenPageAndWindowsWaitForTheirFirstUse_data();
+    void hiddenPageAndWindowsWaitForTheirFirstUse();
     void insertOnPickedDay();
     void sampleItemStoresNothing();
     void moveToNextColumn();
@@ -162,12 +167,70 @@ void TestSchedulePage::firstDaysAreTodayWithTheirEvents()
                    Good(At(1, 19), At(1, 20), "Tomorrow")});
     StartOnSchedule();
     QCOMPARE(P()->ModeSettings().StartTime().date(), QDate::currentDate());
-    QCOMPARE(w->Schedule->Calendar1->Date(), QDate::currentDate());
+    QCOMPARE(w->Schedule->Calendar1()->Date(), QDate::currentDate());
     TPlannerItem *tomorrow = ItemTitled("Tomorrow");
     QVERIFY(tomorrow);
     const QRect r = P()->ItemRect(tomorrow);
     QVERIFY2(!r.isEmpty() && P()->rect().contains(r.center()),
              qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+}
+
+void TestSchedulePage::hiddenPageAndWindowsWaitForTheirFirstUse_data()
+{
+    QTest::addColumn<bool>("byShow");   // the page shown, or the items read by code (toolbar, print, cloud)
+    QTest::newRow("page shown") << true;
+    QTest::newRow("items read") << false;
+}
+
+void TestSchedulePage::hiddenPageAndWindowsWaitForTheirFirstUse()
+{
+    QFETCH(bool, byShow);
+    WriteSchedule({Good(At(0, 9), At(0, 10), "First"), Good(At(1, 19), At(1, 20), "Tomorrow"),
+                   Good(At(-3, 8), At(-3, 9), "Past")});
+    w = Start(true);
+    // On the "Contacts" page: the planner has read nothing, the print window is not made.
+    QCOMPARE(w->TabControl1->currentWidget(), static_cast<QWidget *>(w->Contacts));
+    QVERIFY(P()->FillPending());
+    QVERIFY(!w->Schedule->MadeCalendar1());
+    QVERIFY(!w->findChild<TPrntPrmpt1 *>());
+    QVERIFY(!w->MadeAddrBook1());
+    QVERIFY(!w->MadeTextVew1());
+    // The open left the schedule on its first record, and the load waiting keeps it there.
+    TClientTable &t = w->ClientDataSet2;
+    const DataSetState state = t.State();
+    const qint64 firstId = t.FieldByName("ID").AsLargeInt();
+
+    QStringList titles;
+    if (byShow) {
+        w->TabControl1->setCurrentWidget(w->Schedule);
+        QVERIFY(QTest::qWaitForWindowExposed(P()));
+        QVERIFY(!P()->FillPending());
+        QVERIFY(w->Schedule->MadeCalendar1());
+        QVERIFY(w->Schedule->MadeCalendar1()->isVisible());
+        QCOMPARE(w->Schedule->MadeCalendar1()->Date(), QDate::currentDate());
+    }
+    for (int i = 0; i < P()->Items().Count(); ++i)
+        titles << P()->Items()[i]->Title();
+    QVERIFY(!P()->FillPending());
+    QCOMPARE(t.State(), state);
+    QCOMPARE(t.FieldByName("ID").AsLargeInt(), firstId);
+    // The same items as a load by the page, with today's first event in view once shown.
+    w->Schedule->LoadScheduleToPlanner();
+    QStringList again;
+    for (int i = 0; i < P()->Items().Count(); ++i)
+        again << P()->Items()[i]->Title();
+    QCOMPARE(titles, again);
+    QCOMPARE(titles.size(), 3);
+    if (byShow)
+        QCOMPARE(P()->ViewRow(), 18);   // 09:00, the first event of the days shown
+
+    // The print window is made at its first use, and the same one is used from then on.
+    w->TPrntBtn->click();
+    TPrntPrmpt1 *print = w->findChild<TPrntPrmpt1 *>();
+    QVERIFY(print);
+    QCOMPARE(w->PrntPrmpt1(), print);
+    QVERIFY(print->isVisible());
+    print->hide();
 }
 
 void TestSchedulePage::insertOnPickedDay()
@@ -178,7 +241,7 @@ void TestSchedulePage::insertOnPickedDay()
 
     // The user picks 20 March 2025 in the calendar, working at 07:00.
     P()->SetViewRow(14);
-    TMonthCalendar *cal = w->Schedule->Calendar1;
+    TMonthCalendar *cal = w->Schedule->Calendar1();
     QVERIFY(cal->isVisible());
     cal->SetDate(QDate(2025, 3, 15));
     auto *view = cal->findChild<QAbstractItemView *>();
@@ -385,7 +448,7 @@ void TestSchedulePage::calendarHidesNothing()
     // An event in the morning of the first day shown, where the calendar lies.
     WriteSchedule({Good(At(0, 6, 30), At(0, 8), "Early")});
     StartOnSchedule();
-    TMonthCalendar *cal = w->Schedule->Calendar1;
+    TMonthCalendar *cal = w->Schedule->Calendar1();
     QVERIFY(cal->isVisible());
     QCOMPARE(cal->parentWidget(), P());
     // At the corner, 200 x 151 or larger where its letters need more to be shown whole.

@@ -425,13 +425,13 @@ void TestStartup::secondaryWindowsAndGettingStarted()
         auto w = std::make_unique<TLark1>();
         w->CreateSecondaryWindows();
         const QPair<QWidget *, QString> windows[] = {
-            {static_cast<QWidget *>(w->AddrBook1), "Create and Maintain Address Books"},
-            {static_cast<QWidget *>(w->QuikStart1), "Getting Started"},
-            {static_cast<QWidget *>(w->TextVew1), "View Text Close Up"},
-            {static_cast<QWidget *>(w->HelpWin1), "Information Manager Help"},
-            {static_cast<QWidget *>(w->PhotoFm1), "Photo"},
-            {static_cast<QWidget *>(w->PrntPrmpt1), "Print Addresses, Schedules or Notes"},
-            {static_cast<QWidget *>(w->SelColor1), "Select Color"},
+            {static_cast<QWidget *>(w->AddrBook1()), "Create and Maintain Address Books"},
+            {static_cast<QWidget *>(w->QuikStart1()), "Getting Started"},
+            {static_cast<QWidget *>(w->TextVew1()), "View Text Close Up"},
+            {static_cast<QWidget *>(w->HelpWin1()), "Information Manager Help"},
+            {static_cast<QWidget *>(w->PhotoFm1()), "Photo"},
+            {static_cast<QWidget *>(w->PrntPrmpt1()), "Print Addresses, Schedules or Notes"},
+            {static_cast<QWidget *>(w->SelColor1()), "Select Color"},
         };
         for (const auto &[win, caption] : windows) {
             QVERIFY2(win, qPrintable(caption));
@@ -441,14 +441,14 @@ void TestStartup::secondaryWindowsAndGettingStarted()
         }
         QVERIFY(!w->MessageWin1);
         QVERIFY(!w->CANCEL_FLG);
-        auto *printTabs = w->PrntPrmpt1->findChild<QTabWidget *>("TabControl1");
+        auto *printTabs = w->PrntPrmpt1()->findChild<QTabWidget *>("TabControl1");
         QVERIFY(printTabs);
         QCOMPARE(printTabs->count(), 5);
         w->show();
         if (!QTest::qWaitForWindowActive(w.get()))
             w->FormActivate();
         // Quick-start tips open on the first run; the unticked box is stored at close.
-        QCOMPARE(w->QuikStart1->isVisible(), run == 0);
+        QCOMPARE(w->QuikStart1()->isVisible(), run == 0);
         w->close();
     }
 }

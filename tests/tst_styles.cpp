@@ -625,7 +625,7 @@ void TestStyles::largeThenNormalStyleLooksLikeAFreshStart()
     const QList<QFont> fresh = FontsOf(*w);
     QCOMPARE(fresh.size(), 8);
     // The planner's month calendar shows its month name and its six weeks whole.
-    QWidget *calendar = w->Schedule->Calendar1;
+    QWidget *calendar = w->Schedule->Calendar1();
     const QSize freshCalendar = calendar->size();
     QVERIFY(freshCalendar.expandedTo(calendar->minimumSizeHint()) == freshCalendar);
     ClickStyle(*w, "BlackLarge");
@@ -660,18 +660,18 @@ void TestStyles::showingHelpChangesNoOtherWindow()
     QVERIFY(!selected.isEmpty());
     const QImage before = grid->grab().toImage();
     w->ShowHelpWindow();
-    QVERIFY(w->HelpWin1->isVisible());
+    QVERIFY(w->HelpWin1()->isVisible());
     QCOMPARE(qApp->styleSheet(), QString());
     QCOMPARE(grid->selectionModel()->selectedIndexes(), selected);
     QCOMPARE(grid->grab().toImage(), before);
-    w->HelpWin1->close();
+    w->HelpWin1()->close();
     ClickStyle(*w, "Air");
     w->TabControl1->setCurrentWidget(w->Contacts);
     const QImage styled = grid->grab().toImage();
     w->ShowHelpWindow();
     QCOMPARE(qApp->styleSheet(), QString::fromUtf8(StyleText("Air")));
     QCOMPARE(grid->grab().toImage(), styled);
-    w->HelpWin1->close();
+    w->HelpWin1()->close();
     Stop(w);
 }
 

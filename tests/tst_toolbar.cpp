@@ -232,7 +232,7 @@ void TestToolbar::pageChangeSetsTheToolbar()
     const QStringList captions{w->TAddBtn->text(),    w->TEditBtn->text(),     w->TSaveBtn->text(),
                                w->TDeleteBtn->text(), w->TPreviousBtn->text(), w->TNextBtn->text()};
     QCOMPARE(captions, (QStringList{"Add", "Edit", "Save", "Delete", "Prior", "Next"}));
-    QCOMPARE(!w->Schedule->Calendar1->isHidden(), planner);
+    QCOMPARE(!w->Schedule->Calendar1()->isHidden(), planner);
     QCOMPARE(w->Label11->isVisible(), planner);
 }
 
@@ -566,7 +566,7 @@ void TestToolbar::printOpensItsTab()
 {
     QFETCH(QString, page);
     QFETCH(QString, tab);
-    TPrntPrmpt1 *p = w->PrntPrmpt1;
+    TPrntPrmpt1 *p = w->PrntPrmpt1();
     QTabWidget *tabs = p->TabControl1;
     QCOMPARE(tabs->tabText(tabs->indexOf(Find<QWidget>(p, tab))),
              (QMap<QString, QString>{{"TabItem1", "Addresses"},
@@ -602,7 +602,7 @@ void TestToolbar::helpCommandsShowTheHelpWindow_data()
 void TestToolbar::helpCommandsShowTheHelpWindow()
 {
     QFETCH(QString, command);
-    QVERIFY(!w->HelpWin1->isVisible());
+    QVERIFY(!w->HelpWin1()->isVisible());
     if (command == "HelpBtn") {
         ClickTool("HelpBtn");
     } else {
@@ -610,9 +610,9 @@ void TestToolbar::helpCommandsShowTheHelpWindow()
         QCOMPARE(a->text(), QStringLiteral("Help"));
         a->trigger();
     }
-    QVERIFY(w->HelpWin1->isVisible());
+    QVERIFY(w->HelpWin1()->isVisible());
     QCOMPARE(Find<QMenu>(w.get(), "PopupMenu2")->actions().size(), 1);
-    w->HelpWin1->hide();
+    w->HelpWin1()->hide();
 }
 
 // ---------------------------------------------------------------- comments close-up
@@ -637,7 +637,7 @@ void TestToolbar::closeUpWritesIntoItsOwnContact()
     t.SetIndexFieldNames("LastName");
     QVERIFY(t.Locate("ID", QVariant(a)));
 
-    TTextVew1 *v = w->TextVew1;
+    TTextVew1 *v = w->TextVew1();
     v->OpenFor(a, t.FieldByName("Comments").AsString());
     QVERIFY(v->isVisible());
     v->EditBtn->click();

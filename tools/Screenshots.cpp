@@ -152,8 +152,8 @@ int main(int argc, char **argv)
         if (!QTest::qWaitForWindowExposed(w.get()))
             std::fprintf(stderr, "the window was not shown on the screen\n");
         w->FormActivate();
-        if (w->QuikStart1)
-            w->QuikStart1->hide();
+        if (w->QuikStart1())
+            w->QuikStart1()->hide();
         const QList<QListWidgetItem *> entries = w->ListBox1->findItems(style, Qt::MatchExactly);
         if (entries.isEmpty()) {
             std::fprintf(stderr, "no style named %s\n", qPrintable(style));
@@ -176,20 +176,20 @@ int main(int argc, char **argv)
         }
         w->TabControl1->setCurrentWidget(w->Contacts);
         w->ShowHelpWindow();
-        failures += !Save(w->HelpWin1, prefix + "8-Help.png");
-        w->HelpWin1->hide();
-        w->QuikStart1->show();
-        failures += !Save(w->QuikStart1, prefix + "9-GettingStarted.png");
-        w->QuikStart1->hide();
-        w->AddrBook1->show();
-        failures += !Save(w->AddrBook1, prefix + "10-AddressBooks.png");
+        failures += !Save(w->HelpWin1(), prefix + "8-Help.png");
+        w->HelpWin1()->hide();
+        w->QuikStart1()->show();
+        failures += !Save(w->QuikStart1(), prefix + "9-GettingStarted.png");
+        w->QuikStart1()->hide();
+        w->AddrBook1()->show();
+        failures += !Save(w->AddrBook1(), prefix + "10-AddressBooks.png");
         if (fit) {
             QApplication::processEvents();
             const bool ok = w->screen()->grabWindow(0).save(prefix + "0-Screen.png");
             std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(prefix + "0-Screen.png"));
             failures += !ok;
         }
-        w->AddrBook1->hide();
+        w->AddrBook1()->hide();
         w->close();
         w.reset();
         QDir::setCurrent(QDir::tempPath());
