@@ -283,6 +283,8 @@ void TLark1::ReleaseWindows()
     prntPrmpt1 = nullptr;
     selColor1 = nullptr;
     windowsWanted = false;
+    cmbAddr = nullptr;
+    addrListWanted = addrListSet = false;
 }
 
 void TLark1::FormCreate()
@@ -334,9 +336,9 @@ void TLark1::FormCreate()
     OpenNoteFile();
     OpenLetterFile();
     OpenTypeFile();
-    // The return-address list takes the contacts list now: a list set before would read the
-    // contacts at the open and again at the book's filter.
-    Share->SetReturnAddressList(CMBADDR);
+    // The return-address list takes the contacts list from now on: a list set before would read
+    // the contacts at the open and again at the book's filter.
+    addrListWanted = true;
     CHKBANDS->setChecked(Options.SHOWBANDS_FLG);
 }
 
@@ -430,6 +432,15 @@ THelpWin1 *TLark1::HelpWin1()
 TPhotoFm1 *TLark1::PhotoFm1()
 {
     return MadeOnFirstUse(photoFm1, [this] { return new TPhotoFm1(this); });
+}
+
+QComboBox *TLark1::CMBADDR()
+{
+    if (cmbAddr && addrListWanted && !addrListSet && Share) {
+        addrListSet = true;
+        Share->SetReturnAddressList(cmbAddr);
+    }
+    return cmbAddr;
 }
 
 TPrntPrmpt1 *TLark1::PrntPrmpt1()

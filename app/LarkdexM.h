@@ -77,7 +77,9 @@ public:
 
     // ---- "Styles/Options" tab ----
     QListWidget *ListBox1 = nullptr;
-    QComboBox *CMBADDR = nullptr;   // return-address list
+    // The return-address list: it takes the contacts list's entries when it is first shown or
+    // asked for, once the contacts are open.
+    QComboBox *CMBADDR();
     // The colour fields show the option values' colours.
     QLineEdit *Edit36 = nullptr;   // schedule title background colour
     QLineEdit *Edit37 = nullptr;   // schedule title font colour
@@ -234,4 +236,7 @@ private:
     TPrntPrmpt1 *prntPrmpt1 = nullptr;
     TSelColor1 *selColor1 = nullptr;
     std::unique_ptr<QPrinter> printer;
+    QComboBox *cmbAddr = nullptr;
+    bool addrListWanted = false;   // the contacts are open: the return-address list may read them
+    bool addrListSet = false;
 };

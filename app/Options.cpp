@@ -97,20 +97,24 @@ private:
     std::function<void()> click;
 };
 
-// Runs its routine when a child of the watched widget asks for another size.
-class TLayoutRequestFilter : public QObject {
+// Runs its routine at each event of one type of the watched object.
+class TEventHook : public QObject {
 public:
-    TLayoutRequestFilter(QObject *parent, std::function<void()> onRequest) : QObject(parent), run(std::move(onRequest)) {}
+    TEventHook(QObject *parent, QEvent::Type type, std::function<void()> onEvent)
+        : QObject(parent), type(type), run(std::move(onEvent))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (e->type() == QEvent::LayoutRequest)
+        if (e->type() == type)
             run();
         return QObject::eventFilter(watched, e);
     }
 
 private:
+    QEvent::Type type;
     std::function<void()> run;
 };
 
@@ -204,20 +208,21 @@ QWidget *TLark1::BuildStylesTab()
     Panel10 = general;
     auto *gl = new QGridLayout(general);
     auto *addrLabel = new QLabel("Select Address for Letters Return Address", general);
-    CMBADDR = new QComboBox(general);
-    CMBADDR->setObjectName("CMBADDR");
-    addrLabel->setBuddy(CMBADDR);
-    CMBADDR->setAccessibleName("Select Address for Letters Return Address");
-    // Its entries come once the contacts are open (FormCreate).
+    cmbAddr = new QComboBox(general);
+    cmbAddr->setObjectName("CMBADDR");
+    addrLabel->setBuddy(cmbAddr);
+    cmbAddr->setAccessibleName("Select Address for Letters Return Address");
+    // Its entries are read when it is first shown (or asked for), not at the start.
+    cmbAddr->installEventFilter(new TEventHook(cmbAddr, QEvent::Show, [this] { CMBADDR(); }));
     // Only the user's pick is a choice of the return address, never a rebuild of the list.
-    connect(CMBADDR, &QComboBox::activated, this, [this] {
+    connect(cmbAddr, &QComboBox::activated, this, [this] {
         CommitFocusedField();
         // What the list shows after the commit: a rebuild leaves no entry chosen.
-        const QVariant contact = CMBADDR->currentIndex() < 0 ? QVariant() : CMBADDR->currentData(TShareListModel::TagRole);
+        const QVariant contact = cmbAddr->currentIndex() < 0 ? QVariant() : cmbAddr->currentData(TShareListModel::TagRole);
         Guarded([this, contact] { Letters->CMBADDRChange(contact); });
     });
     gl->addWidget(addrLabel, 0, 0, 1, 2);
-    gl->addWidget(CMBADDR, 1, 0, 1, 2);
+    gl->addWidget(cmbAddr, 1, 0, 1, 2);
     CHKBANDS = new QCheckBox("Show Bands on Grids", general);
     CHKBANDS->setObjectName("CHKBANDS");
     CHKBANDS->setToolTip("Show Bands on all Grids");
@@ -287,7 +292,7 @@ QWidget *TLark1::BuildBackupTab()
     rl->addWidget(Label32);
     connect(panel, &TFormPanel::Resized, this, &TLark1::PlaceBackupTab);
     // A longer result line asks for more room: the panels are placed again.
-    panel->installEventFilter(new TLayoutRequestFilter(panel, [this] { PlaceBackupTab(); }));
+    panel->installEventFilter(new TEventHook(panel, QEvent::LayoutRequest, [this] { PlaceBackupTab(); }));
     return tab;
 }
 

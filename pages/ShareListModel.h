@@ -58,6 +58,8 @@ public:
     void SetTakesNew(std::function<bool()> takes) { takesNew = std::move(takes); }
     void Clear();
 
+    // Renewed and not read since.
+    bool ReadPending() const { return stale; }
     int Count() const { return Fresh().size(); }
     int Tag(int entry) const { return Fresh().at(entry).id; }
     QString Text(int entry) const;

@@ -721,7 +721,7 @@ void TestBackup::restoredDataIsShownEverywhere()
     QCOMPARE(ComboTexts(w->CMBADDRBOOK), restoredBooks);
     QCOMPARE(Column(w->ClientDataSet1, "LastName"), QStringList{"Adams"});
     QCOMPARE(ModelTexts(w->Share->TreeView1->model()), QStringList{"   Adams - Ann -  "});
-    QCOMPARE(ComboTexts(w->CMBADDR), QStringList{"Adams"});
+    QCOMPARE(ComboTexts(w->CMBADDR()), QStringList{"Adams"});
     QVERIFY(w->ClientDataSet1b.Locate("LastName", QVariant("Adams")));
     QVERIFY(!w->ClientDataSet1b.Locate("LastName", QVariant("Brown")));
     TPlannerItems &items = w->Schedule->Planner1->Items();

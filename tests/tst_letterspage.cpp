@@ -128,7 +128,7 @@ void TestLettersPage::controlsAsGiven()
     QCOMPARE(p->SPNINCHTOP->toolTip(), QStringLiteral("Set Inches from top of page to start printing "));
     QCOMPARE(p->DateEdit1x->Date(), QDate::currentDate());
     // The return-address list and its caption on the "Styles/Options" tab.
-    QCOMPARE(CaptionOf(w->CMBADDR), QStringLiteral("Select Address for Letters Return Address"));
+    QCOMPARE(CaptionOf(w->CMBADDR()), QStringLiteral("Select Address for Letters Return Address"));
 }
 
 void TestLettersPage::newLetterStoresTheEntriesItShows()
@@ -217,7 +217,7 @@ void TestLettersPage::returnAddressFromAContact()
     }
     TClientTable &letter = w->ClientDataSet10;
     QCOMPARE(letter.State(), DataSetState::Browse);
-    QComboBox *addr = w->CMBADDR;
+    QComboBox *addr = w->CMBADDR();
     QCOMPARE(addr->count(), 1);
     // Picked by the user: the combo's own key handling.
     addr->setFocus();
@@ -241,7 +241,7 @@ void TestLettersPage::noChosenContactChangesNothing()
 {
     SeedTable(Path("Addresses.cds"), layouts::Contacts(), {{"LastName", "Miller", "FirstName", "Jo", "ADBookid", "*DEFAULT"}});
     StartOnLetters();
-    QComboBox *addr = w->CMBADDR;
+    QComboBox *addr = w->CMBADDR();
     QCOMPARE(addr->currentIndex(), -1);
     const int before = w->Options.FRMLTRADDRID;
     emit addr->activated(-1);

@@ -14,6 +14,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -52,6 +53,8 @@ private slots:
     void firstDaysAreTodayWithTheirEvents();
     void hiddenPageAndWindowsWaitForTheirFirstUse_data();
     void hiddenPageAndWindowsWaitForTheirFirstUse();
+    void returnAddressListWaitsForItsFirstUse_data();
+    void returnAddressListWaitsForItsFirstUse();
     void insertOnPickedDay();
     void sampleItemStoresNothing();
     void moveToNextColumn();
@@ -231,6 +234,42 @@ void TestSchedulePage::hiddenPageAndWindowsWaitForTheirFirstUse()
     QCOMPARE(w->PrntPrmpt1(), print);
     QVERIFY(print->isVisible());
     print->hide();
+}
+
+void TestSchedulePage::returnAddressListWaitsForItsFirstUse_data()
+{
+    QTest::addColumn<bool>("byShow");
+    QTest::newRow("options tab shown") << true;
+    QTest::newRow("list asked for") << false;
+}
+
+void TestSchedulePage::returnAddressListWaitsForItsFirstUse()
+{
+    QFETCH(bool, byShow);
+    SeedTable(Path("Addresses.cds"), layouts::Contacts(),
+              {{"LastName", "Baker", "FirstName", "Ann", "ADBookid", "*DEFAULT"},
+               {"LastName", "Abel", "FirstName", "Zed", "ADBookid", "*DEFAULT"},
+               {"LastName", "Dunn", "ADBookid", "*DEFAULT"}});   // no first name: not listed
+    w = Start(true);
+    // On the "Contacts" page the return-address list holds nothing and the contacts list it
+    // takes its entries from has not read the contacts.
+    QCOMPARE(w->TabControl1->currentWidget(), static_cast<QWidget *>(w->Contacts));
+    auto *addr = fixture::Find<QComboBox>(w.get(), "CMBADDR");
+    QVERIFY(addr->model() != w->Share->AddressEntries);
+    QCOMPARE(addr->count(), 0);
+    QVERIFY(w->Share->ContactEntries->ReadPending());
+
+    if (byShow) {
+        w->TabControl1->setCurrentWidget(w->TabOptions);
+        w->TabControl2->setCurrentWidget(w->TabItem1);
+        QTRY_VERIFY(addr->isVisible());
+    }
+    QCOMPARE(w->CMBADDR(), addr);
+    QCOMPARE(addr->model(), w->Share->AddressEntries);
+    QCOMPARE(ComboItems(addr), (QStringList{"Abel", "Baker"}));
+    QCOMPARE(addr->currentIndex(), -1);
+    QVERIFY(!w->Share->ContactEntries->ReadPending());
+    QCOMPARE(w->Share->ContactEntries->Count(), 2);
 }
 
 void TestSchedulePage::insertOnPickedDay()

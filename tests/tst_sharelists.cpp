@@ -186,7 +186,7 @@ void TestShareLists::entryTextsAndSkippedRecords()
         QVERIFY(idx.flags() & Qt::ItemIsUserCheckable);
     }
     if (list == "TreeView1")   // the return-address list holds the same contacts by last name
-        QCOMPARE(ComboItems(w->CMBADDR), (QStringList{"Abel", "Baker", "Cole"}));
+        QCOMPARE(ComboItems(w->CMBADDR()), (QStringList{"Abel", "Baker", "Cole"}));
 }
 
 void TestShareLists::tagsAreRecordIds()
@@ -206,8 +206,8 @@ void TestShareLists::tagsAreRecordIds()
             QVERIFY(l.list->Text(i).contains(l.table->Fields(l.nameField).AsString()));
         }
     }
-    for (int i = 0; i < w->CMBADDR->count(); ++i)
-        QCOMPARE(w->CMBADDR->itemData(i, TShareListModel::TagRole).toInt(), w->Share->AddressEntries->Tag(i));
+    for (int i = 0; i < w->CMBADDR()->count(); ++i)
+        QCOMPARE(w->CMBADDR()->itemData(i, TShareListModel::TagRole).toInt(), w->Share->AddressEntries->Tag(i));
 }
 
 void TestShareLists::bookSwitchListsThatBookOnly()
@@ -215,17 +215,17 @@ void TestShareLists::bookSwitchListsThatBookOnly()
     QComboBox *books = w->CMBADDRBOOK;
     books->setCurrentIndex(books->findText("Work"));
     QCOMPARE(Texts(w->Share->ContactEntries), QStringList{"   Frost - Fay - 555-0105"});
-    QCOMPARE(ComboItems(w->CMBADDR), QStringList{"Frost"});
-    QCOMPARE(w->CMBADDR->currentIndex(), -1);
+    QCOMPARE(ComboItems(w->CMBADDR()), QStringList{"Frost"});
+    QCOMPARE(w->CMBADDR()->currentIndex(), -1);
     books->setCurrentIndex(books->findText("*DEFAULT"));
     QCOMPARE(w->Share->ContactEntries->Count(), 3);
-    QCOMPARE(w->CMBADDR->count(), 3);
+    QCOMPARE(w->CMBADDR()->count(), 3);
 }
 
 void TestShareLists::rebuildChoosesNoReturnAddress()
 {
     // A contact chosen, then the list rebuilt: nothing is chosen and no letter field changes.
-    QComboBox *addr = w->CMBADDR;
+    QComboBox *addr = w->CMBADDR();
     addr->setCurrentIndex(1);
     emit addr->activated(1);
     QCOMPARE(w->Options.FRMLTRADDRID, w->Share->AddressEntries->Tag(1));
@@ -289,11 +289,13 @@ void TestShareLists::deletedRecordsLeaveTheLists()
     QVERIFY(c.Locate("LastName", QVariant("Cole")));
     c.Delete();
     QCOMPARE(Texts(share->ContactEntries), (QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0101"}));
-    QCOMPARE(ComboItems(w->CMBADDR), (QStringList{"Abel", "Baker"}));
+    QCOMPARE(ComboItems(w->CMBADDR()), (QStringList{"Abel", "Baker"}));
 }
 
 void TestShareLists::postedContactIsListedOnce()
 {
+    // Both lists read (as once shown).
+    QCOMPARE(w->CMBADDR()->count(), 3);
     TClientTable &t = w->ClientDataSet1;
     t.Append();
     t.FieldByName("LastName").SetAsString("Aaron");
@@ -301,7 +303,7 @@ void TestShareLists::postedContactIsListedOnce()
     t.Post();
     // A new contact goes to the end of the contacts list; the return-address list waits for a rebuild.
     QCOMPARE(w->Share->ContactEntries->Text(3), QStringLiteral("   Aaron - Al -  "));
-    QCOMPARE(w->CMBADDR->count(), 3);
+    QCOMPARE(w->CMBADDR()->count(), 3);
     t.Edit();
     t.FieldByName("Phone1").SetAsString("555-0199");
     t.Post();
@@ -309,7 +311,7 @@ void TestShareLists::postedContactIsListedOnce()
     QCOMPARE(w->Share->ContactEntries->Text(3), QStringLiteral("   Aaron - Al - 555-0199"));
     w->Share->LoadAddressLists();
     QCOMPARE(w->Share->ContactEntries->Text(0), QStringLiteral("   Aaron - Al - 555-0199"));
-    QCOMPARE(w->CMBADDR->itemText(0), QStringLiteral("Aaron"));
+    QCOMPARE(w->CMBADDR()->itemText(0), QStringLiteral("Aaron"));
 }
 
 void TestShareLists::oneRecordIsOneEntry()
@@ -321,6 +323,7 @@ void TestShareLists::oneRecordIsOneEntry()
     ModelNews c(contacts), a(addresses), g(grid);
     TClientTable &t = w->ClientDataSet1;
     QCOMPARE(Texts(contacts), (QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0101", "   Cole - Bo -  "}));
+    QCOMPARE(ComboItems(w->CMBADDR()), (QStringList{"Abel", "Baker", "Cole"}));
 
     // "Save" of an edited contact: its entry, its grid row.
     QVERIFY(t.Locate("LastName", QVariant("Baker")));
@@ -366,7 +369,7 @@ void TestShareLists::oneRecordIsOneEntry()
     QVERIFY(ModelNews::OneRow(a.removes, 2));
     QVERIFY(ModelNews::OneRow(g.removes, coleRow));
     QCOMPARE(Texts(contacts), (QStringList{"   Abel - Zed - 555-0104", "   Baker - Ann - 555-0199", "   Aaron - Al -  "}));
-    QCOMPARE(ComboItems(w->CMBADDR), (QStringList{"Abel", "Baker"}));
+    QCOMPARE(ComboItems(w->CMBADDR()), (QStringList{"Abel", "Baker"}));
 
     // Another order of the contacts: the lists keep theirs and are told nothing.
     c.Clear();

@@ -508,12 +508,12 @@ void TestToolbar::deletedContactLeavesTheLists()
     QVERIFY(w->ADDRCHANGE_FLG);
     // No entry is left pointing at the deleted record.
     QCOMPARE(w->Share->ContactEntries->Count(), 1);
-    QCOMPARE(w->CMBADDR->count(), 1);
+    QCOMPARE(w->CMBADDR()->count(), 1);
     ShowPage("TabOptions");
     QVERIFY(!w->ADDRCHANGE_FLG);
     QCOMPARE(w->Share->ContactEntries->Count(), 1);
-    QCOMPARE(w->CMBADDR->count(), 1);
-    QCOMPARE(w->CMBADDR->itemText(0), QStringLiteral("Keep"));
+    QCOMPARE(w->CMBADDR()->count(), 1);
+    QCOMPARE(w->CMBADDR()->itemText(0), QStringLiteral("Keep"));
 }
 
 // ---------------------------------------------------------------- windows and menus
