@@ -4,6 +4,8 @@
 // When LARKDEX_PROBE_FD names a descriptor, the moment the last row is read (CLOCK_MONOTONIC, ns)
 // is written to it in the place of the start probe's last moment.
 
+#include "MonotonicNs.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -19,13 +21,6 @@
 #include <vector>
 
 namespace {
-
-std::int64_t Now()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 // One table's rows in memory, packed one after the other in blocks of 8 MiB on huge pages, as the
 // program's own row store holds them (no block is ever copied): per value a type byte, then
@@ -109,7 +104,7 @@ int main()
         ReadTable(files[i], tables[i]);
         rows += tables[i].rowStart.size();
     }
-    const std::int64_t done = Now();
+    const std::int64_t done = MonotonicNs();
     if (const char *fdText = std::getenv("LARKDEX_PROBE_FD")) {
         const std::int64_t moments[4] = {0, 0, 0, done};
         (void)!::write(std::atoi(fdText), moments, sizeof moments);

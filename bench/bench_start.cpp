@@ -13,6 +13,8 @@
 //
 // --program: another build of the program to start in the place of build/larkdex.
 
+#include "MonotonicNs.h"
+
 #include "DataFolder.h"
 #include "BenchSummary.h"
 
@@ -35,13 +37,6 @@
 
 namespace {
 
-std::int64_t Now()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 struct Run {
     bool ok = false;
     // The start only: libraries loaded, application object made, main window's first paint.
@@ -57,7 +52,7 @@ Run Spawn(const std::string &program, const std::string &folder, const std::stri
     int fds[2];
     if (pipe(fds) != 0)
         return {};
-    const std::int64_t t0 = Now();
+    const std::int64_t t0 = MonotonicNs();
     const pid_t pid = fork();
     if (pid == 0) {
         ::close(fds[0]);

@@ -7,6 +7,8 @@
 // Idle: the loop asked to block and no event was delivered for the following 100 ms; the moment
 // written is the one at which it asked, so the 100 ms of watching are not counted.
 
+#include "MonotonicNs.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
@@ -23,13 +25,6 @@
 
 namespace {
 
-std::int64_t Now()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 constexpr std::int64_t QuietNs = 100 * 1000000;
 constexpr std::int64_t GiveUpNs = std::int64_t(300) * 1000000000;
 
@@ -37,7 +32,7 @@ std::atomic<std::uint64_t> delivered{0};   // events delivered through the appli
 std::mutex lock;
 std::int64_t blockedAt = 0;   // when the loop last asked to block
 std::uint64_t deliveredAtBlock = 0;
-std::int64_t loaded = Now();
+std::int64_t loaded = MonotonicNs();
 std::int64_t appMade = 0;
 std::int64_t firstPaint = 0;
 
@@ -60,10 +55,10 @@ void Report(std::int64_t idle, int code)
 
 void Watch()
 {
-    const std::int64_t started = Now();
+    const std::int64_t started = MonotonicNs();
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const std::int64_t now = Now();
+        const std::int64_t now = MonotonicNs();
         std::lock_guard<std::mutex> g(lock);
         if (blockedAt && delivered.load() == deliveredAtBlock && now - blockedAt >= QuietNs)
             Report(blockedAt, 0);
@@ -83,11 +78,11 @@ public:
                 painted = true;
                 {
                     std::lock_guard<std::mutex> g(lock);
-                    firstPaint = Now();
+                    firstPaint = MonotonicNs();
                 }
                 QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [] {
                     std::lock_guard<std::mutex> g(lock);
-                    blockedAt = Now();
+                    blockedAt = MonotonicNs();
                     deliveredAtBlock = delivered.load();
                 });
                 std::thread(Watch).detach();
@@ -104,7 +99,7 @@ void Install()
 {
     if (!std::getenv("LARKDEX_PROBE_FD"))
         return;
-    appMade = Now();
+    appMade = MonotonicNs();
     QCoreApplication::instance()->installEventFilter(new Probe);
 }
 
