@@ -9,6 +9,7 @@
 #include "pages/Workspace.h"
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
+#include "store/FileCheck.h"
 #include "platform/LanLink.h"
 #include "platform/ZipArchive.h"
 #include "store/DateText.h"
@@ -88,22 +89,6 @@ public:
 
 private:
     TWorkspace &ws;
-};
-
-// Removes the files when it goes, however the receipt ends.
-class TRemoveAfter {
-public:
-    explicit TRemoveAfter(QStringList files) : paths(std::move(files)) {}
-    ~TRemoveAfter()
-    {
-        for (const QString &p : paths)
-            QFile::remove(p);
-    }
-    TRemoveAfter(const TRemoveAfter &) = delete;
-    TRemoveAfter &operator=(const TRemoveAfter &) = delete;
-
-private:
-    QStringList paths;
 };
 
 // Closes a saved live table and opens it again with its open routine, so that its page
@@ -317,7 +302,7 @@ void TLanReceiver::TetheringAppProfile1ResourceReceived(const TLanResource &r)
                             sender))
         return;
     // The transfer files serve this receipt only: gone once it is merged, or has failed.
-    TRemoveAfter transferFiles(kind == kAddr
+    filecheck::TRemoveAtEnd transferFiles(kind == kAddr
                                    ? QStringList{target, ws.TablePath(layouts::TranAddrFile), ws.TablePath(layouts::TranBookFile)}
                                    : QStringList{target});
     CopyStream(r, target);

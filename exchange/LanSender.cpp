@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FieldBinding.h"
 #include "platform/ZipArchive.h"
+#include "store/FileCheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,23 +42,11 @@ private:
 
 bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
+}   // namespace
+
 // The files of a send hold the records sent: they go on every way out, but for the one
 // handed to a send under way (it goes when that send ends).
-class TRemoveAtEnd {
-public:
-    ~TRemoveAtEnd()
-    {
-        for (const QString &f : std::as_const(files))
-            QFile::remove(f);
-    }
-    void Add(const QString &file) { files << file; }
-    void Keep(const QString &file) { files.removeAll(file); }
-
-private:
-    QStringList files;
-};
-
-}   // namespace
+using filecheck::TRemoveAtEnd;
 
 TLanSender::TLanSender(TLanShare &share) : QObject(&share), lan(share), ws(share.ws)
 {

@@ -142,15 +142,6 @@ void TLettersPage::FocusField(const QString &name)
         w->setFocus();
 }
 
-namespace {
-
-QString ChosenText(const QComboBox *combo)
-{
-    return combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
-}
-
-}   // namespace
-
 TLetter TLettersPage::CurrentLetter() const
 {
     TLetter letter;
@@ -162,9 +153,9 @@ TLetter TLettersPage::CurrentLetter() const
     letter.ReturnCity = Edit47->text().trimmed();
     letter.ReturnState = Edit46->text().trimmed();
     letter.ReturnZip = Edit48->text().trimmed();
-    letter.Greeting = ChosenText(CMBGRTCLN).trimmed();
+    letter.Greeting = CMBGRTCLN->currentText().trimmed();
     letter.NameFormat = CMBSALTNFMT->currentIndex();
-    letter.Punctuation = ChosenText(CMBSALPNC);
+    letter.Punctuation = CMBSALPNC->currentText();
     letter.Body = MemoText(Memo2);
     letter.Closing = CMBCLOSE->currentText().trimmed();
     letter.Signature = Edit50->text().trimmed();

@@ -539,7 +539,7 @@ void TSchedulePage::WriteItemTimes(const QDateTime &start, const QDateTime &end,
 
 void TSchedulePage::DeleteSelected(const std::function<bool(const QString &question)> &ask)
 {
-    static const QString generic = QStringLiteral("Do You want to Delete the Current Record  ?");
+    static const QString generic = UnnamedDeleteQuestion();
     TPlannerItem *item = SelectedItem();
     if (ws.USEGOGSCHD_FLG && !(item && item->Tag() > 0)) {
         const QString eventId = item ? item->CloudEventId() : QString();
@@ -552,8 +552,7 @@ void TSchedulePage::DeleteSelected(const std::function<bool(const QString &quest
     const qint64 id = item ? item->Tag() : 0;
     QString question = generic;
     if (LocateRecord(id) && !t.Fields(ScheduleField::Date).IsNull() && !t.Fields(ScheduleField::DispDate).IsNull())
-        question = QStringLiteral("Do You want to Delete the Current Record ") + t.Fields(ScheduleField::DispDate).AsString() +
-            QStringLiteral(" ?");
+        question = DeleteQuestionNaming(t.Fields(ScheduleField::DispDate).AsString());
     if (!ask(question))
         return;
     // With no item selected, or one that stands for no record, nothing is deleted.

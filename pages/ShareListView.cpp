@@ -188,17 +188,3 @@ TShareListView::TShareListView(QWidget *parent) : TListTreeView(parent)
     }();
     Q_UNUSED(installed);
 }
-
-void TShareListView::updateGeometries()
-{
-    geometriesLater = !isVisible();
-    if (!geometriesLater)
-        QTreeView::updateGeometries();
-}
-
-void TShareListView::showEvent(QShowEvent *e)
-{
-    QTreeView::showEvent(e);
-    if (geometriesLater)
-        updateGeometries();
-}

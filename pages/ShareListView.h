@@ -11,11 +11,4 @@ class TShareListView : public TListTreeView {
     Q_OBJECT
 public:
     explicit TShareListView(QWidget *parent = nullptr);
-
-protected:
-    void updateGeometries() override;
-    void showEvent(QShowEvent *e) override;
-
-private:
-    bool geometriesLater = false;
 };

@@ -183,7 +183,7 @@ bool KeepDialogHistoryIn(const QString &folder, QString *why)
     const int fd = ::open(history.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         *why = QStringLiteral("%1 cannot be made: %2")
-                   .arg(filecheck::Quoted(QFile::decodeName(history)), QString::fromLocal8Bit(std::strerror(errno)));
+                   .arg(filecheck::Quoted(QFile::decodeName(history)), filecheck::ErrnoText());
         return false;
     }
     struct stat st {};

@@ -382,8 +382,9 @@ template <class Found, class Step> std::vector<Found> walkInParts(const std::vec
 // ---- cursor state ----------------------------------------------------------
 
 struct TClientTable::Impl {
-    // A long text of a row, decoded once: the row's bytes it came from (held, so that their
-    // place cannot be taken by other bytes while the text is kept), the field and the text.
+    // A long text of a row, decoded once: where the row's bytes stand, the field and the text.
+    // Bytes read from a file are not owned by the copy held here, so the cache is emptied
+    // whenever the table's rows are replaced (open, close, reload).
     struct LongText {
         QByteArray row;
         int field = -1;
@@ -504,13 +505,6 @@ struct TClientTable::Impl {
         if (came >= 0 && came <= p)
             ++p;
         pos = (p >= 0 && p < int(vis.size()) && vis[p] == cur) ? p : find(cur);
-    }
-
-    static void erase(std::vector<Row *> &v, const Row *r)
-    {
-        auto it = std::find(v.begin(), v.end(), r);
-        if (it != v.end())
-            v.erase(it);
     }
 
     int find(const Row *r) const
@@ -941,6 +935,7 @@ void TClientTable::attachStore(std::shared_ptr<RowStore> s)
     FieldDefs = s->defs;
     if (d->store && d->store != s)
         d->store->detach(this);
+    d->longText = {};
     d->store = std::move(s);
     d->store->attach(this);
     d->index = index;
@@ -1042,6 +1037,7 @@ void TClientTable::Close()
         d->store->save();   // a failed write leaves the table open
     d->store->detach(this);
     d->store.reset();
+    d->longText = {};
     d->order.clear();
     d->vis.clear();
     d->cur = nullptr;
@@ -1621,6 +1617,7 @@ void TClientTable::storeReset()
         emit StateChanged();
     }
     d->cur = nullptr;
+    d->longText = {};   // the rows' bytes may now stand where the old ones stood
     FieldDefs = d->store->defs;
     rebuild(false);
     d->bof = true;

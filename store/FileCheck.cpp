@@ -256,4 +256,10 @@ QString Quoted(const QString &path) { return QStringLiteral("\"%1\"").arg(QDir::
 
 QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+TRemoveAtEnd::~TRemoveAtEnd()
+{
+    for (const QString &f : std::as_const(files))
+        QFile::remove(f);
+}
+
 }   // namespace filecheck

@@ -64,4 +64,19 @@ QString Quoted(const QString &path);
 // The system's words for an error number (by default the last call's).
 QString ErrnoText(int error = errno);
 
+// Removes the files added to it when it goes, however the scope ends; Keep takes one back.
+class TRemoveAtEnd {
+public:
+    TRemoveAtEnd() = default;
+    explicit TRemoveAtEnd(QStringList list) : files(std::move(list)) {}
+    ~TRemoveAtEnd();
+    TRemoveAtEnd(const TRemoveAtEnd &) = delete;
+    TRemoveAtEnd &operator=(const TRemoveAtEnd &) = delete;
+    void Add(const QString &file) { files << file; }
+    void Keep(const QString &file) { files.removeAll(file); }
+
+private:
+    QStringList files;
+};
+
 }   // namespace filecheck

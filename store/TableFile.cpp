@@ -247,29 +247,38 @@ QByteArray immutableUri(const QString &path)
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF); counts code points.
 bool validUtf8(const unsigned char *p, int n, int *codePoints)
 {
-    // Most text is ASCII: eight bytes at a time, the last eight overlapping the ones before.
-    if (n >= 8) {
+    // Most text is ASCII: 64 bytes at a time with no branch inside; the checked loop below starts
+    // at the first block holding a byte above 0x7F, so nothing before it is read twice.
+    constexpr quint64 high = 0x8080808080808080ULL;
+    int i = 0;
+    for (; i + 64 <= n; i += 64) {
         quint64 any = 0, w;
-        for (int k = 0; k + 8 <= n; k += 8) {
-            std::memcpy(&w, p + k, 8);
+        for (int k = 0; k < 64; k += 8) {
+            std::memcpy(&w, p + i + k, 8);
             any |= w;
         }
-        std::memcpy(&w, p + n - 8, 8);
-        any |= w;
-        if (!(any & 0x8080808080808080ULL)) {
-            *codePoints = n;
-            return true;
+        if (any & high)
+            break;
+    }
+    if (i + 64 > n) {   // no such block: the rest, the last eight overlapping the ones before
+        quint64 any = 0, w;
+        if (n >= 8) {
+            for (int k = i; k + 8 <= n; k += 8) {
+                std::memcpy(&w, p + k, 8);
+                any |= w;
+            }
+            std::memcpy(&w, p + n - 8, 8);
+            any |= w;
+        } else {
+            for (int k = 0; k < n; ++k)
+                any |= p[k];
         }
-    } else {
-        unsigned char any = 0;
-        for (int k = 0; k < n; ++k)
-            any |= p[k];
-        if (!(any & 0x80)) {
+        if (!(any & high)) {
             *codePoints = n;
             return true;
         }
     }
-    int cps = 0, i = 0;
+    int cps = i;
     while (i < n) {
         // eight ASCII bytes at a time
         while (i + 8 <= n) {
